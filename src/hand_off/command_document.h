@@ -1,0 +1,94 @@
+// The Kalvex command document: how lines are built and how a document reaches
+// the work file.
+//
+// A writer builds its lines in UTF-8 and hands them to DocumentWriter one by
+// one; they reach the file as they are written (ISO-8859-1, CR LF). The
+// document goes to a temporary file in the Work folder and replaces the work
+// file only when Finish() succeeds, so the work file only ever holds a
+// complete document.
+#ifndef QUARVIK_HAND_OFF_COMMAND_DOCUMENT_H_
+#define QUARVIK_HAND_OFF_COMMAND_DOCUMENT_H_
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "hand_off/install.h"
+#include "platform/env.h"
+#include "platform/value.h"
+
+namespace quarvik::hand_off {
+
+inline constexpr std::string_view kXmlDeclaration =
+    "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>";
+inline constexpr std::string_view kRootOpen = "<Kalvex>";
+inline constexpr std::string_view kRootClose = "</Kalvex>";
+
+// Replaces every occurrence of `search` (never empty) in `text`, scanning on
+// after each inserted replacement, so inserted text is never searched again.
+void ReplaceAll(std::string& text, std::string_view search,
+                std::string_view replacement);
+
+// Replaces æ ø å Æ Ø Å by "&#230;" "&#248;" "&#229;" "&#198;" "&#216;"
+// "&#197;" in place and returns the result.
+std::string EncodeDanishLetters(std::string& text);
+
+// XML escaping: attribute values (& < "), element text (& <).
+std::string EscapeAttribute(std::string_view value);
+std::string EscapeElementText(std::string_view value);
+// An SQL string literal: `quote`, the value with each `quote` doubled,
+// `quote`.
+std::string SqlLiteral(std::string_view value, char quote);
+
+// Decimal text of a whole number: minus sign when negative, no grouping.
+std::string IntegerText(int64_t value);
+// A coordinate: the general number format, then every comma becomes a point.
+std::string CoordinateText(double value,
+                           const platform::RegionalSettings& regional);
+
+// One attribute of an empty element. `value` is placed as given (escape it
+// first); `equals` is the text between name and quoted value.
+struct Attribute {
+  std::string_view name;
+  std::string_view value;
+  std::string_view equals = "=";
+};
+
+// " <name a=\"v\" b=\"v\"/>": one blank, the element, each attribute as
+// blank, name, equals, the value in double quotes.
+std::string EmptyElement(std::string_view name,
+                         std::initializer_list<Attribute> attributes);
+// " <SQL>statement</SQL>" with the statement escaped as element text.
+std::string StatementElement(std::string_view statement);
+
+class DocumentWriter {
+ public:
+  // Opens a new temporary file in the folder of the work file and writes the
+  // declaration and the root opening tag. Raises on failure (a missing Work
+  // folder: 76), leaving nothing behind.
+  DocumentWriter(platform::Env& env, const InstallLocation& location);
+  // Removes the temporary file unless Finish() succeeded.
+  ~DocumentWriter();
+  DocumentWriter(const DocumentWriter&) = delete;
+  DocumentWriter& operator=(const DocumentWriter&) = delete;
+
+  // Writes one line (UTF-8, without its end) as ISO-8859-1 followed by CR LF.
+  void WriteLine(std::string_view line);
+  // Writes the root closing tag, closes the file and renames it over the
+  // work file. On failure the temporary file is removed and the previous work
+  // file is left as it was.
+  void Finish();
+
+ private:
+  platform::Env& env_;
+  std::string work_file_path_;
+  std::string temp_path_;
+  std::unique_ptr<platform::WritableFile> file_;
+  bool finished_ = false;
+};
+
+}  // namespace quarvik::hand_off
+
+#endif  // QUARVIK_HAND_OFF_COMMAND_DOCUMENT_H_

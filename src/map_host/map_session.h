@@ -1,0 +1,52 @@
+// The embedded map host: a map document (JSON, see the README) loaded onto
+// GDAL/OGR data, offered to the library as the host application.
+#ifndef QUARVIK_MAP_HOST_MAP_SESSION_H_
+#define QUARVIK_MAP_HOST_MAP_SESSION_H_
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "arcmap/component.h"
+#include "arcmap/host.h"
+
+namespace quarvik::map_host {
+
+// A map document that cannot be read. what() names the file, the JSON path
+// of the bad member and what is wrong, e.g.
+// "map.json: $.maps[0].layers[2].source: expected a string".
+class MapDocumentError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class MapSession {
+ public:
+  // Loads the document at `path`; raises MapDocumentError. A layer whose
+  // data cannot be opened loads as not valid.
+  static std::unique_ptr<MapSession> Load(const std::string& path);
+  // Loads a document given as text; relative paths in it are taken from
+  // `base_folder`.
+  static std::unique_ptr<MapSession> LoadFromText(std::string_view json,
+                                                  const std::string& base_folder,
+                                                  const std::string& name);
+  virtual ~MapSession() = default;
+
+  // The host application the library's objects are given as their hook.
+  virtual std::shared_ptr<arcmap::IApplication> Application() = 0;
+  // Makes `extension` the loaded extension of `prog_id`.
+  virtual void AddExtension(std::string_view prog_id,
+                            arcmap::ComPtr<arcmap::IUnknown> extension) = 0;
+  // Drops every extension reference (before the library is unloaded).
+  virtual void ReleaseExtensions() = 0;
+  // How often an active view was asked to redraw.
+  virtual int RedrawCount() const = 0;
+  // Writes the document back: every feature layer's selection as a sorted id
+  // list, added graphics appended.
+  virtual void Save(const std::string& path) const = 0;
+};
+
+}  // namespace quarvik::map_host
+
+#endif  // QUARVIK_MAP_HOST_MAP_SESSION_H_

@@ -1,0 +1,35 @@
+// The platform on this machine: POSIX files and processes, a regedit export
+// file as the settings store, ICU's locale data for regional settings.
+#ifndef QUARVIK_PLATFORM_POSIX_ENV_H_
+#define QUARVIK_PLATFORM_POSIX_ENV_H_
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/env.h"
+
+namespace quarvik::platform {
+
+struct PosixEnvOptions {
+  // The settings store: a regedit export file. A file that does not exist is
+  // an empty store; writes create it.
+  std::string registry_path;
+  RegionalSettings regional;
+  // Where message boxes go. Unset: "message: TEXT" on standard output.
+  std::function<void(std::string_view)> message_box;
+  // Where the busy pointer goes. Unset: ignored.
+  std::function<void(bool)> busy_pointer;
+};
+
+// Raises RuntimeError when the store file exists but cannot be read.
+std::unique_ptr<Env> NewPosixEnv(PosixEnvOptions options);
+
+// Maps a path text of the system to this file system: each backslash becomes
+// a slash.
+std::string ToNativePath(std::string_view path);
+
+}  // namespace quarvik::platform
+
+#endif  // QUARVIK_PLATFORM_POSIX_ENV_H_

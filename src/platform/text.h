@@ -1,0 +1,34 @@
+// Text encodings at the system's edges. Text inside the system is UTF-8.
+#ifndef QUARVIK_PLATFORM_TEXT_H_
+#define QUARVIK_PLATFORM_TEXT_H_
+
+#include <string>
+#include <string_view>
+
+namespace quarvik::platform {
+
+// UTF-8 to ISO-8859-1, one byte per character; a character outside
+// ISO-8859-1 becomes a decimal character reference ("&#8364;"). A byte
+// sequence that is not valid UTF-8 is taken byte for byte as ISO-8859-1.
+std::string Utf8ToLatin1(std::string_view utf8);
+
+// Windows-1252 bytes to UTF-8. The five bytes the code page leaves undefined
+// map to the C1 control characters of the same value.
+std::string Cp1252ToUtf8(std::string_view bytes);
+
+// UTF-8 to Windows-1252; a character the code page cannot hold becomes '?'.
+std::string Utf8ToCp1252(std::string_view utf8);
+
+// Upper-cases UTF-8 text with the Windows-1252 code page's case mapping:
+// a-z, the accented letters of the code page (à..þ except ÷, š, œ, ž, ÿ);
+// every other character is left as it is.
+std::string UpperCaseCp1252(std::string_view utf8);
+
+// UTF-16LE bytes (no byte-order mark) to UTF-8; an unpaired surrogate becomes
+// U+FFFD.
+std::string Utf16LeToUtf8(std::string_view bytes);
+std::string Utf8ToUtf16Le(std::string_view utf8);
+
+}  // namespace quarvik::platform
+
+#endif  // QUARVIK_PLATFORM_TEXT_H_
