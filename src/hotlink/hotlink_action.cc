@@ -1,0 +1,172 @@
+#include "hotlink/hotlink_action.h"
+
+#include <cstdint>
+#include <exception>
+#include <limits>
+#include <string>
+
+#include "hand_off/command_document.h"
+#include "hotlink/lqp_parameter.h"
+#include "platform/error.h"
+#include "platform/text.h"
+#include "platform/value.h"
+
+namespace quarvik::hotlink {
+namespace {
+
+using arcmap::IFeatureLayer;
+using platform::RuntimeError;
+
+constexpr int32_t kLeftButton = 1;
+constexpr int32_t kStatusPane = 0;
+
+[[noreturn]] void RaiseOverflow() {
+  throw RuntimeError::FromCatalogue(platform::kOverflow);
+}
+
+// Walks 0 .. count - 1 with a 16-bit counter, as the host collections are
+// counted: a limit beyond the counter's range overflows before the first
+// step, a step past 32767 overflows after it. `body` returns false to leave.
+template <class Body>
+void ForEachIndex16(int32_t count, Body body) {
+  const int64_t last = static_cast<int64_t>(count) - 1;
+  if (last > std::numeric_limits<int16_t>::max() ||
+      last < std::numeric_limits<int16_t>::min()) {
+    RaiseOverflow();
+  }
+  for (int32_t index = 0; index <= last; ++index) {
+    if (!body(index)) return;
+    if (index == std::numeric_limits<int16_t>::max()) RaiseOverflow();
+  }
+}
+
+// A host reference the tool has not been given yet: the error of an unset
+// object variable rather than a crash.
+template <class T>
+T& Require(const std::shared_ptr<T>& object) {
+  if (!object) {
+    throw RuntimeError(91, "Quarvik2005ArcGIS",
+                       "Object variable or With block not set");
+  }
+  return *object;
+}
+
+int32_t AddPixels(int32_t position) {
+  const int64_t moved = static_cast<int64_t>(position) + kPressOffset;
+  if (moved > std::numeric_limits<int32_t>::max()) RaiseOverflow();
+  return static_cast<int32_t>(moved);
+}
+
+// A value that could close or break the literal the template puts it in is
+// never inserted.
+bool Insertable(const std::string& value) {
+  return value.find_first_of("'\"<") == std::string::npos;
+}
+
+// Fills the placeholders ("&" and the field name, upper-cased) of `filter`
+// with the feature's values, field after field in table order.
+void FillTemplate(const arcmap::IFeature& feature,
+                  const std::string& shape_field_name,
+                  const platform::RegionalSettings& regional,
+                  std::string& filter) {
+  const std::shared_ptr<arcmap::IFields> fields = feature.Fields();
+  ForEachIndex16(fields->FieldCount(), [&](int32_t index) {
+    const std::string name = fields->FieldName(index);
+    if (name == shape_field_name) return true;
+    const std::string placeholder = platform::UpperCaseCp1252("&" + name);
+    const std::string value =
+        platform::ValueToText(feature.Value(index), regional);
+    if (Insertable(value)) hand_off::ReplaceAll(filter, placeholder, value);
+    return true;
+  });
+}
+
+void Run(platform::Env& env, hand_off::InstallLocation& location,
+         const HotlinkTarget& target, int32_t button, int32_t x, int32_t y) {
+  arcmap::IApplication& application = Require(target.application);
+  application.SetStatusMessage(kStatusPane, "");
+  if (location.work_file_path.empty() &&
+      !hand_off::FindInstallPath(env, location)) {
+    return;
+  }
+  if (button != kLeftButton) return;
+
+  const std::shared_ptr<arcmap::IPoint> point =
+      application.DisplayTransformation()->ToMapPoint(AddPixels(x),
+                                                      AddPixels(y));
+  const double radius =
+      Require(target.document).ActiveView()->Extent().Width() / kRadiusDivisor;
+  const std::shared_ptr<arcmap::IGeometry> circle = point->Buffer(radius);
+
+  std::string filter;
+  std::string parameter_path;
+  const arcmap::IMap& map = Require(target.map);
+  ForEachIndex16(map.LayerCount(), [&](int32_t index) {
+    const std::shared_ptr<arcmap::ILayer> layer = map.Layer(index);
+    const bool valid = layer->Valid();
+    const auto feature_layer = arcmap::TryQueryHost<IFeatureLayer>(layer);
+    if (!valid || !feature_layer) return true;
+
+    const std::shared_ptr<arcmap::IFeatureClass> feature_class =
+        feature_layer->FeatureClass();
+    const std::string layer_name = layer->Name();
+    parameter_path =
+        feature_class->WorkspacePathName() + "\\" + layer_name + ".lqp";
+    if (!hand_off::FileExists(env, parameter_path)) return true;
+
+    const std::string shape_field_name = feature_class->ShapeFieldName();
+    arcmap::SpatialFilter spatial_filter;
+    spatial_filter.geometry = circle;
+    spatial_filter.geometry_field = shape_field_name;
+    spatial_filter.spatial_rel = arcmap::kSpatialRelContains;
+    const std::shared_ptr<arcmap::IFeature> feature =
+        feature_class->Search(spatial_filter, false)->NextFeature();
+    if (!feature) return true;
+
+    if (!ReadLQPParameter(env, parameter_path, "SQLDetail", &filter)) {
+      return true;
+    }
+    FillTemplate(*feature, shape_field_name, env.Regional(), filter);
+    if (filter.find('&') != std::string::npos) return true;
+    application.SetStatusMessage(kStatusPane,
+                                 std::string(kFoundPrefix) + layer_name + "'");
+    return false;
+  });
+
+  if (filter.empty() || filter.find('&') != std::string::npos) {
+    application.SetStatusMessage(kStatusPane, kNothingFound);
+    return;
+  }
+
+  // Results not tested: a missing key or a failed read leaves the value as
+  // far as it got, and the request is still written.
+  std::string database, form_page, form_relation;
+  ReadLQPParameter(env, parameter_path, "DB", &database);
+  ReadLQPParameter(env, parameter_path, "FormPage", &form_page);
+  ReadLQPParameter(env, parameter_path, "FormRelation", &form_relation);
+
+  // The configured values bring their own quotation marks and are written
+  // exactly as read.
+  hand_off::DocumentWriter writer(env, location);
+  if (!database.empty()) writer.WriteLine(" <DB DB=" + database + "/>");
+  writer.WriteLine(" <Form FormPage=" + form_page + " FormRelation=" +
+                   form_relation + " FormWhere=" + filter + "/>");
+  writer.Finish();
+  hand_off::StartActivator(env, location, kActivatorArgument);
+}
+
+}  // namespace
+
+void OnMouseDown(platform::Env& env, hand_off::InstallLocation& location,
+                 const HotlinkTarget& target, int32_t button, int32_t /*shift*/,
+                 int32_t x, int32_t y) {
+  try {
+    Run(env, location, target, button, x, y);
+  } catch (const RuntimeError& error) {
+    env.ShowMessage(error.description());
+  } catch (const std::exception& error) {
+    env.ShowMessage(error.what());
+  }
+}
+
+}  // namespace quarvik::hotlink
