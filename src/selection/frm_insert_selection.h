@@ -1,0 +1,46 @@
+// frmInsertSelection: the selection dialog. It asks for the selection number
+// (900 on every load) and runs the export when Save is pressed. There is no
+// cancel button; the window's close box closes it.
+#ifndef QUARVIK_SELECTION_FRM_INSERT_SELECTION_H_
+#define QUARVIK_SELECTION_FRM_INSERT_SELECTION_H_
+
+#include <memory>
+#include <string_view>
+
+#include "arcmap/form_model.h"
+#include "arcmap/host.h"
+#include "arcmap/library.h"
+
+namespace quarvik::selection {
+
+inline constexpr std::string_view kSelectionTextBox = "txtSelection";
+inline constexpr std::string_view kSaveButton = "cmdSave";
+inline constexpr std::string_view kDefaultSelectionNumber = "900";
+
+// The dialog's design: caption, client size and controls in tab order.
+arcmap::FormDesign InsertSelectionDesign();
+
+class frmInsertSelection : public arcmap::FormModel {
+ public:
+  // `library` gives the platform and the install location at each Save.
+  explicit frmInsertSelection(arcmap::LibraryContext& library);
+
+  // The Application property: the host application object, kept for the
+  // life of the dialog object, across closing and reopening.
+  void SetApplication(std::shared_ptr<arcmap::IHostObject> application);
+
+  // The export behind the Save button.
+  void InsertSelection();
+
+ protected:
+  void OnLoad() override;
+  void OnClick(std::string_view control) override;
+
+ private:
+  arcmap::LibraryContext& library_;
+  std::shared_ptr<arcmap::IHostObject> application_;
+};
+
+}  // namespace quarvik::selection
+
+#endif  // QUARVIK_SELECTION_FRM_INSERT_SELECTION_H_

@@ -1,0 +1,135 @@
+#include "selection/insert_selection.h"
+
+#include <cstdint>
+#include <exception>
+#include <limits>
+#include <string>
+
+#include "hand_off/command_document.h"
+#include "platform/error.h"
+#include "platform/value.h"
+#include "selection/enum_feature_class.h"
+#include "selection/record_line.h"
+
+namespace quarvik::selection {
+namespace {
+
+// Layers are counted with a 16-bit counter; a map with more top-level layers
+// than it can count ends the export on its error path.
+void CheckLayerCounter(int32_t layer_count) {
+  if (layer_count - 1 > std::numeric_limits<int16_t>::max()) {
+    throw platform::RuntimeError::FromCatalogue(platform::kOverflow);
+  }
+}
+
+// The first top-level layer that is valid, keeps a feature selection and has
+// at least one selected feature; empty when there is none.
+std::shared_ptr<arcmap::ILayer> FindExportedLayer(const arcmap::IMap& map) {
+  const int32_t layer_count = map.LayerCount();
+  CheckLayerCounter(layer_count);
+  for (int32_t i = 0; i < layer_count; ++i) {
+    auto layer = map.Layer(i);
+    if (!layer || !layer->Valid()) continue;
+    auto selection = arcmap::TryQueryHost<arcmap::IFeatureSelection>(layer);
+    if (selection && selection->SelectionSet()->Count() > 0) return layer;
+  }
+  return nullptr;
+}
+
+// Writes the document of an export and starts the activator. Raises on any
+// failure; the writer then leaves the previous work file in place.
+void WriteSelectionDocument(platform::Env& env,
+                            hand_off::InstallLocation& location,
+                            const std::shared_ptr<arcmap::ILayer>& layer,
+                            int32_t selection_number) {
+  const std::string number = hand_off::IntegerText(selection_number);
+  const std::string quoted_number = hand_off::SqlLiteral(number, '\'');
+
+  const auto feature_layer = arcmap::QueryHost<arcmap::IFeatureLayer>(layer);
+  const FieldPositions positions =
+      LookUpFieldPositions(*feature_layer->FeatureClass()->Fields());
+  const RecordForm form = ChooseRecordForm(positions);
+
+  hand_off::DocumentWriter writer(env, location);
+  writer.WriteLine(hand_off::EmptyElement("DB", {{"DB", "SelectionDB"}}));
+  writer.WriteLine(hand_off::StatementElement(
+      "Delete from Selections where Selection=" + quoted_number));
+  writer.WriteLine(hand_off::EmptyElement(
+      "Selections", {{"Selection", number}, {"Description", "ArcGIS"}}));
+
+  const auto selection_layer =
+      arcmap::QueryHost<arcmap::IFeatureSelection>(layer);
+  auto selection_set = selection_layer->SelectionSet();
+  if (selection_set->Count() > 0) {
+    EnumFeatureClass features;
+    features.Create(selection_set);
+    features.Reset();
+    const platform::RegionalSettings& regional = env.Regional();
+    for (auto feature = features.Next(); feature; feature = features.Next()) {
+      std::string line =
+          BuildRecordLine(form, positions, *feature, number, regional);
+      writer.WriteLine(hand_off::EncodeDanishLetters(line));
+    }
+  }
+
+  const std::string where =
+      hand_off::EscapeAttribute("selection=" + quoted_number);
+  writer.WriteLine(hand_off::EmptyElement(
+      "Form",
+      {{"FormPage", "198"}, {"FormRelation", "1315"}, {"FormWhere", where}}));
+  writer.Finish();
+  hand_off::StartActivator(env, location, kSelectionActivatorArgument);
+}
+
+}  // namespace
+
+AfterSave InsertSelection(
+    platform::Env& env, hand_off::InstallLocation& location,
+    const std::shared_ptr<arcmap::IHostObject>& application,
+    std::string_view selection_text) {
+  try {
+    const auto app = arcmap::QueryHost<arcmap::IApplication>(application);
+    app->SetStatusMessage(0, "");
+
+    if (location.work_file_path.empty() &&
+        !hand_off::FindInstallPath(env, location)) {
+      return AfterSave::kKeepDialogOpen;
+    }
+
+    const platform::RegionalSettings& regional = env.Regional();
+    if (!platform::IsNumericText(selection_text, regional)) {
+      env.ShowMessage(kNotANumberMessage);
+      return AfterSave::kCloseDialog;
+    }
+    const int32_t selection_number =
+        platform::ToInt32(selection_text, regional);
+
+    const auto document =
+        arcmap::QueryHost<arcmap::IMxDocument>(app->Document());
+    if (!document->ActiveView()->IsMap()) {
+      env.ShowMessage(kMapMustBeActiveMessage);
+      return AfterSave::kKeepDialogOpen;
+    }
+
+    const auto map = document->FocusMap();
+    if (map->SelectionCount() == 0) {
+      env.ShowMessage(kNothingSelectedMessage);
+      return AfterSave::kCloseDialog;
+    }
+
+    const auto layer = FindExportedLayer(*map);
+    if (!layer) {
+      env.ShowMessage(kNoSelectionLayerMessage);
+      return AfterSave::kCloseDialog;
+    }
+
+    WriteSelectionDocument(env, location, layer, selection_number);
+  } catch (const platform::RuntimeError& error) {
+    env.ShowMessage(error.description());
+  } catch (const std::exception& error) {
+    env.ShowMessage(error.what());
+  }
+  return AfterSave::kCloseDialog;
+}
+
+}  // namespace quarvik::selection

@@ -1,0 +1,45 @@
+// InsertSelection: the Save of the selection dialog. Hands the selected
+// features of the focus map's first top-level layer with a selection to
+// Morvane as a numbered selection, then starts the activator with "F7".
+//
+// The document streams: each feature's values are read just before its
+// record line is written, so a selection of any size never sits in memory.
+// Every error is trapped and shown by its description; a failed export
+// leaves the previous work file as it was and starts nothing.
+#ifndef QUARVIK_SELECTION_INSERT_SELECTION_H_
+#define QUARVIK_SELECTION_INSERT_SELECTION_H_
+
+#include <memory>
+#include <string_view>
+
+#include "arcmap/host.h"
+#include "hand_off/install.h"
+#include "platform/env.h"
+
+namespace quarvik::selection {
+
+inline constexpr std::string_view kSelectionActivatorArgument = "F7";
+
+inline constexpr std::string_view kNotANumberMessage =
+    "Please enter a number for the selection";
+inline constexpr std::string_view kMapMustBeActiveMessage =
+    "A Map must be active.";
+inline constexpr std::string_view kNothingSelectedMessage =
+    "Please select a Boring, Location or Water Works";
+inline constexpr std::string_view kNoSelectionLayerMessage =
+    "Could not find selection";
+
+// What the dialog does once an export has ended.
+enum class AfterSave { kCloseDialog, kKeepDialogOpen };
+
+// Runs one export. `application` is the dialog's application reference,
+// `selection_text` the text of its selection box. The dialog stays open only
+// when the install root cannot be located or the active view is not a map.
+AfterSave InsertSelection(
+    platform::Env& env, hand_off::InstallLocation& location,
+    const std::shared_ptr<arcmap::IHostObject>& application,
+    std::string_view selection_text);
+
+}  // namespace quarvik::selection
+
+#endif  // QUARVIK_SELECTION_INSERT_SELECTION_H_

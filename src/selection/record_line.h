@@ -1,0 +1,60 @@
+// The record lines of a selection document: which form the exported layer's
+// fields call for, and one feature's line in that form.
+//
+// The form depends only on which fields the layer has, never on a feature's
+// values, so it is chosen once per export; a line reads only the values its
+// form needs.
+#ifndef QUARVIK_SELECTION_RECORD_LINE_H_
+#define QUARVIK_SELECTION_RECORD_LINE_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "arcmap/host.h"
+#include "platform/value.h"
+
+namespace quarvik::selection {
+
+// Positions of the seven fields a record may carry; a field is present when
+// its position is 0 or more.
+struct FieldPositions {
+  int32_t loc = -1;
+  int32_t no = -1;
+  int32_t com = -1;
+  int32_t job = -1;
+  int32_t bor = -1;
+  int32_t boreholeno = -1;
+  int32_t plantid = -1;
+};
+
+// Looks the seven fields up by name, in the order loc, no, com, job, bor,
+// boreholeno, plantid.
+FieldPositions LookUpFieldPositions(const arcmap::IFields& fields);
+
+// The record forms, in the order they are tried.
+enum class RecordForm {
+  kComJobBor,   // SelectionId, com, job, bor
+  kComJob,      // SelectionId, com, job, bor="-"
+  kLocNo,       // SelectionId, loc, no
+  kLoc,         // SelectionId, loc
+  kBoreholeNo,  // SelectionId, boreholeno
+  kPlantId,     // SelectionId, plantid
+  kEmpty,       // an empty line
+};
+
+// The first form whose fields are all present.
+RecordForm ChooseRecordForm(const FieldPositions& positions);
+
+// The record line of `feature` in `form`, before the Danish letters are
+// encoded: one blank and the SelectedItems element with the selection number
+// and the feature's values (value-to-text under `regional`, escaped as
+// attribute values), or the empty text. A null value raises error 94.
+std::string BuildRecordLine(RecordForm form, const FieldPositions& positions,
+                            const arcmap::IRow& feature,
+                            std::string_view selection_number,
+                            const platform::RegionalSettings& regional);
+
+}  // namespace quarvik::selection
+
+#endif  // QUARVIK_SELECTION_RECORD_LINE_H_
