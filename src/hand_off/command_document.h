@@ -74,7 +74,10 @@ class DocumentWriter {
   DocumentWriter(const DocumentWriter&) = delete;
   DocumentWriter& operator=(const DocumentWriter&) = delete;
 
-  // Writes one line (UTF-8, without its end) as ISO-8859-1 followed by CR LF.
+  // Writes one line (UTF-8, without its end) as ISO-8859-1 followed by CR LF;
+  // a character ISO-8859-1 cannot hold becomes a character reference. A
+  // failed write removes the temporary file and raises; every later call
+  // raises 52.
   void WriteLine(std::string_view line);
   // Writes the root closing tag, closes the file and renames it over the
   // work file. On failure the temporary file is removed and the previous work
@@ -82,6 +85,9 @@ class DocumentWriter {
   void Finish();
 
  private:
+  // Closes and removes the temporary file, ignoring errors.
+  void Discard();
+
   platform::Env& env_;
   std::string work_file_path_;
   std::string temp_path_;
