@@ -1,0 +1,64 @@
+// frmSelectByLine: the section dialog. It collects company, job and section
+// names, a layer of the focus map and the search distance; its Ok button runs
+// the section builder and its Cancel button closes it.
+#ifndef QUARVIK_SECTION_FRM_SELECT_BY_LINE_H_
+#define QUARVIK_SECTION_FRM_SELECT_BY_LINE_H_
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "arcmap/form_model.h"
+#include "arcmap/host.h"
+#include "arcmap/library.h"
+
+namespace quarvik::section {
+
+inline constexpr std::string_view kOkButton = "cmdOk";
+inline constexpr std::string_view kCancelButton = "cmdCancel";
+inline constexpr std::string_view kCompanyBox = "txtCom";
+inline constexpr std::string_view kJobBox = "txtJob";
+inline constexpr std::string_view kSectionBox = "txtSect";
+inline constexpr std::string_view kDistanceBox = "txtDist";
+inline constexpr std::string_view kLayerList = "lstLayer";
+
+// Shown when the dialog loads while the active view is not a map.
+inline constexpr std::string_view kMapMustBeActiveDanish =
+    "Et kort skal v\xC3\xA6re aktivt.";
+
+// The dialog's design: caption, client size and controls in tab order.
+arcmap::FormDesign SelectByLineDesign();
+
+class frmSelectByLine : public arcmap::FormModel {
+ public:
+  // `library` gives the platform and the install location at each Ok.
+  explicit frmSelectByLine(arcmap::LibraryContext& library);
+
+  // The Application property: the host application object, kept for the
+  // life of the dialog object, across closing and reopening.
+  void SetApplication(std::shared_ptr<arcmap::IApplication> application);
+  const std::shared_ptr<arcmap::IApplication>& application() const {
+    return application_;
+  }
+  arcmap::LibraryContext& library() { return library_; }
+
+  // Fills the layer list with the valid feature layers of the focus map
+  // that keep a selection, in the map's order. False when it stopped early
+  // (the active view is not a map, or a host error).
+  bool FillListBox();
+  // The text of the chosen layer entry; empty when none is chosen. Never
+  // fails.
+  std::string GetSelectedLayer() const;
+
+ protected:
+  void OnLoad() override;
+  void OnClick(std::string_view control) override;
+
+ private:
+  arcmap::LibraryContext& library_;
+  std::shared_ptr<arcmap::IApplication> application_;
+};
+
+}  // namespace quarvik::section
+
+#endif  // QUARVIK_SECTION_FRM_SELECT_BY_LINE_H_

@@ -1,0 +1,25 @@
+// The section builder: the Ok action of the section dialog. It turns the one
+// selected line graphic of the focus map into a search-area outline on the
+// map, a selection of the features inside it, and a section document handed
+// to Morvane with "F6".
+#ifndef QUARVIK_SECTION_SECTION_BUILDER_H_
+#define QUARVIK_SECTION_SECTION_BUILDER_H_
+
+#include <string_view>
+
+namespace quarvik::section {
+
+class frmSelectByLine;
+
+inline constexpr std::string_view kSectionArgument = "F6";
+
+// Runs one Ok press on `dialog`: reads its inputs, checks them, works on the
+// map of the dialog's application and writes the document. Every run-time
+// error is shown as its description followed by "(error number: N)".
+// Closes the dialog at its end, except when the install root cannot be
+// located or the active view is not a map.
+void RunSectionBuilder(frmSelectByLine& dialog);
+
+}  // namespace quarvik::section
+
+#endif  // QUARVIK_SECTION_SECTION_BUILDER_H_
