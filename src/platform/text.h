@@ -27,7 +27,14 @@ std::string UpperCaseCp1252(std::string_view utf8);
 // UTF-16LE bytes (no byte-order mark) to UTF-8; an unpaired surrogate becomes
 // U+FFFD.
 std::string Utf16LeToUtf8(std::string_view bytes);
+// UTF-8 to UTF-16LE bytes (no byte-order mark); a byte sequence that is not
+// valid UTF-8 becomes U+FFFD.
 std::string Utf8ToUtf16Le(std::string_view utf8);
+
+// Unicode simple case folding of UTF-8 text, for names matched without regard
+// to case (registry keys and values, profile sections and keys). Invalid
+// UTF-8 bytes are kept as they are.
+std::string CaseFoldUtf8(std::string_view utf8);
 
 }  // namespace quarvik::platform
 

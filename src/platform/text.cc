@@ -1,0 +1,215 @@
+#include "platform/text.h"
+
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
+#include <array>
+#include <cstdint>
+
+namespace quarvik::platform {
+namespace {
+
+// Code points of the Windows-1252 bytes 0x80..0x9F. The five bytes the code
+// page leaves undefined keep their C1 control code point.
+constexpr std::array<char32_t, 32> kCp1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+void AppendUtf8(char32_t c, std::string* out) {
+  char buffer[U8_MAX_LENGTH];
+  int32_t length = 0;
+  UBool error = false;
+  U8_APPEND(reinterpret_cast<uint8_t*>(buffer), length, U8_MAX_LENGTH,
+            static_cast<UChar32>(c), error);
+  if (error) {
+    out->append("\xEF\xBF\xBD");
+    return;
+  }
+  out->append(buffer, static_cast<size_t>(length));
+}
+
+// Walks UTF-8 text code point by code point. `on_char` receives each valid
+// code point with its bytes; `on_invalid` the bytes of each ill-formed
+// sequence (the maximal part ICU skips at once).
+template <typename OnChar, typename OnInvalid>
+void ForEachCodePoint(std::string_view utf8, OnChar on_char,
+                      OnInvalid on_invalid) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
+  const auto length = static_cast<int32_t>(utf8.size());
+  int32_t i = 0;
+  while (i < length) {
+    const int32_t start = i;
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    const std::string_view piece =
+        utf8.substr(static_cast<size_t>(start), static_cast<size_t>(i - start));
+    if (c < 0) {
+      on_invalid(piece);
+    } else {
+      on_char(static_cast<char32_t>(c), piece);
+    }
+  }
+}
+
+int Cp1252Byte(char32_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);
+  for (size_t i = 0; i < kCp1252High.size(); ++i) {
+    if (kCp1252High[i] == c) return static_cast<int>(0x80 + i);
+  }
+  return -1;
+}
+
+char32_t UpperCp1252(char32_t c) {
+  if (c >= U'a' && c <= U'z') return c - 0x20;
+  if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;
+  switch (c) {
+    case 0x0161:  // š
+      return 0x0160;
+    case 0x0153:  // œ
+      return 0x0152;
+    case 0x017E:  // ž
+      return 0x017D;
+    case 0x00FF:  // ÿ
+      return 0x0178;
+    default:
+      return c;
+  }
+}
+
+}  // namespace
+
+std::string Utf8ToLatin1(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  ForEachCodePoint(
+      utf8,
+      [&out](char32_t c, std::string_view) {
+        if (c <= 0xFF) {
+          out.push_back(static_cast<char>(c));
+        } else {
+          out.append("&#");
+          out.append(std::to_string(static_cast<uint32_t>(c)));
+          out.push_back(';');
+        }
+      },
+      [&out](std::string_view bytes) { out.append(bytes); });
+  return out;
+}
+
+std::string Cp1252ToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (const char ch : bytes) {
+    const auto b = static_cast<uint8_t>(ch);
+    if (b < 0x80) {
+      out.push_back(ch);
+    } else if (b < 0xA0) {
+      AppendUtf8(kCp1252High[b - 0x80], &out);
+    } else {
+      AppendUtf8(b, &out);
+    }
+  }
+  return out;
+}
+
+std::string Utf8ToCp1252(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  ForEachCodePoint(
+      utf8,
+      [&out](char32_t c, std::string_view) {
+        const int b = Cp1252Byte(c);
+        out.push_back(b < 0 ? '?' : static_cast<char>(b));
+      },
+      [&out](std::string_view) { out.push_back('?'); });
+  return out;
+}
+
+std::string UpperCaseCp1252(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  ForEachCodePoint(
+      utf8,
+      [&out](char32_t c, std::string_view piece) {
+        const char32_t upper = UpperCp1252(c);
+        if (upper == c) {
+          out.append(piece);
+        } else {
+          AppendUtf8(upper, &out);
+        }
+      },
+      [&out](std::string_view bytes) { out.append(bytes); });
+  return out;
+}
+
+std::string Utf16LeToUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  const size_t units = bytes.size() / 2;
+  auto unit = [&bytes](size_t i) -> char16_t {
+    return static_cast<char16_t>(static_cast<uint8_t>(bytes[2 * i]) |
+                                 (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
+  };
+  for (size_t i = 0; i < units; ++i) {
+    const char16_t u = unit(i);
+    if (U16_IS_LEAD(u) && i + 1 < units && U16_IS_TRAIL(unit(i + 1))) {
+      AppendUtf8(static_cast<char32_t>(U16_GET_SUPPLEMENTARY(u, unit(i + 1))),
+                 &out);
+      ++i;
+    } else if (U16_IS_SURROGATE(u)) {
+      AppendUtf8(0xFFFD, &out);
+    } else {
+      AppendUtf8(u, &out);
+    }
+  }
+  if (bytes.size() % 2 != 0) {
+    // A lone last byte: the low half of a unit whose high half is missing.
+    AppendUtf8(static_cast<uint8_t>(bytes.back()), &out);
+  }
+  return out;
+}
+
+std::string Utf8ToUtf16Le(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size() * 2);
+  auto put = [&out](char16_t u) {
+    out.push_back(static_cast<char>(u & 0xFF));
+    out.push_back(static_cast<char>(u >> 8));
+  };
+  auto put_code_point = [&put](char32_t c) {
+    if (c <= 0xFFFF) {
+      put(static_cast<char16_t>(c));
+    } else {
+      put(static_cast<char16_t>(U16_LEAD(c)));
+      put(static_cast<char16_t>(U16_TRAIL(c)));
+    }
+  };
+  ForEachCodePoint(
+      utf8, [&](char32_t c, std::string_view) { put_code_point(c); },
+      [&](std::string_view) { put_code_point(0xFFFD); });
+  return out;
+}
+
+std::string CaseFoldUtf8(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  ForEachCodePoint(
+      utf8,
+      [&out](char32_t c, std::string_view piece) {
+        const auto folded = static_cast<char32_t>(
+            u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
+        if (folded == c) {
+          out.append(piece);
+        } else {
+          AppendUtf8(folded, &out);
+        }
+      },
+      [&out](std::string_view bytes) { out.append(bytes); });
+  return out;
+}
+
+}  // namespace quarvik::platform
