@@ -7,7 +7,7 @@
 namespace quarvik::platform {
 namespace {
 
-TEST(Latin1, SingleBytesAndReferences) {
+TEST(PlatformLatin1, SingleBytesAndReferences) {
   const struct {
     std::string utf8;
     std::string latin1;
@@ -30,7 +30,7 @@ TEST(Latin1, SingleBytesAndReferences) {
   }
 }
 
-TEST(Cp1252, RoundTripOfEveryByte) {
+TEST(PlatformCp1252, RoundTripOfEveryByte) {
   std::string all;
   for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
   const std::string utf8 = Cp1252ToUtf8(all);
@@ -41,7 +41,7 @@ TEST(Cp1252, RoundTripOfEveryByte) {
   EXPECT_EQ(Utf8ToCp1252("a\xC3"), "a?");
 }
 
-TEST(Cp1252, UpperCaseMapping) {
+TEST(PlatformCp1252, UpperCaseMapping) {
   const struct {
     const char* in;
     const char* out;
@@ -63,7 +63,7 @@ TEST(Cp1252, UpperCaseMapping) {
   }
 }
 
-TEST(Utf16Le, BothDirections) {
+TEST(PlatformUtf16Le, BothDirections) {
   EXPECT_EQ(Utf8ToUtf16Le("Aæ€"), std::string("A\0\xE6\0\xAC\x20", 6));
   EXPECT_EQ(Utf8ToUtf16Le("𝄞"), "\x34\xD8\x1E\xDD");
   EXPECT_EQ(Utf16LeToUtf8(std::string("A\0\xE6\0\xAC\x20", 6)), "Aæ€");
@@ -77,7 +77,7 @@ TEST(Utf16Le, BothDirections) {
   EXPECT_EQ(Utf16LeToUtf8(""), "");
 }
 
-TEST(CaseFold, NamesMatchWithoutCase) {
+TEST(PlatformCaseFold, NamesMatchWithoutCase) {
   EXPECT_EQ(CaseFoldUtf8("SOFTWARE\\Quarvik2005"),
             CaseFoldUtf8("software\\QUARVIK2005"));
   EXPECT_EQ(CaseFoldUtf8("ÆØÅ"), CaseFoldUtf8("æøå"));

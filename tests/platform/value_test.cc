@@ -37,7 +37,7 @@ int32_t ErrorOf(const std::function<void()>& f) {
   return 0;
 }
 
-TEST(ErrorCatalogue, DescriptionsAndUnknownNumber) {
+TEST(PlatformErrorCatalogue, DescriptionsAndUnknownNumber) {
   const struct {
     int32_t number;
     const char* text;
@@ -63,7 +63,7 @@ TEST(ErrorCatalogue, DescriptionsAndUnknownNumber) {
   }
 }
 
-TEST(ValueToText, OrdinaryConversion) {
+TEST(PlatformValueToText, OrdinaryConversion) {
   const struct {
     Variant value;
     RegionalSettings regional;
@@ -97,12 +97,12 @@ TEST(ValueToText, OrdinaryConversion) {
   }
 }
 
-TEST(ValueToText, NullAndObjectCannotBeConverted) {
+TEST(PlatformValueToText, NullAndObjectCannotBeConverted) {
   EXPECT_EQ(ErrorOf([] { ValueToText(Null{}, Point()); }), 94);
   EXPECT_EQ(ErrorOf([] { ValueToText(ObjectRef{}, Point()); }), 13);
 }
 
-TEST(IsNumericText, RegionalCases) {
+TEST(PlatformIsNumericText, RegionalCases) {
   const struct {
     const char* text;
     bool point;  // under the decimal point
@@ -136,7 +136,7 @@ TEST(IsNumericText, RegionalCases) {
   }
 }
 
-TEST(WholeNumbers, RoundHalfToEvenAndRangeEdges) {
+TEST(PlatformWholeNumbers, RoundHalfToEvenAndRangeEdges) {
   const struct {
     const char* text;
     bool comma;
@@ -187,7 +187,7 @@ TEST(WholeNumbers, RoundHalfToEvenAndRangeEdges) {
   }
 }
 
-TEST(RegionalSettingsForLocale, IcuLocaleData) {
+TEST(PlatformRegionalSettingsForLocale, IcuLocaleData) {
   const RegionalSettings da = RegionalSettings::ForLocale("da_DK");
   EXPECT_EQ(da.decimal_separator, ",");
   EXPECT_EQ(da.group_separator, ".");
