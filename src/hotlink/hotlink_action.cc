@@ -6,6 +6,7 @@
 #include <string>
 
 #include "hand_off/command_document.h"
+#include "hand_off/write_sequence.h"
 #include "hotlink/lqp_parameter.h"
 #include "platform/error.h"
 #include "platform/text.h"
@@ -147,12 +148,13 @@ void Run(platform::Env& env, hand_off::InstallLocation& location,
 
   // The configured values bring their own quotation marks and are written
   // exactly as read.
-  hand_off::DocumentWriter writer(env, location);
-  if (!database.empty()) writer.WriteLine(" <DB DB=" + database + "/>");
-  writer.WriteLine(" <Form FormPage=" + form_page + " FormRelation=" +
-                   form_relation + " FormWhere=" + filter + "/>");
-  writer.Finish();
-  hand_off::StartActivator(env, location, kActivatorArgument);
+  hand_off::WriteAndStartActivator(
+      env, location, hand_off::kHotlinkArgument,
+      [&](hand_off::DocumentWriter& writer) {
+        if (!database.empty()) writer.WriteLine(" <DB DB=" + database + "/>");
+        writer.WriteLine(" <Form FormPage=" + form_page + " FormRelation=" +
+                         form_relation + " FormWhere=" + filter + "/>");
+      });
 }
 
 }  // namespace

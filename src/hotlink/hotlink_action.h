@@ -20,7 +20,6 @@
 
 namespace quarvik::hotlink {
 
-inline constexpr std::string_view kActivatorArgument = "Kalvex";
 inline constexpr std::string_view kNothingFound = "Nothing found.";
 inline constexpr std::string_view kFoundPrefix = "Found something in layer '";
 // Device pixels the press is moved right and down before it is converted.
