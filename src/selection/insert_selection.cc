@@ -6,6 +6,7 @@
 #include <string>
 
 #include "hand_off/command_document.h"
+#include "hand_off/write_sequence.h"
 #include "platform/error.h"
 #include "platform/value.h"
 #include "selection/enum_feature_class.h"
@@ -36,6 +37,27 @@ std::shared_ptr<arcmap::ILayer> FindExportedLayer(const arcmap::IMap& map) {
   return nullptr;
 }
 
+// One record line per feature of the layer's selection set, in the order the
+// enumerator hands them out; each feature is read just before its line.
+void WriteRecordLines(platform::Env& env,
+                      const std::shared_ptr<arcmap::ILayer>& layer,
+                      RecordForm form, const FieldPositions& positions,
+                      const std::string& number,
+                      hand_off::DocumentWriter& writer) {
+  auto selection_set =
+      arcmap::QueryHost<arcmap::IFeatureSelection>(layer)->SelectionSet();
+  if (selection_set->Count() <= 0) return;
+  EnumFeatureClass features;
+  features.Create(selection_set);
+  features.Reset();
+  const platform::RegionalSettings& regional = env.Regional();
+  for (auto feature = features.Next(); feature; feature = features.Next()) {
+    std::string line =
+        BuildRecordLine(form, positions, *feature, number, regional);
+    writer.WriteLine(hand_off::EncodeDanishLetters(line));
+  }
+}
+
 // Writes the document of an export and starts the activator. Raises on any
 // failure; the writer then leaves the previous work file in place.
 void WriteSelectionDocument(platform::Env& env,
@@ -50,35 +72,22 @@ void WriteSelectionDocument(platform::Env& env,
       LookUpFieldPositions(*feature_layer->FeatureClass()->Fields());
   const RecordForm form = ChooseRecordForm(positions);
 
-  hand_off::DocumentWriter writer(env, location);
-  writer.WriteLine(hand_off::EmptyElement("DB", {{"DB", "SelectionDB"}}));
-  writer.WriteLine(hand_off::StatementElement(
-      "Delete from Selections where Selection=" + quoted_number));
-  writer.WriteLine(hand_off::EmptyElement(
-      "Selections", {{"Selection", number}, {"Description", "ArcGIS"}}));
-
-  const auto selection_layer =
-      arcmap::QueryHost<arcmap::IFeatureSelection>(layer);
-  auto selection_set = selection_layer->SelectionSet();
-  if (selection_set->Count() > 0) {
-    EnumFeatureClass features;
-    features.Create(selection_set);
-    features.Reset();
-    const platform::RegionalSettings& regional = env.Regional();
-    for (auto feature = features.Next(); feature; feature = features.Next()) {
-      std::string line =
-          BuildRecordLine(form, positions, *feature, number, regional);
-      writer.WriteLine(hand_off::EncodeDanishLetters(line));
-    }
-  }
-
-  const std::string where =
-      hand_off::EscapeAttribute("selection=" + quoted_number);
-  writer.WriteLine(hand_off::EmptyElement(
-      "Form",
-      {{"FormPage", "198"}, {"FormRelation", "1315"}, {"FormWhere", where}}));
-  writer.Finish();
-  hand_off::StartActivator(env, location, kSelectionActivatorArgument);
+  hand_off::WriteAndStartActivator(
+      env, location, hand_off::kSelectionArgument,
+      [&](hand_off::DocumentWriter& writer) {
+        writer.WriteLine(hand_off::EmptyElement("DB", {{"DB", "SelectionDB"}}));
+        writer.WriteLine(hand_off::StatementElement(
+            "Delete from Selections where Selection=" + quoted_number));
+        writer.WriteLine(hand_off::EmptyElement(
+            "Selections", {{"Selection", number}, {"Description", "ArcGIS"}}));
+        WriteRecordLines(env, layer, form, positions, number, writer);
+        const std::string where =
+            hand_off::EscapeAttribute("selection=" + quoted_number);
+        writer.WriteLine(
+            hand_off::EmptyElement("Form", {{"FormPage", "198"},
+                                            {"FormRelation", "1315"},
+                                            {"FormWhere", where}}));
+      });
 }
 
 }  // namespace

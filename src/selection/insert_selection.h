@@ -18,8 +18,6 @@
 
 namespace quarvik::selection {
 
-inline constexpr std::string_view kSelectionActivatorArgument = "F7";
-
 inline constexpr std::string_view kNotANumberMessage =
     "Please enter a number for the selection";
 inline constexpr std::string_view kMapMustBeActiveMessage =
