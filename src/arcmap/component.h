@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace quarvik::arcmap {
@@ -47,6 +48,14 @@ class ComPtr {
     if (ptr_ != nullptr) ptr_->AddRef();
   }
   ComPtr(ComPtr&& other) noexcept : ptr_(std::exchange(other.ptr_, nullptr)) {}
+  // From a pointer to a class that derives from T (an object as one of the
+  // interfaces it implements).
+  template <class U>
+  requires(!std::is_same_v<U, T> && std::is_convertible_v<U*, T*>)
+      ComPtr(const ComPtr<U>& other)
+      : ptr_(other.get()) {
+    if (ptr_ != nullptr) ptr_->AddRef();
+  }
   ComPtr& operator=(ComPtr other) noexcept {
     std::swap(ptr_, other.ptr_);
     return *this;

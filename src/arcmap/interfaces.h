@@ -114,6 +114,29 @@ class IClsExtMorvaneHotlink : public virtual IUnknown {
   virtual void MorvaneHotlink(const std::shared_ptr<IFeature>& feature) = 0;
 };
 
+// The own interfaces of the definition classes and the dialog commands:
+// they have no members.
+class IClsMorvaneExt : public virtual IUnknown {
+ public:
+  static constexpr std::string_view kIid = "_clsMorvaneExt";
+};
+class IClsExtToolBar : public virtual IUnknown {
+ public:
+  static constexpr std::string_view kIid = "_clsExtToolBar";
+};
+class IClsExtMenuBar : public virtual IUnknown {
+ public:
+  static constexpr std::string_view kIid = "_clsExtMenuBar";
+};
+class IClsExtSelectByLine : public virtual IUnknown {
+ public:
+  static constexpr std::string_view kIid = "_clsExtSelectByLine";
+};
+class IClsExtInsertSelection : public virtual IUnknown {
+ public:
+  static constexpr std::string_view kIid = "_clsExtInsertSelection";
+};
+
 class IClassFactory : public virtual IUnknown {
  public:
   static constexpr std::string_view kIid = "IClassFactory";

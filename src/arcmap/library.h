@@ -20,6 +20,10 @@ struct LibraryContext {
 // attached (QuarvikAttachPlatform), else the library's own POSIX platform.
 LibraryContext& TheLibrary();
 
+// Makes `env` the platform of the library (the host's, kept by the host for
+// as long as the library uses it); nullptr returns to the library's own.
+void AttachPlatform(platform::Env* env);
+
 // A public class of the library: how it is registered and created.
 struct ClassInfo {
   std::string_view prog_id;  // "Quarvik2005ArcGIS.clsMorvaneExt"

@@ -1,0 +1,13 @@
+#include "arcmap/class_factory.h"
+
+namespace quarvik::arcmap {
+
+void* ClassFactory::CreateInstance(std::string_view iid) {
+  ComPtr<IUnknown> object = info_.create(library_);
+  if (!object) return nullptr;
+  // The caller's reference comes from QueryInterface; ours goes with
+  // `object`, so a refused interface leaves no object alive.
+  return object->QueryInterface(iid);
+}
+
+}  // namespace quarvik::arcmap

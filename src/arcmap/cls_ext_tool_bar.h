@@ -1,0 +1,24 @@
+// clsExtToolBar: the toolbar with the three items; it answers with
+// constants.
+#ifndef QUARVIK_ARCMAP_CLS_EXT_TOOL_BAR_H_
+#define QUARVIK_ARCMAP_CLS_EXT_TOOL_BAR_H_
+
+#include <cstdint>
+#include <string>
+
+#include "arcmap/com_object.h"
+#include "arcmap/interfaces.h"
+
+namespace quarvik::arcmap {
+
+class clsExtToolBar : public ComObject<IToolBarDef, IClsExtToolBar> {
+ public:
+  std::string Name() override;
+  std::string Caption() override;
+  int32_t ItemCount() override;
+  void GetItemInfo(int32_t pos, IItemDef& item_def) override;
+};
+
+}  // namespace quarvik::arcmap
+
+#endif  // QUARVIK_ARCMAP_CLS_EXT_TOOL_BAR_H_

@@ -1,0 +1,27 @@
+#include "arcmap/cls_morvane_ext.h"
+
+#include "arcmap/classes.h"
+
+namespace quarvik::arcmap {
+
+std::string clsMorvaneExt::Name() { return "MorvaneExtension"; }
+
+void clsMorvaneExt::Startup(const platform::Variant&) {}
+
+void clsMorvaneExt::Shutdown() {}
+
+std::string clsMorvaneExt::ProductName() { return "Quarvik2005 Extension"; }
+
+std::string clsMorvaneExt::Description() {
+  return "This is an extension to Quarvik2005.";
+}
+
+int32_t clsMorvaneExt::State() { return state_; }
+
+void clsMorvaneExt::SetState(int32_t state) { state_ = state; }
+
+ComPtr<IUnknown> CreateMorvaneExt(LibraryContext&) {
+  return MakeComObject<clsMorvaneExt>();
+}
+
+}  // namespace quarvik::arcmap

@@ -1,0 +1,31 @@
+// The items of the toolbar and the menu, by position: the programmatic
+// identifiers handed to the host. No item starts a group, none has a
+// subtype.
+#ifndef QUARVIK_ARCMAP_ITEM_LIST_H_
+#define QUARVIK_ARCMAP_ITEM_LIST_H_
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "arcmap/classes.h"
+#include "arcmap/host.h"
+
+namespace quarvik::arcmap {
+
+inline constexpr std::array<std::string_view, 3> kItemList = {
+    kProgIdExtSelectByLine,
+    kProgIdExtInsertSelection,
+    kProgIdExtMorvaneHotlink,
+};
+
+// Sets the identifier of `item_def` to the item at `pos`; a position outside
+// the list leaves `item_def` untouched. A refusal by `item_def` raises.
+inline void FillItemDef(int32_t pos, IItemDef& item_def) {
+  if (pos < 0 || pos >= static_cast<int32_t>(kItemList.size())) return;
+  item_def.SetId(kItemList[static_cast<size_t>(pos)]);
+}
+
+}  // namespace quarvik::arcmap
+
+#endif  // QUARVIK_ARCMAP_ITEM_LIST_H_

@@ -1,0 +1,51 @@
+#include "arcmap/server.h"
+
+#include <exception>
+
+#include "arcmap/class_factory.h"
+#include "arcmap/classes.h"
+#include "arcmap/com_object.h"
+#include "arcmap/entry_points.h"
+#include "arcmap/registration.h"
+#include "platform/error.h"
+
+namespace quarvik::arcmap {
+
+int32_t RegisterServer(LibraryContext& library, std::string_view library_path) {
+  try {
+    const int32_t status =
+        RegisterClasses(*library.env, ClassTable(), library_path);
+    return status == 0 ? kSOk : HresultFromWin32(status);
+  } catch (const std::exception&) {
+    return kSelfRegEClass;
+  }
+}
+
+int32_t UnregisterServer(LibraryContext& library) {
+  try {
+    const int32_t status = UnregisterClasses(*library.env, ClassTable());
+    return status == 0 ? kSOk : HresultFromWin32(status);
+  } catch (const std::exception&) {
+    return kSelfRegEClass;
+  }
+}
+
+int32_t GetClassObject(LibraryContext& library, const char* clsid,
+                       const char* iid, void** object) {
+  if (object == nullptr) return kEPointer;
+  *object = nullptr;
+  if (clsid == nullptr || iid == nullptr) return kEPointer;
+  const ClassInfo* info = FindClassByClsid(clsid);
+  if (info == nullptr) return kClassENotAvailable;
+  try {
+    ComPtr<ClassFactory> factory = MakeComObject<ClassFactory>(*info, library);
+    *object = factory->QueryInterface(iid);
+  } catch (const std::exception&) {
+    return kEFail;
+  }
+  return *object != nullptr ? kSOk : kENoInterface;
+}
+
+int32_t CanUnloadNow() { return LiveObjectCount() == 0 ? kSOk : kSFalse; }
+
+}  // namespace quarvik::arcmap
