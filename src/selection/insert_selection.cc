@@ -100,8 +100,7 @@ AfterSave InsertSelection(
     const auto app = arcmap::QueryHost<arcmap::IApplication>(application);
     app->SetStatusMessage(0, "");
 
-    if (location.work_file_path.empty() &&
-        !hand_off::FindInstallPath(env, location)) {
+    if (!hand_off::EnsureInstallPath(env, location)) {
       return AfterSave::kKeepDialogOpen;
     }
 
