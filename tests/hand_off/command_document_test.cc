@@ -1,0 +1,245 @@
+// Building the lines of a command document and writing them byte-exactly.
+#include "hand_off/command_document.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "hand_off/install_sandbox.h"
+#include "hand_off/xml_check.h"
+#include "platform/test_env.h"
+#include "platform/value.h"
+
+namespace quarvik::hand_off {
+namespace {
+
+// UTF-8 texts of the Danish letters.
+constexpr char kAe[] = "\xC3\xA6";
+constexpr char kOe[] = "\xC3\xB8";
+constexpr char kAa[] = "\xC3\xA5";
+constexpr char kCapAe[] = "\xC3\x86";
+constexpr char kCapOe[] = "\xC3\x98";
+constexpr char kCapAa[] = "\xC3\x85";
+
+platform::RegionalSettings DecimalPoint() { return {".", ",", "M/d/yyyy"}; }
+platform::RegionalSettings DecimalComma() { return {",", ".", "dd-MM-y"}; }
+
+TEST(ReplaceAllTest, Cases) {
+  const struct {
+    const char* text;
+    const char* search;
+    const char* replacement;
+    const char* result;
+  } cases[] = {
+      // Inserted text is never searched again.
+      {"banana", "a", "aa", "baanaanaa"},
+      {"aaa", "a", "aa", "aaaaaa"},
+      // No word boundaries: the longer placeholder loses its first part.
+      {"ID=&ID and NR=&IDNR", "&ID", "7", "ID=7 and NR=7NR"},
+      {"&ID&ID", "&ID", "", ""},
+      {"no match", "x", "y", "no match"},
+      // Exact, case-sensitive comparison.
+      {"Aa", "a", "b", "Ab"},
+      {"", "a", "b", ""},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.text;
+    ReplaceAll(text, c.search, c.replacement);
+    EXPECT_EQ(text, c.result) << c.text << " / " << c.search;
+  }
+}
+
+TEST(EncodeDanishLettersTest, Cases) {
+  const struct {
+    std::string text;
+    std::string result;
+  } cases[] = {
+      {std::string(kCapOe) + "x" + kCapAa + "y" + kAe, "&#216;x&#197;y&#230;"},
+      {std::string(kAe) + kOe + kAa + kCapAe + kCapOe + kCapAa,
+       "&#230;&#248;&#229;&#198;&#216;&#197;"},
+      // Other accented letters and markup characters stay as they are.
+      {"caf\xC3\xA9 & <\xC3\xBC\xC3\xA4\xC3\xB6> \"'",
+       "caf\xC3\xA9 & <\xC3\xBC\xC3\xA4\xC3\xB6> \"'"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.text;
+    EXPECT_EQ(EncodeDanishLetters(text), c.result) << c.text;
+    EXPECT_EQ(text, c.result) << "the argument is changed the same way";
+  }
+}
+
+TEST(EscapeTest, AttributeValueVersusElementText) {
+  const struct {
+    const char* value;
+    const char* attribute;
+    const char* element_text;
+  } cases[] = {
+      {"A&B", "A&amp;B", "A&amp;B"},
+      {"a<b", "a&lt;b", "a&lt;b"},
+      {"say \"x\"", "say &quot;x&quot;", "say \"x\""},
+      {"a>b 'c' &amp;", "a>b 'c' &amp;amp;", "a>b 'c' &amp;amp;"},
+      {"plain", "plain", "plain"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EscapeAttribute(c.value), c.attribute) << c.value;
+    EXPECT_EQ(EscapeElementText(c.value), c.element_text) << c.value;
+  }
+}
+
+TEST(SqlLiteralTest, DoublesTheDelimitingQuoteOnly) {
+  const struct {
+    const char* value;
+    char quote;
+    const char* literal;
+  } cases[] = {
+      {"O'Brien \"Jr\"", '\'', "'O''Brien \"Jr\"'"},
+      {"O'Brien \"Jr\"", '"', "\"O'Brien \"\"Jr\"\"\""},
+      {"''", '\'', "''''''"},
+      {"", '"', "\"\""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SqlLiteral(c.value, c.quote), c.literal) << c.value;
+  }
+}
+
+TEST(NumberTextTest, IntegerText) {
+  const struct {
+    int64_t value;
+    const char* text;
+  } cases[] = {
+      {0, "0"},
+      {100, "100"},
+      {-42, "-42"},
+      {32767, "32767"},
+      {-32768, "-32768"},
+      {2147483647, "2147483647"},
+      {INT32_MIN, "-2147483648"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IntegerText(c.value), c.text);
+}
+
+TEST(NumberTextTest, CoordinateHasAPointOnEveryLocale) {
+  const struct {
+    double value;
+    const char* text;
+  } cases[] = {
+      {0.1 + 0.2, "0.3"},     {12.0, "12"},     {552000.0, "552000"},
+      {12.5, "12.5"},         {-12.5, "-12.5"}, {6201234.125, "6201234.125"},
+      {1234567.0, "1234567"},  // no digit grouping
+  };
+  for (const auto& regional : {DecimalPoint(), DecimalComma()}) {
+    for (const auto& c : cases) {
+      EXPECT_EQ(CoordinateText(c.value, regional), c.text)
+          << c.value << " with decimal separator "
+          << regional.decimal_separator;
+    }
+  }
+}
+
+TEST(ElementTest, LineForms) {
+  EXPECT_EQ(EmptyElement("DB", {{"DB", "SectionDB"}}),
+            " <DB DB=\"SectionDB\"/>");
+  EXPECT_EQ(
+      EmptyElement(
+          "aco",
+          {{"project", "J"}, {"stat", "0"}, {"x", "1.5"}, {"y", "2", " = "}}),
+      " <aco project=\"J\" stat=\"0\" x=\"1.5\" y = \"2\"/>");
+  EXPECT_EQ(EmptyElement("pro", {}), " <pro/>");
+  EXPECT_EQ(StatementElement("Delete from sec where scom=\"A&B\" and x<1"),
+            " <SQL>Delete from sec where scom=\"A&amp;B\" and x&lt;1</SQL>");
+}
+
+// The whole document as it reaches the work file.
+class DocumentTest : public ::testing::Test {
+ protected:
+  testing::InstallSandbox sandbox_;
+};
+
+TEST_F(DocumentTest, BytesAreExactAndParseAsLatin1) {
+  auto env = sandbox_.NewEnv(DecimalComma());
+  const std::string company = std::string(kCapOe) + "st & \"Co\" <1>";
+  {
+    DocumentWriter writer(*env, sandbox_.Location());
+    writer.WriteLine(EmptyElement("DB", {{"DB", "SelectionDB"}}));
+    writer.WriteLine(StatementElement("Delete from sec where scom=" +
+                                      SqlLiteral(company, '"')));
+    const std::string value =
+        EscapeAttribute(platform::ValueToText(12.5, env->Regional()));
+    const std::string x = CoordinateText(12.5, env->Regional());
+    const std::string attribute = EscapeAttribute(company);
+    writer.WriteLine(EmptyElement("sec", {{"scom", attribute},
+                                          {"x1", x},
+                                          {"value", value},
+                                          {"sign", "\xE2\x82\xAC"}}));
+    std::string record = EmptyElement("SelectedItems", {{"com", attribute}});
+    writer.WriteLine(EncodeDanishLetters(record));
+    writer.WriteLine(EmptyElement(
+        "Form",
+        {{"FormPage", "198"},
+         {"FormRelation", "1317"},
+         {"FormWhere", EscapeAttribute("scom=" + SqlLiteral(company, '\''))}}));
+    writer.Finish();
+  }
+  const std::string bytes =
+      testing::TempDir::ReadFile(sandbox_.NativeWorkFile());
+  EXPECT_EQ(bytes,
+            "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n"
+            "<Kalvex>\r\n"
+            " <DB DB=\"SelectionDB\"/>\r\n"
+            " <SQL>Delete from sec where scom=\"\xD8st &amp; \"\"Co\"\" "
+            "&lt;1>\"</SQL>\r\n"
+            " <sec scom=\"\xD8st &amp; &quot;Co&quot; &lt;1>\" x1=\"12.5\" "
+            "value=\"12,5\" sign=\"&#8364;\"/>\r\n"
+            " <SelectedItems com=\"&#216;st &amp; &quot;Co&quot; &lt;1>\"/>\r\n"
+            " <Form FormPage=\"198\" FormRelation=\"1317\" "
+            "FormWhere=\"scom='\xD8st &amp; &quot;Co&quot; &lt;1>'\"/>\r\n"
+            "</Kalvex>\r\n");
+
+  // What Morvane reads back is what the writer meant.
+  const testing::XmlDocument doc = testing::ParseLatin1Xml(bytes);
+  ASSERT_TRUE(doc.well_formed) << doc.error;
+  ASSERT_EQ(doc.root, "Kalvex");
+  ASSERT_EQ(doc.children.size(), 5u);
+  EXPECT_EQ(doc.children[1].text, "Delete from sec where scom=\"" +
+                                      std::string(kCapOe) +
+                                      "st & \"\"Co\"\" <1>\"");
+  EXPECT_EQ(doc.children[2].Attribute("scom"), company);
+  EXPECT_EQ(doc.children[2].Attribute("sign"), "\xE2\x82\xAC");
+  EXPECT_EQ(doc.children[3].Attribute("com"), company);
+  EXPECT_EQ(doc.children[4].Attribute("FormWhere"), "scom='" + company + "'");
+  EXPECT_THAT(sandbox_.WorkFolderEntries(),
+              ::testing::ElementsAre("Quarvik2005.shl"));
+}
+
+TEST_F(DocumentTest, EmptyRecordLineKeepsTheDocumentWellFormed) {
+  auto env = sandbox_.NewEnv();
+  {
+    DocumentWriter writer(*env, sandbox_.Location());
+    writer.WriteLine(EmptyElement("DB", {{"DB", "SelectionDB"}}));
+    writer.WriteLine("");
+    writer.WriteLine(EmptyElement("Form", {{"FormPage", "198"}}));
+    writer.Finish();
+  }
+  const std::string bytes =
+      testing::TempDir::ReadFile(sandbox_.NativeWorkFile());
+  EXPECT_NE(bytes.find("/>\r\n\r\n <Form"), std::string::npos);
+  EXPECT_TRUE(testing::IsKalvexDocument(bytes));
+}
+
+TEST_F(DocumentTest, WriterLeftUnfinishedLeavesNothing) {
+  const std::string previous = "previous document\r\n";
+  sandbox_.temp().WriteFile("Morvane Suite/Work/Quarvik2005.shl", previous);
+  auto env = sandbox_.NewEnv();
+  {
+    DocumentWriter writer(*env, sandbox_.Location());
+    writer.WriteLine(EmptyElement("DB", {{"DB", "SectionDB"}}));
+  }
+  EXPECT_EQ(testing::TempDir::ReadFile(sandbox_.NativeWorkFile()), previous);
+  EXPECT_THAT(sandbox_.WorkFolderEntries(),
+              ::testing::ElementsAre("Quarvik2005.shl"));
+}
+
+}  // namespace
+}  // namespace quarvik::hand_off
