@@ -13,6 +13,9 @@ constexpr ClassInfo kClasses[] = {
     {kProgIdMorvaneExt, kClsidMorvaneExt, &CreateMorvaneExt},
     {kProgIdExtToolBar, kClsidExtToolBar, &CreateExtToolBar},
     {kProgIdExtMenuBar, kClsidExtMenuBar, &CreateExtMenuBar},
+    {kProgIdExtInsertSelection, kClsidExtInsertSelection,
+     &CreateExtInsertSelection},
+    {kProgIdEnumFeatureClass, kClsidEnumFeatureClass, &CreateEnumFeatureClass},
 };
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {

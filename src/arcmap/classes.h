@@ -52,6 +52,8 @@ inline constexpr std::string_view kProgIdEnumFeatureClass =
 ComPtr<IUnknown> CreateMorvaneExt(LibraryContext& library);
 ComPtr<IUnknown> CreateExtToolBar(LibraryContext& library);
 ComPtr<IUnknown> CreateExtMenuBar(LibraryContext& library);
+ComPtr<IUnknown> CreateExtInsertSelection(LibraryContext& library);
+ComPtr<IUnknown> CreateEnumFeatureClass(LibraryContext& library);
 
 // Every class the library offers, in registration order.
 std::span<const ClassInfo> ClassTable();
