@@ -6,6 +6,7 @@
 #include "arcmap/host.h"
 #include "hand_off/command_document.h"
 #include "hand_off/install.h"
+#include "hand_off/write_sequence.h"
 #include "platform/error.h"
 #include "platform/value.h"
 #include "section/frm_select_by_line.h"
@@ -119,12 +120,11 @@ Ending Run(frmSelectByLine& dialog, platform::Env& env,
       selection_environment->AreaSelectionMethod());
   map->SelectByShape(search_area->Geometry(), *selection_environment, false);
 
-  {
-    hand_off::DocumentWriter writer(env, location);
-    WriteSectionLines(writer, keys, *line, regional);
-    writer.Finish();
-  }
-  hand_off::StartActivator(env, location, kSectionArgument);
+  hand_off::WriteAndStartActivator(env, location, hand_off::kSectionArgument,
+                                   [&](hand_off::DocumentWriter& writer) {
+                                     WriteSectionLines(writer, keys, *line,
+                                                       regional);
+                                   });
   return Ending::kClose;
 }
 

@@ -5,13 +5,9 @@
 #ifndef QUARVIK_SECTION_SECTION_BUILDER_H_
 #define QUARVIK_SECTION_SECTION_BUILDER_H_
 
-#include <string_view>
-
 namespace quarvik::section {
 
 class frmSelectByLine;
-
-inline constexpr std::string_view kSectionArgument = "F6";
 
 // Runs one Ok press on `dialog`: reads its inputs, checks them, works on the
 // map of the dialog's application and writes the document. Every run-time

@@ -69,7 +69,7 @@ void ExpectError5(const std::function<void()>& call) {
   }
 }
 
-TEST(FormModelTest, DesignIsHandedOutAsGiven) {
+TEST(SectionFormModelTest, DesignIsHandedOutAsGiven) {
   ProbeForm form;
   EXPECT_EQ(form.Caption(), "Probe");
   EXPECT_EQ(form.ClientWidth(), 2000);
@@ -81,7 +81,7 @@ TEST(FormModelTest, DesignIsHandedOutAsGiven) {
   EXPECT_FALSE(form.Loaded());
 }
 
-TEST(FormModelTest, LoadStartsFromDesignAndRunsTheHook) {
+TEST(SectionFormModelTest, LoadStartsFromDesignAndRunsTheHook) {
   ProbeForm form;
   form.Show();
   EXPECT_TRUE(form.Loaded());
@@ -91,7 +91,7 @@ TEST(FormModelTest, LoadStartsFromDesignAndRunsTheHook) {
   EXPECT_EQ(form.ListIndex("lstItems"), -1);
 }
 
-TEST(FormModelTest, ShowingAnOpenFormOnlyBringsItToTheFront) {
+TEST(SectionFormModelTest, ShowingAnOpenFormOnlyBringsItToTheFront) {
   ProbeForm form;
   form.Show();
   form.SetText("txtName", "typed");
@@ -105,7 +105,7 @@ TEST(FormModelTest, ShowingAnOpenFormOnlyBringsItToTheFront) {
   EXPECT_EQ(form.ListItems("lstItems").size(), 2u);
 }
 
-TEST(FormModelTest, CloseLosesWhatWasTypedAndReopenLoadsAgain) {
+TEST(SectionFormModelTest, CloseLosesWhatWasTypedAndReopenLoadsAgain) {
   ProbeForm form;
   form.Show();
   form.SetText("txtName", "typed");
@@ -121,7 +121,7 @@ TEST(FormModelTest, CloseLosesWhatWasTypedAndReopenLoadsAgain) {
   EXPECT_EQ(form.ListIndex("lstItems"), -1);
 }
 
-TEST(FormModelTest, ClickRunsTheHandlerWhichMayClose) {
+TEST(SectionFormModelTest, ClickRunsTheHandlerWhichMayClose) {
   ProbeForm form;
   form.Show();
   form.Click("cmdGo");
@@ -133,7 +133,7 @@ TEST(FormModelTest, ClickRunsTheHandlerWhichMayClose) {
                                       "click:cmdClose", "unload"}));
 }
 
-TEST(FormModelTest, WrongNamesKindsAndIndexesRaiseError5) {
+TEST(SectionFormModelTest, WrongNamesKindsAndIndexesRaiseError5) {
   ProbeForm form;
   form.Show();
   ExpectError5([&] { form.Text("txtMissing"); });
