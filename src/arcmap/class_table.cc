@@ -13,9 +13,12 @@ constexpr ClassInfo kClasses[] = {
     {kProgIdMorvaneExt, kClsidMorvaneExt, &CreateMorvaneExt},
     {kProgIdExtToolBar, kClsidExtToolBar, &CreateExtToolBar},
     {kProgIdExtMenuBar, kClsidExtMenuBar, &CreateExtMenuBar},
+    {kProgIdExtSelectByLine, kClsidExtSelectByLine, &CreateExtSelectByLine},
     {kProgIdExtInsertSelection, kClsidExtInsertSelection,
      &CreateExtInsertSelection},
     {kProgIdEnumFeatureClass, kClsidEnumFeatureClass, &CreateEnumFeatureClass},
+    {kProgIdExtMorvaneHotlink, kClsidExtMorvaneHotlink,
+     &CreateExtMorvaneHotlink},
 };
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {

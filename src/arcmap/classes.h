@@ -53,7 +53,9 @@ ComPtr<IUnknown> CreateMorvaneExt(LibraryContext& library);
 ComPtr<IUnknown> CreateExtToolBar(LibraryContext& library);
 ComPtr<IUnknown> CreateExtMenuBar(LibraryContext& library);
 ComPtr<IUnknown> CreateExtInsertSelection(LibraryContext& library);
+ComPtr<IUnknown> CreateExtSelectByLine(LibraryContext& library);
 ComPtr<IUnknown> CreateEnumFeatureClass(LibraryContext& library);
+ComPtr<IUnknown> CreateExtMorvaneHotlink(LibraryContext& library);
 
 // Every class the library offers, in registration order.
 std::span<const ClassInfo> ClassTable();

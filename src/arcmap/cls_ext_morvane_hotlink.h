@@ -1,0 +1,71 @@
+// clsExtMorvaneHotlink: the hotlink map tool. Choosing the tool stores the
+// focus map; each mouse press on the map then runs the hotlink over that map.
+// It is enabled while the library's extension is.
+#ifndef QUARVIK_ARCMAP_CLS_EXT_MORVANE_HOTLINK_H_
+#define QUARVIK_ARCMAP_CLS_EXT_MORVANE_HOTLINK_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "arcmap/com_object.h"
+#include "arcmap/host.h"
+#include "arcmap/interfaces.h"
+#include "arcmap/library.h"
+
+namespace quarvik::arcmap {
+
+class clsExtMorvaneHotlink
+    : public ComObject<ICommand, ITool, IClsExtMorvaneHotlink> {
+ public:
+  explicit clsExtMorvaneHotlink(LibraryContext& library);
+  ~clsExtMorvaneHotlink() override;
+
+  // ICommand:
+  int32_t Bitmap() override;
+  std::string Caption() override;
+  std::string Category() override;
+  bool Checked() override;
+  bool Enabled() override;
+  int32_t HelpContextID() override;
+  std::string HelpFile() override;
+  std::string Message() override;
+  std::string Name() override;
+  std::string Tooltip() override;
+  // Keeps the application and, once, its document; finds the extension.
+  void OnCreate(std::shared_ptr<IHostObject> hook) override;
+  // Stores the document's focus map for the presses that follow.
+  void OnClick() override;
+
+  // ITool:
+  int32_t Cursor() override;
+  bool Deactivate() override;
+  bool OnContextMenu(int32_t x, int32_t y) override;
+  void OnDblClick() override;
+  void OnKeyDown(int32_t key_code, int32_t shift) override;
+  void OnKeyUp(int32_t key_code, int32_t shift) override;
+  // The hotlink; errors end in a message box, never back to the host.
+  void OnMouseDown(int32_t button, int32_t shift, int32_t x,
+                   int32_t y) override;
+  void OnMouseMove(int32_t button, int32_t shift, int32_t x,
+                   int32_t y) override;
+  void OnMouseUp(int32_t button, int32_t shift, int32_t x, int32_t y) override;
+  void Refresh(int32_t device_context) override;
+
+  // _clsExtMorvaneHotlink: does nothing.
+  void MorvaneHotlink(const std::shared_ptr<IFeature>& feature) override;
+
+ private:
+  LibraryContext& library_;
+  std::shared_ptr<IApplication> application_;
+  std::shared_ptr<IMxDocument> document_;
+  ComPtr<IExtensionConfig> extension_;
+  std::shared_ptr<IMap> map_;
+};
+
+// A new tool with one reference for the caller.
+ComPtr<IUnknown> CreateExtMorvaneHotlink(LibraryContext& library);
+
+}  // namespace quarvik::arcmap
+
+#endif  // QUARVIK_ARCMAP_CLS_EXT_MORVANE_HOTLINK_H_
