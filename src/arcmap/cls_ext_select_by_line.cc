@@ -42,7 +42,7 @@ std::string clsExtSelectByLine::Tooltip() { return kCaption; }
 
 void clsExtSelectByLine::OnCreate(std::shared_ptr<IHostObject> hook) {
   application_ = QueryHost<IApplication>(hook);
-  extension_ = QueryInterface<IExtensionConfig>(
+  extension_ = arcmap::QueryInterface<IExtensionConfig>(
       application_->FindExtensionByProgId(kProgIdMorvaneExt));
   dialog_.SetApplication(application_);
 }
