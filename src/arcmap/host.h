@@ -152,6 +152,13 @@ class IFeatureSelection : public virtual ILayer {
   virtual std::shared_ptr<ISelectionSet> SelectionSet() const = 0;
 };
 
+// A layer that holds other layers (a group layer).
+class ICompositeLayer : public virtual ILayer {
+ public:
+  virtual int32_t Count() const = 0;
+  virtual std::shared_ptr<ILayer> Layer(int32_t index) const = 0;
+};
+
 // --- Graphics -----------------------------------------------------------
 
 class ISimpleFillSymbol : public IHostObject {
@@ -161,7 +168,7 @@ class ISimpleFillSymbol : public IHostObject {
   virtual int32_t Style() const = 0;
 };
 
-class IElement : public IHostObject {
+class IElement : public virtual IHostObject {
  public:
   virtual std::shared_ptr<IGeometry> Geometry() const = 0;
   virtual void SetGeometry(std::shared_ptr<IGeometry> geometry) = 0;

@@ -28,9 +28,9 @@ class MapSession {
   static std::unique_ptr<MapSession> Load(const std::string& path);
   // Loads a document given as text; relative paths in it are taken from
   // `base_folder`.
-  static std::unique_ptr<MapSession> LoadFromText(std::string_view json,
-                                                  const std::string& base_folder,
-                                                  const std::string& name);
+  static std::unique_ptr<MapSession> LoadFromText(
+      std::string_view json, const std::string& base_folder,
+      const std::string& name);
   virtual ~MapSession() = default;
 
   // The host application the library's objects are given as their hook.

@@ -1,0 +1,114 @@
+#include "map_host/application.h"
+
+#include <ogr_geometry.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "map_host/geometry.h"
+#include "map_host/graphics.h"
+
+namespace quarvik::map_host {
+namespace {
+
+bool SameProgId(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) ==
+           std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+}  // namespace
+
+MxDocument::MxDocument(std::vector<std::shared_ptr<HostMap>> maps, size_t focus,
+                       std::shared_ptr<PageLayout> layout, bool layout_active)
+    : maps_(std::move(maps)),
+      focus_(focus),
+      layout_(std::move(layout)),
+      layout_active_(layout_active) {}
+
+std::shared_ptr<arcmap::IMap> MxDocument::FocusMap() const {
+  return maps_.at(focus_);
+}
+
+std::shared_ptr<arcmap::IActiveView> MxDocument::ActiveView() const {
+  if (layout_active_) return layout_;
+  return maps_.at(focus_);
+}
+
+DisplayTransformation::DisplayTransformation(arcmap::Envelope visible,
+                                             int32_t device_width)
+    : visible_(visible), scale_(visible.Width() / device_width) {}
+
+std::shared_ptr<arcmap::IPoint> DisplayTransformation::ToMapPoint(
+    int32_t x, int32_t y) const {
+  auto point = MakeHostGeometry(std::make_unique<OGRPoint>(
+      visible_.xmin + x * scale_, visible_.ymax - y * scale_));
+  return std::dynamic_pointer_cast<arcmap::IPoint>(point);
+}
+
+Application::Application(std::shared_ptr<MxDocument> document,
+                         std::shared_ptr<DisplayState> display)
+    : document_(std::move(document)), display_(std::move(display)) {}
+
+std::shared_ptr<arcmap::IHostObject> Application::Document() const {
+  return document_;
+}
+
+void Application::SetStatusMessage(int32_t pane, std::string_view text) {
+  status_[pane] = std::string(text);
+}
+
+std::string Application::StatusMessage(int32_t pane) const {
+  auto it = status_.find(pane);
+  return it == status_.end() ? std::string() : it->second;
+}
+
+std::shared_ptr<arcmap::IDisplayTransformation>
+Application::DisplayTransformation() const {
+  return std::make_shared<map_host::DisplayTransformation>(
+      document_->ActiveView()->Extent(), display_->device_width);
+}
+
+arcmap::ComPtr<arcmap::IUnknown> Application::FindExtensionByProgId(
+    std::string_view prog_id) {
+  for (const auto& [id, extension] : extensions_) {
+    if (SameProgId(id, prog_id)) return extension;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<arcmap::IElement> Application::NewPolygonElement() {
+  return std::make_shared<FillShapeElement>(ElementKind::kPolygon, nullptr,
+                                            false);
+}
+
+std::shared_ptr<arcmap::ISimpleFillSymbol> Application::NewSimpleFillSymbol() {
+  return std::make_shared<SimpleFillSymbol>();
+}
+
+std::shared_ptr<arcmap::ISelectionEnvironment>
+Application::NewSelectionEnvironment() {
+  return std::make_shared<SelectionEnvironment>();
+}
+
+void Application::AddExtension(std::string_view prog_id,
+                               arcmap::ComPtr<arcmap::IUnknown> extension) {
+  for (auto& [id, held] : extensions_) {
+    if (SameProgId(id, prog_id)) {
+      held = std::move(extension);
+      return;
+    }
+  }
+  extensions_.emplace_back(std::string(prog_id), std::move(extension));
+}
+
+void Application::ReleaseExtensions() {
+  // Released in reverse order of loading; an extension may still reach the
+  // application while it goes.
+  auto extensions = std::move(extensions_);
+  extensions_.clear();
+  while (!extensions.empty()) extensions.pop_back();
+}
+
+}  // namespace quarvik::map_host

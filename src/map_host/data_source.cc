@@ -1,0 +1,177 @@
+#include "map_host/data_source.h"
+
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "map_host/gdal_support.h"
+#include "map_host/host_error.h"
+
+namespace quarvik::map_host {
+namespace {
+
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  const auto ua = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(a.data(), static_cast<int32_t>(a.size())));
+  const auto ub = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(b.data(), static_cast<int32_t>(b.size())));
+  return ua.caseCompare(ub, U_FOLD_CASE_DEFAULT) == 0;
+}
+
+}  // namespace
+
+FieldList::FieldList(OGRLayer& layer)
+    : has_shape_(layer.GetLayerDefn()->GetGeomFieldCount() > 0) {
+  const char* fid_column = layer.GetFIDColumn();
+  names_.emplace_back(fid_column != nullptr && *fid_column != '\0' ? fid_column
+                                                                   : "FID");
+  if (has_shape_) {
+    const char* geometry_column = layer.GetGeometryColumn();
+    names_.emplace_back(geometry_column != nullptr && *geometry_column != '\0'
+                            ? geometry_column
+                            : "Shape");
+  }
+  const OGRFeatureDefn* definition = layer.GetLayerDefn();
+  for (int i = 0; i < definition->GetFieldCount(); ++i) {
+    names_.emplace_back(definition->GetFieldDefn(i)->GetNameRef());
+  }
+}
+
+int32_t FieldList::FieldCount() const {
+  return static_cast<int32_t>(names_.size());
+}
+
+std::string FieldList::FieldName(int32_t index) const {
+  if (index < 0 || index >= FieldCount()) {
+    RaiseHostError(kHostInvalidArgument,
+                   "The field index " + std::to_string(index) +
+                       " is outside the " + std::to_string(names_.size()) +
+                       " fields");
+  }
+  return names_[index];
+}
+
+int32_t FieldList::FindField(std::string_view name) const {
+  for (size_t i = 0; i < names_.size(); ++i) {
+    if (SameNameIgnoringCase(names_[i], name)) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+int FieldList::OgrIndex(int32_t index) const {
+  const int32_t first_attribute = has_shape_ ? 2 : 1;
+  return index < first_attribute ? -1 : index - first_attribute;
+}
+
+DataSource::DataSource(GDALDatasetUniquePtr dataset, OGRLayer* layer)
+    : dataset_(std::move(dataset)),
+      layer_(layer),
+      fields_(std::make_shared<FieldList>(*layer)),
+      random_read_(layer->TestCapability(OLCRandomRead) != 0) {}
+
+std::shared_ptr<DataSource> DataSource::Open(const std::string& path,
+                                             const std::string& table) {
+  EnsureGdalRegistered();
+  QuietGdalErrors quiet;
+  GDALDatasetUniquePtr dataset(
+      GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY,
+                        nullptr, nullptr, nullptr));
+  if (!dataset) return nullptr;
+  OGRLayer* layer = table.empty() ? dataset->GetLayer(0)
+                                  : dataset->GetLayerByName(table.c_str());
+  if (layer == nullptr) return nullptr;
+  return std::shared_ptr<DataSource>(new DataSource(std::move(dataset), layer));
+}
+
+bool DataSource::Claim(const void* reader) {
+  if (reader_ == reader) return false;
+  reader_ = reader;
+  return true;
+}
+
+void DataSource::Release(const void* reader) {
+  if (reader_ == reader) reader_ = nullptr;
+}
+
+bool DataSource::Extent(OGREnvelope& extent) {
+  QuietGdalErrors quiet;
+  layer_->SetSpatialFilter(nullptr);
+  layer_->SetAttributeFilter(nullptr);
+  reader_ = nullptr;
+  return layer_->GetExtent(&extent, TRUE) == OGRERR_NONE && extent.IsInit();
+}
+
+std::vector<int64_t> DataSource::ExistingIds(const std::vector<int64_t>& ids) {
+  std::vector<int64_t> existing;
+  if (ids.empty()) return existing;
+  QuietGdalErrors quiet;
+  if (random_read_) {
+    for (int64_t id : ids) {
+      OGRFeatureUniquePtr feature(layer_->GetFeature(id));
+      if (feature) existing.push_back(id);
+    }
+  } else {
+    layer_->SetSpatialFilter(nullptr);
+    layer_->SetAttributeFilter(nullptr);
+    layer_->ResetReading();
+    while (OGRFeatureUniquePtr feature{layer_->GetNextFeature()}) {
+      if (std::binary_search(ids.begin(), ids.end(), feature->GetFID())) {
+        existing.push_back(feature->GetFID());
+      }
+    }
+    std::sort(existing.begin(), existing.end());
+    existing.erase(std::unique(existing.begin(), existing.end()),
+                   existing.end());
+  }
+  reader_ = nullptr;
+  return existing;
+}
+
+platform::Variant OgrFieldValue(const OGRFeature& feature, int index) {
+  if (!feature.IsFieldSetAndNotNull(index)) return platform::Null{};
+  const OGRFieldDefn* definition = feature.GetFieldDefnRef(index);
+  switch (definition->GetType()) {
+    case OFTInteger: {
+      const int value = feature.GetFieldAsInteger(index);
+      switch (definition->GetSubType()) {
+        case OFSTBoolean:
+          return value != 0;
+        case OFSTInt16:
+          return static_cast<int16_t>(value);
+        default:
+          return static_cast<int32_t>(value);
+      }
+    }
+    case OFTInteger64:
+      return static_cast<int64_t>(feature.GetFieldAsInteger64(index));
+    case OFTReal:
+      return feature.GetFieldAsDouble(index);
+    case OFTString:
+      return std::string(feature.GetFieldAsString(index));
+    case OFTDate:
+    case OFTTime:
+    case OFTDateTime: {
+      int year = 0, month = 0, day = 0, hour = 0, minute = 0, tz = 0;
+      float second = 0;
+      const_cast<OGRFeature&>(feature).GetFieldAsDateTime(
+          index, &year, &month, &day, &hour, &minute, &second, &tz);
+      platform::Date date;
+      if (definition->GetType() != OFTTime) {
+        date.year = year;
+        date.month = month;
+        date.day = day;
+      }
+      date.hour = hour;
+      date.minute = minute;
+      date.second = static_cast<int>(std::floor(second));
+      return date;
+    }
+    default:
+      return platform::ObjectRef{};
+  }
+}
+
+}  // namespace quarvik::map_host

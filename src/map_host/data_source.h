@@ -1,0 +1,82 @@
+// One OGR data set opened for one map layer, the field list the host shows
+// for it, and field values as platform variants.
+#ifndef QUARVIK_MAP_HOST_DATA_SOURCE_H_
+#define QUARVIK_MAP_HOST_DATA_SOURCE_H_
+
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "arcmap/host.h"
+#include "platform/value.h"
+
+namespace quarvik::map_host {
+
+// The field list of a table or feature class: the object-id field at 0, the
+// shape field at 1 (feature classes only), then the attribute fields.
+class FieldList : public arcmap::IFields {
+ public:
+  explicit FieldList(OGRLayer& layer);
+
+  int32_t FieldCount() const override;
+  std::string FieldName(int32_t index) const override;
+  int32_t FindField(std::string_view name) const override;
+
+  bool has_shape() const { return has_shape_; }
+  // The OGR attribute index of host field `index`; -1 for the object id and
+  // the shape.
+  int OgrIndex(int32_t index) const;
+
+ private:
+  std::vector<std::string> names_;
+  bool has_shape_;
+};
+
+// An opened data set and the one layer of it the map layer shows. The
+// layer's sequential reading is shared: whoever reads it claims it first and
+// repositions when someone else moved it in between.
+class DataSource {
+ public:
+  // Opens `path` and its layer `table` (the first layer when empty);
+  // nullptr when either cannot be opened.
+  static std::shared_ptr<DataSource> Open(const std::string& path,
+                                          const std::string& table);
+
+  OGRLayer& layer() const { return *layer_; }
+  const std::shared_ptr<const FieldList>& fields() const { return fields_; }
+  bool random_read() const { return random_read_; }
+
+  // Makes `reader` the current reader; true when another reader (or nobody)
+  // held the layer, so `reader` has to reposition it.
+  bool Claim(const void* reader);
+  // `reader` is done; the next reader repositions.
+  void Release(const void* reader);
+
+  // The extent of all features; false when the layer has none.
+  bool Extent(OGREnvelope& extent);
+
+  // The ids of `ids` (sorted) that the layer holds, in the same order.
+  std::vector<int64_t> ExistingIds(const std::vector<int64_t>& ids);
+
+ private:
+  DataSource(GDALDatasetUniquePtr dataset, OGRLayer* layer);
+
+  GDALDatasetUniquePtr dataset_;
+  OGRLayer* layer_;
+  std::shared_ptr<const FieldList> fields_;
+  bool random_read_;
+  const void* reader_ = nullptr;
+};
+
+// The value of OGR attribute `index` of `feature`: null for an unset or null
+// field, dates as Date, 16-, 32- and 64-bit integers at their width.
+platform::Variant OgrFieldValue(const OGRFeature& feature, int index);
+
+}  // namespace quarvik::map_host
+
+#endif  // QUARVIK_MAP_HOST_DATA_SOURCE_H_

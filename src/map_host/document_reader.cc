@@ -1,0 +1,448 @@
+#include "map_host/document_reader.h"
+
+#include <cpl_error.h>
+#include <ogr_geometry.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <utility>
+
+#include "map_host/data_source.h"
+#include "map_host/gdal_support.h"
+#include "map_host/geometry.h"
+#include "map_host/graphics.h"
+#include "map_host/map_session.h"
+
+namespace quarvik::map_host {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kDefaultDeviceWidth = 1000;
+constexpr int32_t kDefaultDeviceHeight = 800;
+constexpr arcmap::Envelope kDefaultLayoutExtent{0, 0, 297, 210};
+
+// A data path that names a file or folder (not a virtual file system path
+// or a driver's connection string), so that it is taken relative to the
+// document's folder.
+bool IsFilePath(const std::string& path) {
+  if (path.rfind("/vsi", 0) == 0) return false;
+  const size_t colon = path.find(':');
+  if (colon == std::string::npos || colon < 2) return true;
+  return !std::all_of(path.begin(), path.begin() + colon, [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  });
+}
+
+std::string WithoutTrailingSeparator(std::string path) {
+  while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) {
+    path.pop_back();
+  }
+  return path;
+}
+
+// The folder holding `path`; a folder is its own workspace.
+std::string WorkspaceOf(const std::string& path) {
+  std::error_code error;
+  if (fs::is_directory(path, error)) return WithoutTrailingSeparator(path);
+  return WithoutTrailingSeparator(fs::path(path).parent_path().string());
+}
+
+class Reader {
+ public:
+  Reader(std::string name, fs::path base) : name_(std::move(name)) {
+    result_.base_folder = WithoutTrailingSeparator(base.string());
+    base_ = std::move(base);
+  }
+
+  LoadedDocument Read(std::string_view text) {
+    try {
+      result_.json = Json::parse(text.begin(), text.end());
+    } catch (const Json::parse_error& e) {
+      std::string message = e.what();
+      const size_t end_of_tag = message.find("] ");
+      if (end_of_tag != std::string::npos) message.erase(0, end_of_tag + 2);
+      Fail("$", "not valid JSON: " + message);
+    }
+    const Json& root = result_.json;
+    if (!root.is_object()) Fail("$", "expected an object");
+
+    auto display = std::make_shared<DisplayState>();
+    display->device_width = kDefaultDeviceWidth;
+    display->device_height = kDefaultDeviceHeight;
+    if (const Json* device = Object(root, "device", "$.device")) {
+      display->device_width =
+          PositiveInt(*device, "width", "$.device.width", kDefaultDeviceWidth);
+      display->device_height = PositiveInt(*device, "height", "$.device.height",
+                                           kDefaultDeviceHeight);
+    }
+    result_.display = display;
+
+    bool layout_active = false;
+    if (auto view = String(root, "activeView", "$.activeView")) {
+      if (*view == "layout") {
+        layout_active = true;
+      } else if (*view != "map") {
+        Fail("$.activeView", "expected \"map\" or \"layout\"");
+      }
+    }
+
+    arcmap::Envelope layout_extent = kDefaultLayoutExtent;
+    if (const Json* layout = Object(root, "layout", "$.layout")) {
+      if (const Json* extent = Find(*layout, "extent")) {
+        layout_extent = ReadExtent(*extent, "$.layout.extent");
+      }
+    }
+
+    const Json* maps = Find(root, "maps");
+    if (maps == nullptr) Fail("$.maps", "missing");
+    if (!maps->is_array()) Fail("$.maps", "expected an array");
+
+    int64_t focus = 0;
+    if (const Json* focus_value = Find(root, "focusMap")) {
+      focus = WholeNumber(*focus_value, "$.focusMap");
+    }
+    if (focus < 0 || static_cast<size_t>(focus) >= maps->size()) {
+      Fail("$.focusMap", std::to_string(focus) + " is outside the " +
+                             std::to_string(maps->size()) + " maps");
+    }
+
+    std::vector<std::shared_ptr<HostMap>> host_maps;
+    for (size_t i = 0; i < maps->size(); ++i) {
+      host_maps.push_back(
+          ReadMap((*maps)[i], "$.maps[" + std::to_string(i) + "]",
+                  Json::json_pointer("/maps/" + std::to_string(i))));
+    }
+    result_.document = std::make_shared<MxDocument>(
+        std::move(host_maps), static_cast<size_t>(focus),
+        std::make_shared<PageLayout>(layout_extent, display), layout_active);
+    return std::move(result_);
+  }
+
+ private:
+  [[noreturn]] void Fail(const std::string& path,
+                         const std::string& what) const {
+    throw MapDocumentError(name_ + ": " + path + ": " + what);
+  }
+
+  static const Json* Find(const Json& object, const char* key) {
+    auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+  }
+
+  std::optional<std::string> String(const Json& object, const char* key,
+                                    const std::string& path) const {
+    const Json* value = Find(object, key);
+    if (value == nullptr) return std::nullopt;
+    if (!value->is_string()) Fail(path, "expected a string");
+    return value->get<std::string>();
+  }
+
+  bool Bool(const Json& object, const char* key, const std::string& path,
+            bool default_value) const {
+    const Json* value = Find(object, key);
+    if (value == nullptr) return default_value;
+    if (!value->is_boolean()) Fail(path, "expected true or false");
+    return value->get<bool>();
+  }
+
+  const Json* Object(const Json& object, const char* key,
+                     const std::string& path) const {
+    const Json* value = Find(object, key);
+    if (value != nullptr && !value->is_object()) {
+      Fail(path, "expected an object");
+    }
+    return value;
+  }
+
+  const Json* Array(const Json& object, const char* key,
+                    const std::string& path) const {
+    const Json* value = Find(object, key);
+    if (value != nullptr && !value->is_array()) {
+      Fail(path, "expected an array");
+    }
+    return value;
+  }
+
+  int64_t WholeNumber(const Json& value, const std::string& path) const {
+    if (value.is_number_unsigned()) {
+      if (value.get<uint64_t>() >
+          static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+        Fail(path, "the number is too large");
+      }
+      return static_cast<int64_t>(value.get<uint64_t>());
+    }
+    if (!value.is_number_integer()) Fail(path, "expected a whole number");
+    return value.get<int64_t>();
+  }
+
+  int32_t PositiveInt(const Json& object, const char* key,
+                      const std::string& path, int32_t default_value) const {
+    const Json* value = Find(object, key);
+    if (value == nullptr) return default_value;
+    if (!value->is_number_integer() || WholeNumber(*value, path) <= 0 ||
+        WholeNumber(*value, path) > std::numeric_limits<int32_t>::max()) {
+      Fail(path, "expected a whole number greater than 0");
+    }
+    return static_cast<int32_t>(value->get<int64_t>());
+  }
+
+  arcmap::Envelope ReadExtent(const Json& value,
+                              const std::string& path) const {
+    if (!value.is_array() || value.size() != 4 ||
+        !std::all_of(value.begin(), value.end(),
+                     [](const Json& v) { return v.is_number(); })) {
+      Fail(path, "expected an array of 4 numbers [xmin, ymin, xmax, ymax]");
+    }
+    arcmap::Envelope extent{value[0].get<double>(), value[1].get<double>(),
+                            value[2].get<double>(), value[3].get<double>()};
+    if (extent.Width() == 0) Fail(path, "the extent has zero width");
+    if (extent.Height() == 0) Fail(path, "the extent has zero height");
+    if (extent.Width() < 0) Fail(path, "xmax is less than xmin");
+    if (extent.Height() < 0) Fail(path, "ymax is less than ymin");
+    return extent;
+  }
+
+  std::string Resolve(const std::string& data_path,
+                      const Json::json_pointer& pointer) {
+    if (!IsFilePath(data_path)) return data_path;
+    fs::path path(data_path);
+    if (path.is_absolute()) return path.lexically_normal().string();
+    std::string absolute = (base_ / path).lexically_normal().string();
+    result_.relative_paths.push_back({pointer, absolute});
+    return absolute;
+  }
+
+  std::shared_ptr<HostMap> ReadMap(const Json& value, const std::string& path,
+                                   const Json::json_pointer& pointer) {
+    if (!value.is_object()) Fail(path, "expected an object");
+    std::string name = String(value, "name", path + ".name").value_or("Layers");
+    std::optional<arcmap::Envelope> extent;
+    if (const Json* extent_value = Find(value, "extent")) {
+      extent = ReadExtent(*extent_value, path + ".extent");
+    }
+
+    std::vector<std::shared_ptr<arcmap::ILayer>> layers;
+    if (const Json* list = Array(value, "layers", path + ".layers")) {
+      layers = ReadLayers(*list, path + ".layers", pointer / "layers");
+    }
+    std::vector<std::shared_ptr<GraphicElement>> graphics;
+    if (const Json* list = Array(value, "graphics", path + ".graphics")) {
+      for (size_t i = 0; i < list->size(); ++i) {
+        graphics.push_back(ReadGraphic(
+            (*list)[i], path + ".graphics[" + std::to_string(i) + "]"));
+      }
+    }
+    if (!extent) extent = DataExtent(layers);
+    return std::make_shared<HostMap>(std::move(name), *extent,
+                                     std::move(layers), std::move(graphics),
+                                     result_.display);
+  }
+
+  // The full extent of the map's data; the device's own extent when there
+  // is none to take.
+  arcmap::Envelope DataExtent(
+      const std::vector<std::shared_ptr<arcmap::ILayer>>& layers) const {
+    OGREnvelope all;
+    for (const auto& layer : AllLayers(layers)) {
+      auto feature_layer = std::dynamic_pointer_cast<FeatureLayer>(layer);
+      if (!feature_layer || !feature_layer->Valid()) continue;
+      OGREnvelope one;
+      if (feature_layer->source()->Extent(one)) all.Merge(one);
+    }
+    if (!all.IsInit() || all.MaxX <= all.MinX || all.MaxY <= all.MinY) {
+      return {0, 0, static_cast<double>(result_.display->device_width),
+              static_cast<double>(result_.display->device_height)};
+    }
+    return {all.MinX, all.MinY, all.MaxX, all.MaxY};
+  }
+
+  std::vector<std::shared_ptr<arcmap::ILayer>> ReadLayers(
+      const Json& list, const std::string& path,
+      const Json::json_pointer& pointer) {
+    std::vector<std::shared_ptr<arcmap::ILayer>> layers;
+    for (size_t i = 0; i < list.size(); ++i) {
+      layers.push_back(ReadLayer(list[i], path + "[" + std::to_string(i) + "]",
+                                 pointer / i));
+    }
+    return layers;
+  }
+
+  std::shared_ptr<arcmap::ILayer> ReadLayer(const Json& value,
+                                            const std::string& path,
+                                            const Json::json_pointer& pointer) {
+    if (!value.is_object()) Fail(path, "expected an object");
+    std::string name = String(value, "name", path + ".name").value_or("");
+    const int kinds = (Find(value, "source") != nullptr) +
+                      (Find(value, "raster") != nullptr) +
+                      (Find(value, "layers") != nullptr);
+    if (kinds != 1) {
+      Fail(path,
+           "expected exactly one of \"source\", \"raster\" or \"layers\"");
+    }
+
+    if (const Json* sublayers = Array(value, "layers", path + ".layers")) {
+      return std::make_shared<GroupLayer>(
+          std::move(name),
+          ReadLayers(*sublayers, path + ".layers", pointer / "layers"));
+    }
+    if (auto raster = String(value, "raster", path + ".raster")) {
+      return std::make_shared<RasterLayer>(
+          std::move(name), Resolve(*raster, pointer / "raster"));
+    }
+
+    const std::string source_text = *String(value, "source", path + ".source");
+    const std::string table =
+        String(value, "table", path + ".table").value_or("");
+    const bool selectable =
+        Bool(value, "selectable", path + ".selectable", true);
+    const std::string query =
+        String(value, "definitionQuery", path + ".definitionQuery")
+            .value_or("");
+    std::vector<int64_t> selection;
+    if (const Json* ids = Array(value, "selection", path + ".selection")) {
+      for (size_t i = 0; i < ids->size(); ++i) {
+        selection.push_back(WholeNumber(
+            (*ids)[i], path + ".selection[" + std::to_string(i) + "]"));
+      }
+    }
+    std::sort(selection.begin(), selection.end());
+    selection.erase(std::unique(selection.begin(), selection.end()),
+                    selection.end());
+
+    const std::string source_path = Resolve(source_text, pointer / "source");
+    auto source = DataSource::Open(source_path, table);
+    if (source) {
+      CheckDefinitionQuery(*source, query, path + ".definitionQuery");
+      selection = source->ExistingIds(selection);
+    }
+
+    std::shared_ptr<TableLayer> layer;
+    if (source && !source->fields()->has_shape()) {
+      layer =
+          std::make_shared<TableLayer>(std::move(name), std::move(source),
+                                       selectable, query, std::move(selection));
+    } else {
+      layer = std::make_shared<FeatureLayer>(
+          std::move(name), std::move(source), WorkspaceOf(source_path),
+          selectable, query, std::move(selection));
+    }
+    result_.data_layers.push_back({pointer, layer});
+    return layer;
+  }
+
+  void CheckDefinitionQuery(DataSource& source, const std::string& query,
+                            const std::string& path) const {
+    if (query.empty()) return;
+    QuietGdalErrors quiet;
+    const OGRErr error = source.layer().SetAttributeFilter(query.c_str());
+    const std::string message = CPLGetLastErrorMsg();
+    source.layer().SetAttributeFilter(nullptr);
+    if (error != OGRERR_NONE) {
+      Fail(path, "not a valid attribute filter" +
+                     (message.empty() ? std::string() : ": " + message));
+    }
+  }
+
+  std::shared_ptr<GraphicElement> ReadGraphic(const Json& value,
+                                              const std::string& path) const {
+    if (!value.is_object()) Fail(path, "expected an object");
+    const auto text = String(value, "geometry", path + ".geometry");
+    if (!text) Fail(path + ".geometry", "missing");
+    const bool selected = Bool(value, "selected", path + ".selected", false);
+    const std::string kind = String(value, "kind", path + ".kind").value_or("");
+    String(value, "text", path + ".text");
+    const std::string symbol =
+        String(value, "symbol", path + ".symbol").value_or("");
+
+    OGRGeometry* parsed = nullptr;
+    const char* cursor = text->c_str();
+    {
+      QuietGdalErrors quiet;
+      OGRGeometryFactory::createFromWkt(&cursor, nullptr, &parsed);
+    }
+    std::unique_ptr<OGRGeometry> geometry(parsed);
+    const bool rest_blank = std::all_of(
+        cursor, text->c_str() + text->size(),
+        [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
+    if (!geometry || !rest_blank) {
+      Fail(path + ".geometry", "unknown geometry text \"" + *text + "\"");
+    }
+
+    const OGRwkbGeometryType type = wkbFlatten(geometry->getGeometryType());
+    switch (type) {
+      case wkbLineString:
+      case wkbMultiLineString: {
+        if (kind == "segment") {
+          if (type != wkbLineString ||
+              geometry->toLineString()->getNumPoints() != 2) {
+            Fail(path + ".kind",
+                 "\"segment\" needs a LINESTRING of two points");
+          }
+          return std::make_shared<GraphicElement>(
+              ElementKind::kLine, MakeHostGeometry(std::move(geometry), true),
+              selected);
+        }
+        if (!kind.empty() && kind != "line") {
+          Fail(path + ".kind",
+               "expected \"line\" or \"segment\" for a line geometry");
+        }
+        return std::make_shared<GraphicElement>(
+            ElementKind::kLine, MakeHostGeometry(std::move(geometry)),
+            selected);
+      }
+      case wkbPolygon:
+      case wkbMultiPolygon: {
+        if (!kind.empty() && kind != "polygon" && kind != "rectangle") {
+          Fail(path + ".kind",
+               "expected \"polygon\" or \"rectangle\" for a polygon geometry");
+        }
+        auto element = std::make_shared<FillShapeElement>(
+            kind == "rectangle" ? ElementKind::kRectangle
+                                : ElementKind::kPolygon,
+            MakeHostGeometry(std::move(geometry)), selected);
+        if (symbol == "hollow") {
+          auto fill = std::make_shared<SimpleFillSymbol>();
+          fill->SetStyle(1);
+          element->SetSymbol(std::move(fill));
+        }
+        return element;
+      }
+      case wkbPoint: {
+        if (!kind.empty() && kind != "marker" && kind != "text") {
+          Fail(path + ".kind",
+               "expected \"marker\" or \"text\" for a point geometry");
+        }
+        return std::make_shared<GraphicElement>(
+            kind == "text" ? ElementKind::kText : ElementKind::kMarker,
+            MakeHostGeometry(std::move(geometry)), selected);
+      }
+      default:
+        Fail(path + ".geometry",
+             std::string("a ") + OGRToOGCGeomType(type) +
+                 " cannot be a graphic; expected a POINT, LINESTRING, "
+                 "MULTILINESTRING, POLYGON or MULTIPOLYGON");
+    }
+  }
+
+  std::string name_;
+  fs::path base_;
+  LoadedDocument result_;
+};
+
+}  // namespace
+
+LoadedDocument ReadMapDocument(std::string_view text,
+                               const std::string& base_folder,
+                               const std::string& name) {
+  std::error_code error;
+  fs::path base = fs::absolute(base_folder.empty() ? "." : base_folder, error)
+                      .lexically_normal();
+  return Reader(name, std::move(base)).Read(text);
+}
+
+}  // namespace quarvik::map_host

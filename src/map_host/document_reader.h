@@ -1,0 +1,53 @@
+// Reading a map document (JSON) into the host objects of one session.
+#ifndef QUARVIK_MAP_HOST_DOCUMENT_READER_H_
+#define QUARVIK_MAP_HOST_DOCUMENT_READER_H_
+
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "map_host/application.h"
+#include "map_host/layers.h"
+#include "map_host/map.h"
+
+namespace quarvik::map_host {
+
+using Json = nlohmann::ordered_json;
+
+// A document as read: its JSON (kept for writing it back) and the host
+// objects built from it.
+struct LoadedDocument {
+  Json json;
+  // The absolute folder relative paths in the document are taken from.
+  std::string base_folder;
+  std::shared_ptr<DisplayState> display;
+  std::shared_ptr<MxDocument> document;
+
+  // Where each layer on a table or feature class sits in `json`.
+  struct DataLayer {
+    Json::json_pointer pointer;
+    std::shared_ptr<TableLayer> layer;
+  };
+  std::vector<DataLayer> data_layers;
+
+  // Each relative data path of the document ("source" or "raster"), with
+  // the absolute path it names.
+  struct DataPath {
+    Json::json_pointer pointer;
+    std::string absolute;
+  };
+  std::vector<DataPath> relative_paths;
+};
+
+// Reads `text`, the document called `name` in messages. Raises
+// MapDocumentError naming `name`, the JSON path of the bad member and what
+// is wrong with it.
+LoadedDocument ReadMapDocument(std::string_view text,
+                               const std::string& base_folder,
+                               const std::string& name);
+
+}  // namespace quarvik::map_host
+
+#endif  // QUARVIK_MAP_HOST_DOCUMENT_READER_H_

@@ -1,0 +1,89 @@
+// Feature classes, rows, cursors and selection sets on one DataSource.
+#ifndef QUARVIK_MAP_HOST_FEATURE_CLASS_H_
+#define QUARVIK_MAP_HOST_FEATURE_CLASS_H_
+
+#include <ogr_api.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "arcmap/host.h"
+#include "map_host/data_source.h"
+
+namespace quarvik::map_host {
+
+// A relation test of features against one shape: the envelope narrows the
+// search through the layer's spatial index, Test decides exactly.
+class SpatialTest {
+ public:
+  // `relation`: 1 the shape intersects the feature, 8 the shape contains the
+  // feature's whole geometry. Another code raises the invalid-argument error.
+  SpatialTest(std::shared_ptr<arcmap::IGeometry> shape, int32_t relation);
+
+  const OGREnvelope& envelope() const { return envelope_; }
+  bool Test(const OGRGeometry* feature_geometry) const;
+
+ private:
+  struct PreparedDeleter {
+    void operator()(OGRPreparedGeometryH prepared) const;
+  };
+  std::shared_ptr<arcmap::IGeometry> shape_;  // keeps the OGR geometry alive
+  const OGRGeometry* geometry_;
+  std::unique_ptr<_OGRPreparedGeometry, PreparedDeleter> prepared_;
+  int32_t relation_;
+  OGREnvelope envelope_;
+};
+
+// The shared, never-changed list of selected ids of a layer (sorted).
+using IdList = std::shared_ptr<const std::vector<int64_t>>;
+
+// The selection a layer keeps; shared by the layer and its selection sets.
+struct SelectionState {
+  IdList ids = std::make_shared<const std::vector<int64_t>>();
+};
+
+// Features (or rows) of `source` whose ids are in `ids`, in id order.
+std::shared_ptr<arcmap::ICursor> MakeIdCursor(
+    std::shared_ptr<DataSource> source, IdList ids);
+
+// Feature ids of `source` passing the attribute filter `where` (none when
+// empty) and `test`, in the source's order; at most one with `just_one`.
+std::vector<int64_t> FindIds(const std::shared_ptr<DataSource>& source,
+                             std::shared_ptr<const SpatialTest> test,
+                             const std::string& where, bool just_one);
+
+class FeatureClass : public arcmap::IFeatureClass {
+ public:
+  FeatureClass(std::shared_ptr<DataSource> source, std::string workspace);
+
+  std::string ShapeFieldName() const override;
+  std::shared_ptr<arcmap::IFields> Fields() const override;
+  std::string WorkspacePathName() const override;
+  std::shared_ptr<arcmap::IFeatureCursor> Search(
+      const arcmap::SpatialFilter& filter, bool recycling) override;
+
+ private:
+  std::shared_ptr<DataSource> source_;
+  std::string workspace_;
+};
+
+// The live selection of one layer. With no data source (a layer that is not
+// valid) the set is empty.
+class SelectionSet : public arcmap::ISelectionSet {
+ public:
+  SelectionSet(std::shared_ptr<DataSource> source,
+               std::shared_ptr<SelectionState> state);
+
+  int32_t Count() const override;
+  std::shared_ptr<arcmap::ICursor> Search(bool recycling) override;
+
+ private:
+  std::shared_ptr<DataSource> source_;
+  std::shared_ptr<SelectionState> state_;
+};
+
+}  // namespace quarvik::map_host
+
+#endif  // QUARVIK_MAP_HOST_FEATURE_CLASS_H_

@@ -1,0 +1,22 @@
+// Small RAII helpers around GDAL's process-wide set-up and error reporting.
+#ifndef QUARVIK_MAP_HOST_GDAL_SUPPORT_H_
+#define QUARVIK_MAP_HOST_GDAL_SUPPORT_H_
+
+namespace quarvik::map_host {
+
+// Registers GDAL's drivers once per process.
+void EnsureGdalRegistered();
+
+// While alive, GDAL's messages are kept from stderr and the last error is
+// cleared on entry, so a failure can be reported with its own message.
+class QuietGdalErrors {
+ public:
+  QuietGdalErrors();
+  ~QuietGdalErrors();
+  QuietGdalErrors(const QuietGdalErrors&) = delete;
+  QuietGdalErrors& operator=(const QuietGdalErrors&) = delete;
+};
+
+}  // namespace quarvik::map_host
+
+#endif  // QUARVIK_MAP_HOST_GDAL_SUPPORT_H_

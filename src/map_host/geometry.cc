@@ -1,0 +1,187 @@
+#include "map_host/geometry.h"
+
+#include <ogr_geometry.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "map_host/gdal_support.h"
+#include "map_host/host_error.h"
+
+namespace quarvik::map_host {
+namespace {
+
+struct Vertex {
+  double x, y;
+};
+
+void CollectVertices(const OGRGeometry& geometry, std::vector<Vertex>& out) {
+  if (geometry.hasCurveGeometry()) {
+    std::unique_ptr<OGRGeometry> linear(geometry.getLinearGeometry());
+    if (linear) CollectVertices(*linear, out);
+    return;
+  }
+  switch (wkbFlatten(geometry.getGeometryType())) {
+    case wkbPoint: {
+      const auto& point = *geometry.toPoint();
+      if (!point.IsEmpty()) out.push_back({point.getX(), point.getY()});
+      return;
+    }
+    case wkbLineString:
+    case wkbLinearRing: {
+      const auto& line = *geometry.toSimpleCurve();
+      for (int i = 0; i < line.getNumPoints(); ++i) {
+        out.push_back({line.getX(i), line.getY(i)});
+      }
+      return;
+    }
+    case wkbPolygon:
+      for (const auto* ring : *geometry.toPolygon()) {
+        CollectVertices(*ring, out);
+      }
+      return;
+    default:
+      if (OGR_GT_IsSubClassOf(geometry.getGeometryType(),
+                              wkbGeometryCollection)) {
+        for (const auto* part : *geometry.toGeometryCollection()) {
+          CollectVertices(*part, out);
+        }
+      }
+      return;
+  }
+}
+
+// Gives a host geometry access to its OGR geometry and vertex list.
+class OgrGeometryHolder {
+ public:
+  explicit OgrGeometryHolder(std::unique_ptr<OGRGeometry> geometry)
+      : geometry_(std::move(geometry)) {}
+  virtual ~OgrGeometryHolder() = default;
+
+  const OGRGeometry& ogr() const { return *geometry_; }
+
+  const std::vector<Vertex>& vertices() const {
+    if (!vertices_) {
+      auto list = std::make_unique<std::vector<Vertex>>();
+      CollectVertices(*geometry_, *list);
+      vertices_ = std::move(list);
+    }
+    return *vertices_;
+  }
+
+  std::shared_ptr<arcmap::IGeometry> BufferOf(double distance) const {
+    QuietGdalErrors quiet;
+    std::unique_ptr<OGRGeometry> area(geometry_->Buffer(distance));
+    if (!area) RaiseGdalError("The buffer could not be computed");
+    return MakeHostGeometry(std::move(area));
+  }
+
+  int32_t VertexCount() const {
+    return static_cast<int32_t>(vertices().size());
+  }
+
+  std::shared_ptr<arcmap::IPoint> VertexAt(int32_t index) const;
+
+ private:
+  std::unique_ptr<OGRGeometry> geometry_;
+  mutable std::unique_ptr<std::vector<Vertex>> vertices_;
+};
+
+class HostPoint : public arcmap::IPoint, public OgrGeometryHolder {
+ public:
+  explicit HostPoint(std::unique_ptr<OGRGeometry> point)
+      : OgrGeometryHolder(std::move(point)) {}
+
+  int32_t GeometryType() const override { return arcmap::kGeometryPoint; }
+  std::shared_ptr<arcmap::IGeometry> Buffer(double distance) const override {
+    return BufferOf(distance);
+  }
+  int32_t PointCount() const override { return VertexCount(); }
+  std::shared_ptr<arcmap::IPoint> Point(int32_t index) const override {
+    return VertexAt(index);
+  }
+  double X() const override { return ogr().toPoint()->getX(); }
+  double Y() const override { return ogr().toPoint()->getY(); }
+};
+
+class HostShape : public arcmap::IGeometry, public OgrGeometryHolder {
+ public:
+  HostShape(std::unique_ptr<OGRGeometry> geometry, int32_t kind)
+      : OgrGeometryHolder(std::move(geometry)), kind_(kind) {}
+
+  int32_t GeometryType() const override { return kind_; }
+  std::shared_ptr<arcmap::IGeometry> Buffer(double distance) const override {
+    return BufferOf(distance);
+  }
+  int32_t PointCount() const override { return VertexCount(); }
+  std::shared_ptr<arcmap::IPoint> Point(int32_t index) const override {
+    return VertexAt(index);
+  }
+
+ private:
+  int32_t kind_;
+};
+
+std::shared_ptr<arcmap::IPoint> OgrGeometryHolder::VertexAt(
+    int32_t index) const {
+  const auto& list = vertices();
+  if (index < 0 || static_cast<size_t>(index) >= list.size()) {
+    RaiseHostError(kHostInvalidArgument,
+                   "The vertex index " + std::to_string(index) +
+                       " is outside the geometry's " +
+                       std::to_string(list.size()) + " vertices");
+  }
+  return std::make_shared<HostPoint>(
+      std::make_unique<OGRPoint>(list[index].x, list[index].y));
+}
+
+}  // namespace
+
+int32_t GeometryKindOf(const OGRGeometry& geometry) {
+  switch (OGR_GT_GetLinear(wkbFlatten(geometry.getGeometryType()))) {
+    case wkbPoint:
+      return arcmap::kGeometryPoint;
+    case wkbMultiPoint:
+      return 2;
+    case wkbLineString:
+    case wkbMultiLineString:
+      return arcmap::kGeometryPolyline;
+    case wkbPolygon:
+    case wkbMultiPolygon:
+      return arcmap::kGeometryPolygon;
+    default:
+      return 0;
+  }
+}
+
+std::shared_ptr<arcmap::IGeometry> MakeHostGeometry(
+    std::unique_ptr<OGRGeometry> geometry, bool segment) {
+  if (!geometry) return nullptr;
+  const int32_t kind = GeometryKindOf(*geometry);
+  if (kind == arcmap::kGeometryPoint &&
+      wkbFlatten(geometry->getGeometryType()) == wkbPoint) {
+    return std::make_shared<HostPoint>(std::move(geometry));
+  }
+  return std::make_shared<HostShape>(std::move(geometry),
+                                     segment ? arcmap::kGeometryLine : kind);
+}
+
+const OGRGeometry* OgrGeometryOf(const arcmap::IGeometry& geometry) {
+  const auto* holder = dynamic_cast<const OgrGeometryHolder*>(&geometry);
+  return holder != nullptr ? &holder->ogr() : nullptr;
+}
+
+const OGRGeometry& RequireOgrGeometry(
+    const std::shared_ptr<arcmap::IGeometry>& geometry, const char* what) {
+  const OGRGeometry* ogr = geometry ? OgrGeometryOf(*geometry) : nullptr;
+  if (ogr == nullptr) {
+    RaiseHostError(
+        kHostInvalidArgument,
+        std::string("The ") + what +
+            (geometry ? " is not a geometry of this map host" : " is missing"));
+  }
+  return *ogr;
+}
+
+}  // namespace quarvik::map_host

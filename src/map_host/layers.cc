@@ -1,0 +1,101 @@
+#include "map_host/layers.h"
+
+#include <gdal_priv.h>
+
+#include <utility>
+
+#include "map_host/gdal_support.h"
+#include "map_host/host_error.h"
+
+namespace quarvik::map_host {
+
+TableLayer::TableLayer(std::string name, std::shared_ptr<DataSource> source,
+                       bool selectable, std::string definition_query,
+                       std::vector<int64_t> selection)
+    : name_(std::move(name)),
+      source_(std::move(source)),
+      selectable_(selectable),
+      definition_query_(std::move(definition_query)),
+      selection_(std::make_shared<SelectionState>()) {
+  selection_->ids =
+      std::make_shared<const std::vector<int64_t>>(std::move(selection));
+}
+
+std::shared_ptr<arcmap::ISelectionSet> TableLayer::SelectionSet() const {
+  return std::make_shared<map_host::SelectionSet>(source_, selection_);
+}
+
+IdList TableLayer::selected_ids() const {
+  if (!source_) return std::make_shared<const std::vector<int64_t>>();
+  return selection_->ids;
+}
+
+void TableLayer::ReplaceSelection(std::vector<int64_t> sorted_ids) {
+  selection_->ids =
+      std::make_shared<const std::vector<int64_t>>(std::move(sorted_ids));
+}
+
+FeatureLayer::FeatureLayer(std::string name, std::shared_ptr<DataSource> source,
+                           std::string workspace, bool selectable,
+                           std::string definition_query,
+                           std::vector<int64_t> selection)
+    : TableLayer(std::move(name), source, selectable,
+                 std::move(definition_query), std::move(selection)) {
+  if (source) {
+    feature_class_ = std::make_shared<map_host::FeatureClass>(
+        std::move(source), std::move(workspace));
+  }
+}
+
+std::shared_ptr<arcmap::IFeatureClass> FeatureLayer::FeatureClass() const {
+  return feature_class_;
+}
+
+RasterLayer::RasterLayer(std::string name, std::string path)
+    : name_(std::move(name)) {
+  EnsureGdalRegistered();
+  QuietGdalErrors quiet;
+  dataset_ = GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY,
+                               nullptr, nullptr, nullptr);
+}
+
+RasterLayer::~RasterLayer() {
+  if (dataset_ != nullptr) GDALClose(dataset_);
+}
+
+GroupLayer::GroupLayer(std::string name,
+                       std::vector<std::shared_ptr<arcmap::ILayer>> layers)
+    : name_(std::move(name)), layers_(std::move(layers)) {}
+
+int32_t GroupLayer::Count() const {
+  return static_cast<int32_t>(layers_.size());
+}
+
+std::shared_ptr<arcmap::ILayer> GroupLayer::Layer(int32_t index) const {
+  return LayerAt(layers_, index);
+}
+
+std::vector<std::shared_ptr<arcmap::ILayer>> AllLayers(
+    const std::vector<std::shared_ptr<arcmap::ILayer>>& layers) {
+  std::vector<std::shared_ptr<arcmap::ILayer>> all;
+  for (const auto& layer : layers) {
+    all.push_back(layer);
+    if (auto group = std::dynamic_pointer_cast<GroupLayer>(layer)) {
+      for (auto& inner : AllLayers(group->layers())) all.push_back(inner);
+    }
+  }
+  return all;
+}
+
+std::shared_ptr<arcmap::ILayer> LayerAt(
+    const std::vector<std::shared_ptr<arcmap::ILayer>>& layers, int32_t index) {
+  if (index < 0 || static_cast<size_t>(index) >= layers.size()) {
+    RaiseHostError(kHostInvalidArgument,
+                   "The layer index " + std::to_string(index) +
+                       " is outside the " + std::to_string(layers.size()) +
+                       " layers");
+  }
+  return layers[index];
+}
+
+}  // namespace quarvik::map_host

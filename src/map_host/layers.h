@@ -1,0 +1,107 @@
+// The layers of a map: layers on a table or feature class of one data
+// source, raster layers and group layers.
+#ifndef QUARVIK_MAP_HOST_LAYERS_H_
+#define QUARVIK_MAP_HOST_LAYERS_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "arcmap/host.h"
+#include "map_host/data_source.h"
+#include "map_host/feature_class.h"
+
+class GDALDataset;
+
+namespace quarvik::map_host {
+
+// A layer on a table without geometry: it keeps a selection of rows but is
+// not a feature layer.
+class TableLayer : public virtual arcmap::IFeatureSelection {
+ public:
+  // `source` empty: the data could not be opened and the layer is not
+  // valid; `selection` is then kept for the document only.
+  TableLayer(std::string name, std::shared_ptr<DataSource> source,
+             bool selectable, std::string definition_query,
+             std::vector<int64_t> selection);
+
+  std::string Name() const override { return name_; }
+  bool Valid() const override { return source_ != nullptr; }
+  std::shared_ptr<arcmap::ISelectionSet> SelectionSet() const override;
+
+  bool selectable() const { return selectable_; }
+  const std::string& definition_query() const { return definition_query_; }
+  const std::shared_ptr<DataSource>& source() const { return source_; }
+  // The selected ids, sorted; empty for a layer that is not valid.
+  IdList selected_ids() const;
+  void ReplaceSelection(std::vector<int64_t> sorted_ids);
+
+ private:
+  std::string name_;
+  std::shared_ptr<DataSource> source_;
+  bool selectable_;
+  std::string definition_query_;
+  std::shared_ptr<SelectionState> selection_;
+};
+
+// A layer on a feature class; not valid when its data could not be opened.
+class FeatureLayer : public TableLayer, public virtual arcmap::IFeatureLayer {
+ public:
+  FeatureLayer(std::string name, std::shared_ptr<DataSource> source,
+               std::string workspace, bool selectable,
+               std::string definition_query, std::vector<int64_t> selection);
+
+  std::string Name() const override { return TableLayer::Name(); }
+  bool Valid() const override { return TableLayer::Valid(); }
+  // Empty for a layer that is not valid.
+  std::shared_ptr<arcmap::IFeatureClass> FeatureClass() const override;
+
+ private:
+  std::shared_ptr<arcmap::IFeatureClass> feature_class_;
+};
+
+class RasterLayer : public virtual arcmap::ILayer {
+ public:
+  RasterLayer(std::string name, std::string path);
+  ~RasterLayer() override;
+
+  std::string Name() const override { return name_; }
+  bool Valid() const override { return dataset_ != nullptr; }
+
+ private:
+  std::string name_;
+  GDALDataset* dataset_;
+};
+
+class GroupLayer : public virtual arcmap::ICompositeLayer {
+ public:
+  GroupLayer(std::string name,
+             std::vector<std::shared_ptr<arcmap::ILayer>> layers);
+
+  std::string Name() const override { return name_; }
+  bool Valid() const override { return true; }
+  int32_t Count() const override;
+  std::shared_ptr<arcmap::ILayer> Layer(int32_t index) const override;
+
+  const std::vector<std::shared_ptr<arcmap::ILayer>>& layers() const {
+    return layers_;
+  }
+
+ private:
+  std::string name_;
+  std::vector<std::shared_ptr<arcmap::ILayer>> layers_;
+};
+
+// `layers` and the layers inside their group layers, depth first.
+std::vector<std::shared_ptr<arcmap::ILayer>> AllLayers(
+    const std::vector<std::shared_ptr<arcmap::ILayer>>& layers);
+
+// The layer at `index` of `layers`; an index outside raises the host's
+// invalid-argument error.
+std::shared_ptr<arcmap::ILayer> LayerAt(
+    const std::vector<std::shared_ptr<arcmap::ILayer>>& layers, int32_t index);
+
+}  // namespace quarvik::map_host
+
+#endif  // QUARVIK_MAP_HOST_LAYERS_H_

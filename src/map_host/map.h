@@ -1,0 +1,92 @@
+// A map (data frame) with its layers and graphics, the page layout, and the
+// display rule both views follow.
+#ifndef QUARVIK_MAP_HOST_MAP_H_
+#define QUARVIK_MAP_HOST_MAP_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "arcmap/host.h"
+#include "map_host/graphics.h"
+
+namespace quarvik::map_host {
+
+// What every view of one session shares: the map window and the redraw
+// counter.
+struct DisplayState {
+  int32_t device_width = 1000;
+  int32_t device_height = 800;
+  int redraw_count = 0;
+};
+
+// `extent` grown about its centre to the aspect ratio of the device.
+arcmap::Envelope VisibleExtent(const arcmap::Envelope& extent,
+                               const DisplayState& display);
+
+class HostMap : public virtual arcmap::IMap,
+                public virtual arcmap::IActiveView,
+                public virtual arcmap::IGraphicsContainer,
+                public virtual arcmap::IGraphicsContainerSelect {
+ public:
+  HostMap(std::string name, arcmap::Envelope extent,
+          std::vector<std::shared_ptr<arcmap::ILayer>> layers,
+          std::vector<std::shared_ptr<GraphicElement>> graphics,
+          std::shared_ptr<DisplayState> display);
+
+  // IMap
+  std::string Name() const override { return name_; }
+  int32_t LayerCount() const override;
+  std::shared_ptr<arcmap::ILayer> Layer(int32_t index) const override;
+  int32_t SelectionCount() const override;
+  void SelectByShape(std::shared_ptr<arcmap::IGeometry> shape,
+                     const arcmap::ISelectionEnvironment& environment,
+                     bool just_one) override;
+
+  // IActiveView
+  arcmap::Envelope Extent() const override;
+  void Refresh() override;
+  bool IsMap() const override { return true; }
+
+  // IGraphicsContainer: the element goes on top of the others.
+  void AddElement(std::shared_ptr<arcmap::IElement> element,
+                  int32_t z_order) override;
+
+  // IGraphicsContainerSelect
+  int32_t ElementSelectionCount() const override;
+  std::shared_ptr<arcmap::IElement> SelectedElement(
+      int32_t index) const override;
+
+  const std::vector<std::shared_ptr<arcmap::ILayer>>& layers() const {
+    return layers_;
+  }
+  // The elements added since the map was loaded, in the order added.
+  std::vector<std::shared_ptr<GraphicElement>> AddedElements() const;
+
+ private:
+  std::string name_;
+  arcmap::Envelope extent_;
+  std::vector<std::shared_ptr<arcmap::ILayer>> layers_;
+  std::vector<std::shared_ptr<GraphicElement>> graphics_;
+  size_t loaded_graphics_;
+  std::shared_ptr<DisplayState> display_;
+};
+
+// The page layout view.
+class PageLayout : public virtual arcmap::IActiveView {
+ public:
+  PageLayout(arcmap::Envelope extent, std::shared_ptr<DisplayState> display);
+
+  arcmap::Envelope Extent() const override;
+  void Refresh() override;
+  bool IsMap() const override { return false; }
+
+ private:
+  arcmap::Envelope extent_;
+  std::shared_ptr<DisplayState> display_;
+};
+
+}  // namespace quarvik::map_host
+
+#endif  // QUARVIK_MAP_HOST_MAP_H_
