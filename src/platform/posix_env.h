@@ -13,8 +13,9 @@
 namespace quarvik::platform {
 
 struct PosixEnvOptions {
-  // The settings store: a regedit export file. A file that does not exist is
-  // an empty store; writes create it.
+  // The settings store: a regedit export file (a native path). A file that
+  // does not exist is an empty store; writes create it. Empty: a store that
+  // lives in memory only.
   std::string registry_path;
   RegionalSettings regional;
   // Where message boxes go. Unset: "message: TEXT" on standard output.
@@ -23,7 +24,9 @@ struct PosixEnvOptions {
   std::function<void(bool)> busy_pointer;
 };
 
-// Raises RuntimeError when the store file exists but cannot be read.
+// Raises RuntimeError when the store file exists but cannot be read. A store
+// file that is not a registry export reads as empty and is never written
+// (GetStoreFileState in registry_file.h tells the cases apart).
 std::unique_ptr<Env> NewPosixEnv(PosixEnvOptions options);
 
 // Maps a path text of the system to this file system: each backslash becomes

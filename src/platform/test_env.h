@@ -1,7 +1,8 @@
-// A platform double for tests: real files (paths are used as given, so tests
-// work inside their own temp folders), an in-memory or file settings store,
-// and a record of everything shown or started. Any file or process operation
-// can be made to fail.
+// A platform double for tests: real files through the POSIX implementation
+// (the same path mapping, so Windows-style path texts inside a test's temp
+// folder work), an in-memory or file settings store, and a record of
+// everything shown or started. Any file or process operation can be made to
+// fail with a catalogue error.
 #ifndef QUARVIK_PLATFORM_TEST_ENV_H_
 #define QUARVIK_PLATFORM_TEST_ENV_H_
 

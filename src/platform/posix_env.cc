@@ -1,0 +1,179 @@
+#include "platform/posix_env.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+
+#include "platform/posix_io.h"
+#include "platform/profile_file.h"
+#include "platform/registry_store.h"
+
+namespace quarvik::platform {
+namespace {
+
+class PosixEnv : public Env {
+ public:
+  explicit PosixEnv(PosixEnvOptions options)
+      : options_(std::move(options)), store_(options_.registry_path) {}
+
+  StoreFileState store_state() { return store_.state(); }
+
+  std::optional<EntryInfo> FindEntry(std::string_view path) override {
+    return internal::StatEntry(internal::NativePathOrRaise(path));
+  }
+
+  void DeleteFile(std::string_view path) override {
+    const std::string native = internal::NativePathOrRaise(path);
+    if (::unlink(native.c_str()) != 0) {
+      // Deleting a folder is not deleting a file.
+      if (errno == EISDIR) throw RuntimeError::FromCatalogue(kFileNotFound);
+      internal::RaiseErrno(errno, native);
+    }
+  }
+
+  std::unique_ptr<WritableFile> NewWritableFile(
+      std::string_view path) override {
+    return internal::OpenWritableFile(internal::NativePathOrRaise(path),
+                                      O_TRUNC);
+  }
+
+  std::unique_ptr<WritableFile> NewTemporaryFile(std::string_view folder,
+                                                 std::string* path) override {
+    const std::string native = internal::NativePathOrRaise(folder);
+    std::string name;
+    auto file =
+        internal::OpenTemporaryFile(native.empty() ? "." : native, &name);
+    std::string text(folder);
+    if (!text.empty() && text.back() != '\\' && text.back() != '/') {
+      text.push_back('\\');
+    }
+    *path = text + name;
+    return file;
+  }
+
+  void RenameFile(std::string_view from, std::string_view to) override {
+    const std::string native_from = internal::NativePathOrRaise(from);
+    const std::string native_to = internal::NativePathOrRaise(to);
+    if (::rename(native_from.c_str(), native_to.c_str()) != 0) {
+      const int err = errno;
+      if (err == ENOENT && ::access(native_from.c_str(), F_OK) != 0) {
+        internal::RaiseErrno(err, native_from);
+      }
+      internal::RaiseErrno(err, native_to);
+    }
+  }
+
+  std::unique_ptr<LineReader> NewLineReader(std::string_view path) override {
+    return internal::OpenLineReader(internal::NativePathOrRaise(path));
+  }
+
+  void StartProcess(std::string_view program,
+                    std::string_view argument) override {
+    internal::StartDetachedProcess(internal::NativePathOrRaise(program),
+                                   std::string(argument));
+  }
+
+  void ShowMessage(std::string_view text) override {
+    if (options_.message_box) {
+      options_.message_box(text);
+      return;
+    }
+    std::string line = "message: ";
+    line.append(text);
+    line.push_back('\n');
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+  }
+
+  void SetBusyPointer(bool busy) override {
+    if (options_.busy_pointer) options_.busy_pointer(busy);
+  }
+
+  const RegionalSettings& Regional() const override {
+    return options_.regional;
+  }
+
+  int32_t RegOpenKeyEx(RegKey root, std::string_view sub_key,
+                       RegKey* result) override {
+    return store_.Open(root, sub_key, result);
+  }
+  int32_t RegQueryValueEx(RegKey key, std::string_view value_name,
+                          uint32_t* type, uint8_t* data,
+                          uint32_t* size) override {
+    return store_.Query(key, value_name, type, data, size);
+  }
+  int32_t RegCloseKey(RegKey key) override { return store_.Close(key); }
+  int32_t RegCreateKeyEx(RegKey root, std::string_view sub_key,
+                         RegKey* result) override {
+    return store_.Create(root, sub_key, result);
+  }
+  int32_t RegSetValueEx(RegKey key, std::string_view value_name, uint32_t type,
+                        std::string_view data) override {
+    return store_.Set(key, value_name, type, data);
+  }
+  int32_t RegDeleteTree(RegKey root, std::string_view sub_key) override {
+    return store_.DeleteTree(root, sub_key);
+  }
+
+  std::string GetPrivateProfileString(std::string_view section,
+                                      std::string_view key,
+                                      std::string_view fallback,
+                                      uint32_t buffer_size,
+                                      std::string_view file) override {
+    return internal::ProfileString(ReadProfile(section, key, file), fallback,
+                                   buffer_size);
+  }
+
+  int32_t GetPrivateProfileInt(std::string_view section, std::string_view key,
+                               int32_t fallback,
+                               std::string_view file) override {
+    return internal::ProfileInt(ReadProfile(section, key, file), fallback);
+  }
+
+ private:
+  // A file that cannot be read counts as missing, as on Windows.
+  static std::optional<std::string> ReadProfile(std::string_view section,
+                                                std::string_view key,
+                                                std::string_view file) {
+    try {
+      const std::optional<std::string> bytes =
+          internal::ReadWholeFile(internal::NativePathOrRaise(file));
+      if (!bytes) return std::nullopt;
+      return internal::FindProfileValue(*bytes, section, key);
+    } catch (const RuntimeError&) {
+      return std::nullopt;
+    }
+  }
+
+  PosixEnvOptions options_;
+  internal::RegistryStore store_;
+};
+
+}  // namespace
+
+std::string ToNativePath(std::string_view path) {
+  std::string native(path);
+  for (char& c : native) {
+    if (c == '\\') c = '/';
+  }
+  return native;
+}
+
+std::unique_ptr<Env> NewPosixEnv(PosixEnvOptions options) {
+  auto env = std::make_unique<PosixEnv>(std::move(options));
+  if (env->store_state() == StoreFileState::kUnreadable) {
+    throw RuntimeError::FromCatalogue(kPermissionDenied);
+  }
+  return env;
+}
+
+namespace internal {
+std::unique_ptr<Env> NewPosixEnvUnchecked(PosixEnvOptions options) {
+  return std::make_unique<PosixEnv>(std::move(options));
+}
+}  // namespace internal
+
+}  // namespace quarvik::platform

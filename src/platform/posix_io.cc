@@ -1,0 +1,329 @@
+#include "platform/posix_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "platform/posix_env.h"
+
+namespace quarvik::platform::internal {
+namespace {
+
+constexpr size_t kBufferSize = 64 * 1024;
+
+std::string ParentFolder(const std::string& native_path) {
+  std::string path = native_path;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool IsFolder(const std::string& native_path) {
+  struct stat st {};
+  return ::stat(native_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string BaseName(const std::string& native_path) {
+  std::string path = native_path;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Writes all of `bytes`, retrying short writes; 0 or the errno.
+int WriteAll(int fd, const char* bytes, size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, bytes, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    bytes += written;
+    size -= static_cast<size_t>(written);
+  }
+  return 0;
+}
+
+class PosixWritableFile : public WritableFile {
+ public:
+  PosixWritableFile(int fd, std::string native_path)
+      : fd_(fd), native_path_(std::move(native_path)) {
+    buffer_.reserve(kBufferSize);
+  }
+  ~PosixWritableFile() override {
+    if (fd_ >= 0) {
+      WriteAll(fd_, buffer_.data(), buffer_.size());
+      ::close(fd_);
+    }
+  }
+
+  void Append(std::string_view bytes) override {
+    if (fd_ < 0) throw RuntimeError::FromCatalogue(kBadFileName);
+    if (buffer_.size() + bytes.size() > kBufferSize) {
+      Flush();
+      if (bytes.size() >= kBufferSize) {
+        const int err = WriteAll(fd_, bytes.data(), bytes.size());
+        if (err != 0) RaiseErrno(err, native_path_);
+        return;
+      }
+    }
+    buffer_.append(bytes);
+  }
+
+  void Close() override {
+    if (fd_ < 0) return;
+    const int err = WriteAll(fd_, buffer_.data(), buffer_.size());
+    buffer_.clear();
+    const int fd = fd_;
+    fd_ = -1;
+    const int close_err = ::close(fd) == 0 ? 0 : errno;
+    if (err != 0) RaiseErrno(err, native_path_);
+    if (close_err != 0 && close_err != EINTR)
+      RaiseErrno(close_err, native_path_);
+  }
+
+ private:
+  void Flush() {
+    const int err = WriteAll(fd_, buffer_.data(), buffer_.size());
+    buffer_.clear();
+    if (err != 0) RaiseErrno(err, native_path_);
+  }
+
+  int fd_;
+  std::string native_path_;
+  std::string buffer_;
+};
+
+class PosixLineReader : public LineReader {
+ public:
+  PosixLineReader(int fd, std::string native_path)
+      : fd_(fd), native_path_(std::move(native_path)) {}
+  ~PosixLineReader() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  bool ReadLine(std::string* line) override {
+    if (fd_ < 0) throw RuntimeError::FromCatalogue(kBadFileName);
+    line->clear();
+    bool any = false;
+    for (;;) {
+      if (pos_ == end_ && !Fill()) return any;
+      any = true;
+      const char* begin = buffer_.data() + pos_;
+      const char* stop = buffer_.data() + end_;
+      const char* cr = static_cast<const char*>(
+          std::memchr(begin, '\r', static_cast<size_t>(stop - begin)));
+      if (cr == nullptr) {
+        line->append(begin, stop);
+        pos_ = end_;
+        continue;
+      }
+      line->append(begin, cr);
+      pos_ = static_cast<size_t>(cr - buffer_.data()) + 1;
+      // A line feed right after the carriage return belongs to the line end.
+      if (pos_ == end_ && !Fill()) return true;
+      if (buffer_[pos_] == '\n') ++pos_;
+      return true;
+    }
+  }
+
+  void Close() override {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  // Reads the next chunk; false at the end of the file.
+  bool Fill() {
+    if (eof_) return false;
+    buffer_.resize(kBufferSize);
+    for (;;) {
+      const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        RaiseErrno(errno, native_path_);
+      }
+      pos_ = 0;
+      end_ = static_cast<size_t>(got);
+      if (got == 0) eof_ = true;
+      return got > 0;
+    }
+  }
+
+  int fd_;
+  std::string native_path_;
+  std::vector<char> buffer_;
+  size_t pos_ = 0;
+  size_t end_ = 0;
+  bool eof_ = false;
+};
+
+std::string RandomSuffix() {
+  static constexpr char kChars[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  thread_local std::mt19937_64 engine{std::random_device{}()};
+  std::uniform_int_distribution<size_t> pick(0, sizeof(kChars) - 2);
+  std::string suffix(6, 'x');
+  for (char& c : suffix) c = kChars[pick(engine)];
+  return suffix;
+}
+
+}  // namespace
+
+std::string NativePathOrRaise(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) {
+    throw RuntimeError::FromCatalogue(kBadFileName);
+  }
+  return ToNativePath(path);
+}
+
+int32_t CatalogueNumberForErrno(int err, const std::string& native_path) {
+  switch (err) {
+    case ENOENT:
+      return IsFolder(ParentFolder(native_path)) ? kFileNotFound
+                                                 : kPathNotFound;
+    case ENOTDIR:
+      return kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ETXTBSY:
+      return kPermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return kDiskFull;
+    case EIO:
+      return kDeviceIoError;
+    case ENAMETOOLONG:
+    case EINVAL:
+    case EBADF:
+      return kBadFileName;
+    default:
+      return kPathFileAccessError;
+  }
+}
+
+void RaiseErrno(int err, const std::string& native_path) {
+  throw RuntimeError::FromCatalogue(CatalogueNumberForErrno(err, native_path));
+}
+
+std::optional<EntryInfo> StatEntry(const std::string& native_path) {
+  if (native_path.empty()) return std::nullopt;
+  struct stat st {};
+  if (::stat(native_path.c_str(), &st) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+    RaiseErrno(errno, native_path);
+  }
+  EntryInfo info;
+  info.is_folder = S_ISDIR(st.st_mode);
+  const std::string name = BaseName(native_path);
+  info.hidden = name.size() > 1 && name[0] == '.' && name != "..";
+  return info;
+}
+
+std::unique_ptr<WritableFile> OpenWritableFile(const std::string& native_path,
+                                               int extra_flags) {
+  const int fd = ::open(native_path.c_str(),
+                        O_WRONLY | O_CREAT | O_CLOEXEC | extra_flags, 0666);
+  if (fd < 0) RaiseErrno(errno, native_path);
+  return std::make_unique<PosixWritableFile>(fd, native_path);
+}
+
+std::unique_ptr<WritableFile> OpenTemporaryFile(const std::string& folder,
+                                                std::string* native_name) {
+  std::string prefix = folder;
+  if (!prefix.empty() && prefix.back() != '/') prefix.push_back('/');
+  for (int attempt = 0;; ++attempt) {
+    const std::string name = ".quarvik-" + RandomSuffix();
+    const std::string path = prefix + name;
+    const int fd =
+        ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      *native_name = name;
+      return std::make_unique<PosixWritableFile>(fd, path);
+    }
+    if (errno == EEXIST && attempt < 100) continue;
+    if (errno == ENOENT) throw RuntimeError::FromCatalogue(kPathNotFound);
+    RaiseErrno(errno, path);
+  }
+}
+
+std::unique_ptr<LineReader> OpenLineReader(const std::string& native_path) {
+  const int fd = ::open(native_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) RaiseErrno(errno, native_path);
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    throw RuntimeError::FromCatalogue(kPathFileAccessError);
+  }
+  return std::make_unique<PosixLineReader>(fd, native_path);
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& native_path) {
+  const int fd = ::open(native_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return std::nullopt;
+    RaiseErrno(errno, native_path);
+  }
+  std::string bytes;
+  char chunk[kBufferSize];
+  for (;;) {
+    const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      if (err == EISDIR)
+        throw RuntimeError::FromCatalogue(kPathFileAccessError);
+      RaiseErrno(err, native_path);
+    }
+    if (got == 0) break;
+    bytes.append(chunk, static_cast<size_t>(got));
+  }
+  ::close(fd);
+  return bytes;
+}
+
+int ReplaceFileAtomically(const std::string& native_path,
+                          std::string_view bytes) {
+  const std::string folder = ParentFolder(native_path);
+  // Missing folders are made, as a store file's own folder may not exist yet.
+  for (size_t slash = folder.find('/', 1);;
+       slash = folder.find('/', slash + 1)) {
+    const std::string part = folder.substr(0, slash);
+    if (!IsFolder(part) && ::mkdir(part.c_str(), 0777) != 0 &&
+        errno != EEXIST) {
+      return errno;
+    }
+    if (slash == std::string::npos) break;
+  }
+  std::string temp;
+  for (int attempt = 0;; ++attempt) {
+    temp = folder + "/.quarvik-" + RandomSuffix();
+    const int fd =
+        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST && attempt < 100) continue;
+      return errno;
+    }
+    int err = WriteAll(fd, bytes.data(), bytes.size());
+    if (err == 0 && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err == 0 && ::rename(temp.c_str(), native_path.c_str()) != 0) {
+      err = errno;
+    }
+    if (err != 0) ::unlink(temp.c_str());
+    return err;
+  }
+}
+
+}  // namespace quarvik::platform::internal

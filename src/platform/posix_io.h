@@ -1,0 +1,60 @@
+// POSIX building blocks of the platform: errno mapped to the error
+// catalogue, buffered files, the line reader, whole-file reads and atomic
+// replacement, and the detached process start. Used by PosixEnv and by the
+// settings store; not part of the platform interface.
+#ifndef QUARVIK_PLATFORM_POSIX_IO_H_
+#define QUARVIK_PLATFORM_POSIX_IO_H_
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/env.h"
+#include "platform/error.h"
+#include "platform/posix_env.h"
+
+namespace quarvik::platform::internal {
+
+// The native path of a path text; raises 52 for a text holding a NUL byte,
+// which no file system accepts.
+std::string NativePathOrRaise(std::string_view path);
+
+// The catalogue number for `err` raised by an operation on `native_path`.
+// A missing entry is 53 ("File not found") when its folder exists and 76
+// ("Path not found") when the folder is missing.
+int32_t CatalogueNumberForErrno(int err, const std::string& native_path);
+[[noreturn]] void RaiseErrno(int err, const std::string& native_path);
+
+// The entry at a native path, or nullopt when there is none.
+std::optional<EntryInfo> StatEntry(const std::string& native_path);
+
+// Opens for writing with O_CREAT and `extra_flags` (O_TRUNC or O_EXCL).
+std::unique_ptr<WritableFile> OpenWritableFile(const std::string& native_path,
+                                               int extra_flags);
+// A new, uniquely named hidden file ".quarvik-XXXXXX" in a native folder;
+// *native_name receives the file's name.
+std::unique_ptr<WritableFile> OpenTemporaryFile(const std::string& folder,
+                                                std::string* native_name);
+std::unique_ptr<LineReader> OpenLineReader(const std::string& native_path);
+
+// The whole file. nullopt when it does not exist; raises for other errors.
+std::optional<std::string> ReadWholeFile(const std::string& native_path);
+// Replaces the file with `bytes` through a hidden temporary file in the same
+// folder and a rename, creating missing folders. Returns 0 or an errno.
+int ReplaceFileAtomically(const std::string& native_path,
+                          std::string_view bytes);
+
+// Starts `program` with one argument, detached, not waited for; raises 53
+// for a missing program, 70 for one that cannot be executed.
+void StartDetachedProcess(const std::string& native_program,
+                          const std::string& argument);
+
+// PosixEnv without the check NewPosixEnv makes: an unreadable store file
+// answers 5 to every registry call instead of failing the construction.
+std::unique_ptr<Env> NewPosixEnvUnchecked(PosixEnvOptions options);
+
+}  // namespace quarvik::platform::internal
+
+#endif  // QUARVIK_PLATFORM_POSIX_IO_H_
