@@ -1,0 +1,86 @@
+// quarvik2005 section: the section-from-line command, its dialog filled from
+// the options, then its Ok button.
+#include <CLI/CLI.hpp>
+#include <string>
+#include <vector>
+
+#include "action_session.h"
+#include "arcmap/classes.h"
+#include "arcmap/dialog.h"
+#include "command_line.h"
+#include "commands.h"
+#include "section/frm_select_by_line.h"
+
+namespace quarvik::cli {
+
+namespace {
+
+struct SectionOptions {
+  std::string company;
+  std::string job;
+  std::string section;
+  std::string layer;
+  std::string distance;
+  CLI::Option* company_option = nullptr;
+  CLI::Option* job_option = nullptr;
+  CLI::Option* section_option = nullptr;
+  CLI::Option* layer_option = nullptr;
+  CLI::Option* distance_option = nullptr;
+};
+
+// Sets the dialog's controls from the options given (exactly as typed; the
+// others keep their initial values), then presses Ok.
+void FillAndPressOk(const SectionOptions& options,
+                    arcmap::DialogModel& dialog) {
+  const auto set_text = [&](const CLI::Option* option, std::string_view box,
+                            const std::string& text) {
+    if (option->count() > 0) dialog.SetText(box, text);
+  };
+  set_text(options.company_option, section::kCompanyBox, options.company);
+  set_text(options.job_option, section::kJobBox, options.job);
+  set_text(options.section_option, section::kSectionBox, options.section);
+  set_text(options.distance_option, section::kDistanceBox, options.distance);
+  if (options.layer_option->count() > 0) {
+    // The first entry of that text; none chosen when no entry has it.
+    const std::vector<std::string> items =
+        dialog.ListItems(section::kLayerList);
+    int32_t chosen = -1;
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (items[i] == options.layer) {
+        chosen = static_cast<int32_t>(i);
+        break;
+      }
+    }
+    dialog.SetListIndex(section::kLayerList, chosen);
+  }
+  dialog.Click(section::kOkButton);
+}
+
+}  // namespace
+
+void AddSectionCommand(CommandLine& cli) {
+  auto options = std::make_shared<SectionOptions>();
+  CLI::App* command = cli.Add(
+      "section",
+      "section from line: the selected line graphic, buffered, handed to "
+      "Morvane",
+      [&cli, options] {
+        return RunAction(
+            cli.options(), arcmap::kProgIdExtSelectByLine,
+            [options](ActionContext& session) {
+              FillAndPressOk(
+                  *options, session.ItemAs<arcmap::IDialogCommand>()->Dialog());
+            });
+      });
+  options->company_option =
+      command->add_option("--company", options->company, "company name");
+  options->job_option = command->add_option("--job", options->job, "job name");
+  options->section_option =
+      command->add_option("--section", options->section, "section name");
+  options->layer_option = command->add_option("--layer", options->layer,
+                                              "the layer list entry to choose");
+  options->distance_option = command->add_option(
+      "--distance", options->distance, "search distance in map units");
+}
+
+}  // namespace quarvik::cli
