@@ -23,14 +23,18 @@ void CheckLayerCounter(int32_t layer_count) {
   }
 }
 
-// The first top-level layer that is valid, keeps a feature selection and has
-// at least one selected feature; empty when there is none.
+// The first top-level layer that is valid, is a feature layer keeping a
+// feature selection and has at least one selected feature; empty when there
+// is none.
 std::shared_ptr<arcmap::ILayer> FindExportedLayer(const arcmap::IMap& map) {
   const int32_t layer_count = map.LayerCount();
   CheckLayerCounter(layer_count);
   for (int32_t i = 0; i < layer_count; ++i) {
     auto layer = map.Layer(i);
     if (!layer || !layer->Valid()) continue;
+    // A feature layer that keeps a feature selection: a table without
+    // geometry keeps a selection too but is no feature layer.
+    if (!arcmap::TryQueryHost<arcmap::IFeatureLayer>(layer)) continue;
     auto selection = arcmap::TryQueryHost<arcmap::IFeatureSelection>(layer);
     if (selection && selection->SelectionSet()->Count() > 0) return layer;
   }

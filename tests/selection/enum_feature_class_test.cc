@@ -1,0 +1,144 @@
+// The selection-set enumerator over the embedded host's selection sets.
+#include "selection/enum_feature_class.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "platform/error.h"
+#include "platform/value.h"
+#include "selection_fixture.h"
+
+namespace quarvik::selection {
+namespace {
+
+using testing::MapJson;
+
+class EnumFeatureClassTest : public testing::SelectionTest {
+ protected:
+  void SetUp() override {
+    WritePointLayer(
+        "data/borings.geojson",
+        {R"({"name": "A"})", R"({"name": "B"})", R"({"name": "C"})"});
+    WritePointLayer("data/wells.geojson",
+                    {R"({"name": "W1"})", R"({"name": "W2"})"});
+    dir_.WriteFile("data/table.csv", "name,value\nT1,1\nT2,2\n");
+    LoadMap(MapJson(
+        R"({"name": "Borings", "source": "data/borings.geojson", "selection": [1, 2, 3]},)"
+        R"({"name": "Empty", "source": "data/borings.geojson", "selection": []},)"
+        R"({"name": "Wells", "source": "data/wells.geojson", "selection": [2]},)"
+        R"({"name": "Table", "source": "data/table.csv", "selection": [1, 2]})"));
+  }
+
+  std::shared_ptr<arcmap::ISelectionSet> Borings() const {
+    return SelectionSetOf(0);
+  }
+  std::shared_ptr<arcmap::ISelectionSet> EmptySet() const {
+    return SelectionSetOf(1);
+  }
+  std::shared_ptr<arcmap::ISelectionSet> Wells() const {
+    return SelectionSetOf(2);
+  }
+  std::shared_ptr<arcmap::ISelectionSet> Table() const {
+    return SelectionSetOf(3);
+  }
+
+  // The feature's "name", or "(end)" for the empty reference.
+  std::string Name(const std::shared_ptr<arcmap::IFeature>& feature) const {
+    if (!feature) return "(end)";
+    return platform::ValueToText(
+        feature->Value(feature->Fields()->FindField("name")), env_.Regional());
+  }
+};
+
+// Runs `call` and checks that it raised the not-created error.
+void ExpectNotCreated(const std::function<void()>& call) {
+  try {
+    call();
+    ADD_FAILURE() << "no error raised";
+  } catch (const platform::RuntimeError& error) {
+    EXPECT_EQ(error.number(), -2147220991);
+    EXPECT_EQ(error.number(), static_cast<int32_t>(0x80040201u));
+    EXPECT_EQ(error.source(), "EnumFeatureClass");
+    EXPECT_EQ(error.description(),
+              "Create has not been called with a valid selection set.");
+  }
+}
+
+TEST_F(EnumFeatureClassTest, NextAndResetBeforeCreateRaiseNotCreated) {
+  EnumFeatureClass features;
+  ExpectNotCreated([&] { features.Next(); });
+  ExpectNotCreated([&] { features.Reset(); });
+}
+
+TEST_F(EnumFeatureClassTest, EmptySetEndsAtOnce) {
+  EnumFeatureClass features;
+  features.Create(EmptySet());
+  EXPECT_EQ(Name(features.Next()), "(end)");
+}
+
+TEST_F(EnumFeatureClassTest, ThreeFeaturesThenEndThenResetStartsOver) {
+  EnumFeatureClass features;
+  features.Create(Borings());
+  EXPECT_EQ(Name(features.Next()), "A");
+  EXPECT_EQ(Name(features.Next()), "B");
+  EXPECT_EQ(Name(features.Next()), "C");
+  EXPECT_EQ(Name(features.Next()), "(end)");
+  features.Reset();
+  EXPECT_EQ(Name(features.Next()), "A");
+  // Reset in the middle starts over as well.
+  features.Reset();
+  EXPECT_EQ(Name(features.Next()), "A");
+  EXPECT_EQ(Name(features.Next()), "B");
+}
+
+TEST_F(EnumFeatureClassTest, SecondCreateSwitchesToTheOtherSet) {
+  EnumFeatureClass features;
+  features.Create(Borings());
+  EXPECT_EQ(Name(features.Next()), "A");
+  features.Create(Wells());
+  EXPECT_EQ(Name(features.Next()), "W2");
+  EXPECT_EQ(Name(features.Next()), "(end)");
+  features.Reset();
+  EXPECT_EQ(Name(features.Next()), "W2");
+}
+
+TEST_F(EnumFeatureClassTest, TableWithoutGeometryIsRefused) {
+  EnumFeatureClass features;
+  ExpectNotCreated([&] { features.Create(Table()); });
+  ExpectNotCreated([&] { features.Next(); });
+  ExpectNotCreated([&] { features.Reset(); });
+}
+
+TEST_F(EnumFeatureClassTest, FailedCreateKeepsTheSetAndCursorHeldBefore) {
+  EnumFeatureClass features;
+  features.Create(Borings());
+  EXPECT_EQ(Name(features.Next()), "A");
+  ExpectNotCreated([&] { features.Create(Table()); });
+  ExpectNotCreated([&] { features.Create(nullptr); });
+  // Still walking the borings, where it left off ...
+  EXPECT_EQ(Name(features.Next()), "B");
+  // ... and Reset searches the borings again, not the refused table.
+  features.Reset();
+  EXPECT_EQ(Name(features.Next()), "A");
+}
+
+TEST_F(EnumFeatureClassTest, FeatureStaysIntactAfterTheNextNext) {
+  EnumFeatureClass features;
+  features.Create(Borings());
+  const auto first = features.Next();
+  const auto second = features.Next();
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first.get(), second.get());
+  EXPECT_EQ(Name(first), "A");
+  EXPECT_EQ(Name(second), "B");
+  // The shapes are distinct too: the first feature kept its own point.
+  const auto first_point = arcmap::QueryHost<arcmap::IPoint>(first->Shape());
+  const auto second_point = arcmap::QueryHost<arcmap::IPoint>(second->Shape());
+  EXPECT_DOUBLE_EQ(first_point->X(), 10);
+  EXPECT_DOUBLE_EQ(second_point->X(), 11);
+}
+
+}  // namespace
+}  // namespace quarvik::selection

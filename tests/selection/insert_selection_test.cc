@@ -1,0 +1,517 @@
+// The selection dialog and the export behind its Save button, on the
+// embedded host.
+#include "selection/insert_selection.h"
+
+#include <gdal_priv.h>
+#include <gtest/gtest.h>
+#include <ogrsf_frmts.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/test_env.h"
+#include "selection/frm_insert_selection.h"
+#include "selection_fixture.h"
+
+namespace quarvik::selection {
+namespace {
+
+using testing::MapJson;
+using testing::ParsesAsKalvex;
+using testing::SelectionDocument;
+
+constexpr const char* kBorings =
+    R"({"name": "Borings", "source": "data/borings.geojson", "selection": [1, 2]})";
+
+// A GeoPackage of two water works whose object-id column is plantid.
+void WriteWorksWithPlantIdAsObjectId(const std::string& path) {
+  GDALAllRegister();
+  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GPKG");
+  ASSERT_NE(driver, nullptr);
+  GDALDataset* dataset =
+      driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+  ASSERT_NE(dataset, nullptr);
+  char** options = CSLSetNameValue(nullptr, "FID", "plantid");
+  OGRLayer* layer = dataset->CreateLayer("works", nullptr, wkbPoint, options);
+  CSLDestroy(options);
+  ASSERT_NE(layer, nullptr);
+  OGRFieldDefn name("name", OFTString);
+  ASSERT_EQ(layer->CreateField(&name), OGRERR_NONE);
+  for (GIntBig id : {5, 8}) {
+    OGRFeature feature(layer->GetLayerDefn());
+    feature.SetFID(id);
+    feature.SetField("name", "Works");
+    OGRPoint point(1.0 * id, 2.0);
+    feature.SetGeometry(&point);
+    ASSERT_EQ(layer->CreateFeature(&feature), OGRERR_NONE);
+  }
+  GDALClose(dataset);
+}
+
+class InsertSelectionTest : public testing::SelectionTest {
+ protected:
+  // A borings layer with com, job and bor, both features selected.
+  void LoadBorings() {
+    WritePointLayer("data/borings.geojson",
+                    {R"({"com": "C1", "job": "J1", "bor": "B1"})",
+                     R"({"com": "C2", "job": "J2", "bor": "B2"})"});
+    LoadMap(MapJson(kBorings));
+  }
+
+  // Nothing was handed off: no work file, no activator started.
+  void ExpectNothingHandedOff() {
+    EXPECT_EQ(WorkFileBytes(), "");
+    EXPECT_TRUE(WorkFolderEntries().empty());
+    EXPECT_TRUE(env_.process_starts().empty());
+  }
+
+  void ExpectHandedOff() {
+    ASSERT_EQ(env_.process_starts().size(), 1u);
+    EXPECT_EQ(env_.process_starts()[0].program, ActivatorPath());
+    EXPECT_EQ(env_.process_starts()[0].argument, "F7");
+  }
+};
+
+TEST_F(InsertSelectionTest, DialogDesign) {
+  const frmInsertSelection& dialog = dialog_;
+  EXPECT_EQ(dialog.Caption(), "Quarvik - Selection/Udvælgelse");
+  EXPECT_EQ(dialog.ClientWidth(), 3675);
+  EXPECT_EQ(dialog.ClientHeight(), 1740);
+  EXPECT_EQ(dialog.DefaultButton(), "");
+  EXPECT_EQ(dialog.CancelButton(), "");
+
+  struct Expected {
+    const char* name;
+    arcmap::ControlKind kind;
+    const char* caption;
+    int32_t left, top, width, height;
+  };
+  const Expected expected[] = {
+      {"Label1", arcmap::ControlKind::kLabel,
+       "Save Borings/Water Works in selection", 240, 120, 3495, 255},
+      {"txtSelection", arcmap::ControlKind::kTextBox, "", 1920, 600, 1455, 375},
+      {"Label2", arcmap::ControlKind::kLabel, "Enter Selection:", 240, 600,
+       1575, 255},
+      {"cmdSave", arcmap::ControlKind::kCommandButton, "Save", 1440, 1200, 1095,
+       375},
+  };
+  const auto& controls = dialog.Controls();
+  ASSERT_EQ(controls.size(), std::size(expected));
+  for (size_t i = 0; i < controls.size(); ++i) {
+    SCOPED_TRACE(expected[i].name);
+    EXPECT_EQ(controls[i].name, expected[i].name);
+    EXPECT_EQ(controls[i].kind, expected[i].kind);
+    EXPECT_EQ(controls[i].caption, expected[i].caption);
+    EXPECT_EQ(controls[i].left, expected[i].left);
+    EXPECT_EQ(controls[i].top, expected[i].top);
+    EXPECT_EQ(controls[i].width, expected[i].width);
+    EXPECT_EQ(controls[i].height, expected[i].height);
+    EXPECT_EQ(controls[i].tab_index, static_cast<int32_t>(i));
+    EXPECT_EQ(controls[i].container, "");
+  }
+  EXPECT_TRUE(controls[0].bold);
+  EXPECT_EQ(controls[0].font_name, "MS Sans Serif");
+  EXPECT_DOUBLE_EQ(controls[0].font_size, 8.25);
+  for (size_t i = 1; i < controls.size(); ++i) EXPECT_FALSE(controls[i].bold);
+}
+
+TEST_F(InsertSelectionTest, EveryLoadOffers900AndAnOpenDialogKeepsItsText) {
+  dialog_.Show();
+  EXPECT_EQ(dialog_.Text("txtSelection"), "900");
+  dialog_.SetText("txtSelection", "55");
+  dialog_.Show();  // already open: only comes to the front
+  EXPECT_EQ(dialog_.Text("txtSelection"), "55");
+  EXPECT_EQ(dialog_.FrontCount(), 1);
+  dialog_.Close();
+  dialog_.Show();
+  EXPECT_EQ(dialog_.Text("txtSelection"), "900");
+}
+
+TEST_F(InsertSelectionTest, SaveAtOnceExportsSelection900) {
+  LoadBorings();
+  session_->Application()->SetStatusMessage(0, "earlier text");
+  Save();
+
+  const std::string expected = SelectionDocument(
+      "900",
+      {R"( <SelectedItems SelectionId="900" com="C1" job="J1" bor="B1"/>)",
+       R"( <SelectedItems SelectionId="900" com="C2" job="J2" bor="B2"/>)"});
+  EXPECT_EQ(WorkFileBytes(), expected);
+  EXPECT_TRUE(ParsesAsKalvex(WorkFileBytes()));
+  ExpectHandedOff();
+  EXPECT_TRUE(env_.messages().empty());
+  EXPECT_FALSE(dialog_.Loaded());
+  EXPECT_EQ(session_->Application()->StatusMessage(0), "");
+  // Only the work file is left in the Work folder.
+  EXPECT_EQ(WorkFolderEntries(), std::vector<std::string>{"Quarvik2005.shl"});
+}
+
+// One row of the record-line table: the fields of a layer, and the record
+// line a feature with these values gets.
+struct RecordCase {
+  const char* name;
+  const char* properties;
+  const char* record;
+};
+
+class RecordLineTest : public InsertSelectionTest,
+                       public ::testing::WithParamInterface<RecordCase> {};
+
+TEST_P(RecordLineTest, TwoEqualFeaturesGiveTwoEqualLinesOfTheLayersForm) {
+  const RecordCase& c = GetParam();
+  WritePointLayer("data/layer.geojson", {c.properties, c.properties});
+  LoadMap(MapJson(
+      R"({"name": "L", "source": "data/layer.geojson", "selection": [1, 2]})"));
+  Save();
+  EXPECT_EQ(WorkFileBytes(), SelectionDocument("900", {c.record, c.record}));
+  EXPECT_TRUE(ParsesAsKalvex(WorkFileBytes()));
+  ExpectHandedOff();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, RecordLineTest,
+    ::testing::Values(
+        RecordCase{
+            "ComJobBor",
+            R"({"loc": "L1", "no": "N1", "com": "C", "job": "J", "bor": "B",
+                       "boreholeno": "H", "plantid": "P"})",
+            R"( <SelectedItems SelectionId="900" com="C" job="J" bor="B"/>)"},
+        RecordCase{
+            "ComJobWithoutBor",
+            R"({"loc": "L1", "com": "C", "job": "J", "plantid": "P"})",
+            R"( <SelectedItems SelectionId="900" com="C" job="J" bor="-"/>)"},
+        RecordCase{"ComWithoutJobFallsToLocNo",
+                   R"({"com": "C", "bor": "B", "loc": "L1", "no": 7})",
+                   R"( <SelectedItems SelectionId="900" loc="L1" no="7"/>)"},
+        RecordCase{"LocNo", R"({"no": 3, "loc": "L1"})",
+                   R"( <SelectedItems SelectionId="900" loc="L1" no="3"/>)"},
+        RecordCase{"LocWithBoreholeNo",
+                   R"({"loc": "L1", "boreholeno": "201.  123"})",
+                   R"( <SelectedItems SelectionId="900" loc="L1"/>)"},
+        RecordCase{
+            "BoreholeNo", R"({"boreholeno": "201.  123", "plantid": 4})",
+            R"( <SelectedItems SelectionId="900" boreholeno="201.  123"/>)"},
+        RecordCase{"PlantId", R"({"name": "Works", "plantid": 12.5})",
+                   R"( <SelectedItems SelectionId="900" plantid="12.5"/>)"},
+        RecordCase{
+            "FieldNamesInAnyLetterCase",
+            R"({"COM": "C", "Job": "J", "BOR": "B"})",
+            R"( <SelectedItems SelectionId="900" com="C" job="J" bor="B"/>)"},
+        RecordCase{"NoneOfTheFieldsGivesAnEmptyLine",
+                   R"({"name": "x", "depth": 3})", ""}),
+    [](const ::testing::TestParamInfo<RecordCase>& info) {
+      return std::string(info.param.name);
+    });
+
+TEST_F(InsertSelectionTest, DanishLettersAndAmpersandInARecordOnly) {
+  WritePointLayer(
+      "data/borings.geojson",
+      {R"({"com": "Øster & Co", "job": "Åby<é>", "bor": "æ\"øå"})"});
+  LoadMap(MapJson(
+      R"({"name": "Borings", "source": "data/borings.geojson", "selection": [1]})"));
+  Save();
+  const std::string record =
+      " <SelectedItems SelectionId=\"900\" com=\"&#216;ster &amp; Co\" "
+      "job=\"&#197;by&lt;\xE9>\" bor=\"&#230;&quot;&#248;&#229;\"/>";
+  EXPECT_EQ(WorkFileBytes(), SelectionDocument("900", {record}));
+  EXPECT_TRUE(ParsesAsKalvex(WorkFileBytes()));
+  ExpectHandedOff();
+}
+
+// What a typed selection text leads to.
+struct NumberCase {
+  const char* name;
+  const char* text;
+  const char* number;   // the exported number, or null
+  const char* message;  // the message shown, or null
+};
+
+class SelectionNumberTest : public InsertSelectionTest,
+                            public ::testing::WithParamInterface<NumberCase> {};
+
+TEST_P(SelectionNumberTest, TypedTextBecomesTheNumberOrAMessage) {
+  const NumberCase& c = GetParam();
+  LoadBorings();
+  Save(c.text);
+  EXPECT_FALSE(dialog_.Loaded());
+  if (c.number != nullptr) {
+    const std::string n = c.number;
+    EXPECT_EQ(WorkFileBytes(),
+              SelectionDocument(n, {" <SelectedItems SelectionId=\"" + n +
+                                        R"(" com="C1" job="J1" bor="B1"/>)",
+                                    " <SelectedItems SelectionId=\"" + n +
+                                        R"(" com="C2" job="J2" bor="B2"/>)"}));
+    EXPECT_TRUE(env_.messages().empty());
+    ExpectHandedOff();
+  } else {
+    EXPECT_EQ(env_.messages(), std::vector<std::string>{c.message});
+    ExpectNothingHandedOff();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SelectionNumberTest,
+    ::testing::Values(
+        NumberCase{"Letters", "abc", nullptr,
+                   "Please enter a number for the selection"},
+        NumberCase{"Empty", "", nullptr,
+                   "Please enter a number for the selection"},
+        NumberCase{"TwelveAndAHalfToEven", "12.5", "12", nullptr},
+        NumberCase{"ThirteenAndAHalfToEven", "13.5", "14", nullptr},
+        NumberCase{"Negative", "-42", "-42", nullptr},
+        NumberCase{"BlanksAround", " 7 ", "7", nullptr},
+        NumberCase{"LargestWhole", "2147483647", "2147483647", nullptr},
+        NumberCase{"BeyondThirtyTwoBits", "2147483648", nullptr, "Overflow"},
+        NumberCase{"BelowThirtyTwoBits", "-2147483649", nullptr, "Overflow"}),
+    [](const ::testing::TestParamInfo<NumberCase>& info) {
+      return std::string(info.param.name);
+    });
+
+TEST_F(InsertSelectionTest, DecimalCommaOfTheRegionalSettings) {
+  platform::RegionalSettings danish;
+  danish.decimal_separator = ",";
+  danish.group_separator = ".";
+  danish.short_date_pattern = "dd-MM-yyyy";
+  env_.set_regional(danish);
+  WritePointLayer("data/works.geojson", {R"({"plantid": 12.5})"});
+  LoadMap(MapJson(
+      R"({"name": "Works", "source": "data/works.geojson", "selection": [1]})"));
+  Save("13,5");
+  EXPECT_EQ(
+      WorkFileBytes(),
+      SelectionDocument(
+          "14", {R"( <SelectedItems SelectionId="14" plantid="12,5"/>)"}));
+}
+
+TEST_F(InsertSelectionTest, PageLayoutKeepsTheDialogOpenWithItsText) {
+  WritePointLayer("data/borings.geojson", {R"({"bor": "B1"})"});
+  LoadMap(MapJson(kBorings, "layout"));
+  Save("77");
+  EXPECT_EQ(env_.messages(), std::vector<std::string>{"A Map must be active."});
+  EXPECT_TRUE(dialog_.Loaded());
+  EXPECT_EQ(dialog_.Text("txtSelection"), "77");
+  ExpectNothingHandedOff();
+}
+
+TEST_F(InsertSelectionTest, NothingSelected) {
+  WritePointLayer("data/borings.geojson", {R"({"bor": "B1"})"});
+  LoadMap(MapJson(
+      R"({"name": "Borings", "source": "data/borings.geojson", "selection": []})"));
+  Save();
+  EXPECT_EQ(env_.messages(),
+            std::vector<std::string>{
+                "Please select a Boring, Location or Water Works"});
+  EXPECT_FALSE(dialog_.Loaded());
+  ExpectNothingHandedOff();
+}
+
+// Maps whose only selected features lie where the export does not look.
+struct NoLayerCase {
+  const char* name;
+  const char* layers;
+};
+
+class NoExportedLayerTest : public InsertSelectionTest,
+                            public ::testing::WithParamInterface<NoLayerCase> {
+};
+
+TEST_P(NoExportedLayerTest, CouldNotFindSelection) {
+  WritePointLayer("data/borings.geojson", {R"({"bor": "B1"})"});
+  LoadMap(MapJson(GetParam().layers));
+  Save();
+  EXPECT_EQ(env_.messages(),
+            std::vector<std::string>{"Could not find selection"});
+  EXPECT_FALSE(dialog_.Loaded());
+  ExpectNothingHandedOff();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Maps, NoExportedLayerTest,
+    ::testing::Values(
+        NoLayerCase{
+            "OnlyInsideAGroupLayer",
+            R"({"name": "Unselected", "source": "data/borings.geojson", "selection": []},)"
+            R"({"name": "Group", "layers": [)"
+            R"(  {"name": "Inner", "source": "data/borings.geojson", "selection": [1]}]})"},
+        NoLayerCase{
+            "BrokenLayerBeforeAGroupLayer",
+            R"({"name": "Broken", "source": "data/missing.geojson", "selection": [1]},)"
+            R"({"name": "Group", "layers": [)"
+            R"(  {"name": "Inner", "source": "data/borings.geojson", "selection": [1]}]})"}),
+    [](const ::testing::TestParamInfo<NoLayerCase>& info) {
+      return std::string(info.param.name);
+    });
+
+TEST_F(InsertSelectionTest, SelectionOnABrokenLayerCountsNowhere) {
+  LoadMap(MapJson(
+      R"({"name": "Broken", "source": "data/missing.geojson", "selection": [1]})"));
+  Save();
+  EXPECT_EQ(env_.messages(),
+            std::vector<std::string>{
+                "Please select a Boring, Location or Water Works"});
+  ExpectNothingHandedOff();
+}
+
+TEST_F(InsertSelectionTest, OnlyTheFirstSelectedTopLevelLayerIsExported) {
+  WritePointLayer("data/borings.geojson",
+                  {R"({"com": "C1", "job": "J1", "bor": "B1"})",
+                   R"({"com": "C2", "job": "J2", "bor": "B2"})",
+                   R"({"com": "C3", "job": "J3", "bor": "B3"})"});
+  WritePointLayer("data/works.geojson",
+                  {R"({"plantid": 1})", R"({"plantid": 2})"});
+  LoadMap(MapJson(
+      R"({"name": "Works first", "source": "data/works.geojson", "selection": []},)"
+      R"({"name": "Borings", "source": "data/borings.geojson", "selection": [3, 1]},)"
+      R"({"name": "Group", "layers": [)"
+      R"(  {"name": "Inner", "source": "data/works.geojson", "selection": [2]}]},)"
+      R"({"name": "Works", "source": "data/works.geojson", "selection": [1, 2]})"));
+  Save();
+  EXPECT_EQ(
+      WorkFileBytes(),
+      SelectionDocument(
+          "900",
+          {R"( <SelectedItems SelectionId="900" com="C1" job="J1" bor="B1"/>)",
+           R"( <SelectedItems SelectionId="900" com="C3" job="J3" bor="B3"/>)"}));
+  ExpectHandedOff();
+}
+
+TEST_F(InsertSelectionTest, TableWithoutGeometryIsSkipped) {
+  WritePointLayer("data/works.geojson", {R"({"plantid": 1})"});
+  dir_.WriteFile("data/table.csv", "plantid,name\n77,T1\n");
+  LoadMap(MapJson(
+      R"({"name": "Table", "source": "data/table.csv", "selection": [1]},)"
+      R"({"name": "Works", "source": "data/works.geojson", "selection": [1]})"));
+  Save();
+  EXPECT_EQ(WorkFileBytes(),
+            SelectionDocument(
+                "900", {R"( <SelectedItems SelectionId="900" plantid="1"/>)"}));
+  ExpectHandedOff();
+}
+
+TEST_F(InsertSelectionTest, FirstFieldOfTheLayerCounts) {
+  // The object-id column of this source is named plantid, so the field the
+  // record needs is the layer's first field.
+  WriteWorksWithPlantIdAsObjectId(dir_.Sub("data/works.gpkg"));
+  LoadMap(MapJson(
+      R"({"name": "Works", "source": "data/works.gpkg", "selection": [5, 8]})"));
+  const auto fields = arcmap::QueryHost<arcmap::IFeatureLayer>(Layer(0))
+                          ->FeatureClass()
+                          ->Fields();
+  ASSERT_EQ(fields->FindField("plantid"), 0);
+  Save();
+  EXPECT_EQ(WorkFileBytes(),
+            SelectionDocument(
+                "900", {R"( <SelectedItems SelectionId="900" plantid="5"/>)",
+                        R"( <SelectedItems SelectionId="900" plantid="8"/>)"}));
+  ExpectHandedOff();
+}
+
+TEST_F(InsertSelectionTest,
+       NullValueLeavesThePreviousWorkFileAndStartsNothing) {
+  WritePointLayer("data/borings.geojson",
+                  {R"({"com": "C1", "job": "J1", "bor": "B1"})",
+                   R"({"com": "C2", "job": null, "bor": "B2"})"});
+  LoadMap(MapJson(kBorings));
+  dir_.WriteFile("Work/Quarvik2005.shl", "previous document\r\n");
+  Save();
+  EXPECT_EQ(env_.messages(), std::vector<std::string>{"Invalid use of Null"});
+  EXPECT_EQ(WorkFileBytes(), "previous document\r\n");
+  EXPECT_EQ(WorkFolderEntries(), std::vector<std::string>{"Quarvik2005.shl"});
+  EXPECT_TRUE(env_.process_starts().empty());
+  EXPECT_FALSE(dialog_.Loaded());
+}
+
+TEST_F(InsertSelectionTest, NullInAFieldTheLineDoesNotNeedIsNotRead) {
+  WritePointLayer("data/borings.geojson",
+                  {R"({"loc": "L1", "boreholeno": null, "plantid": null})"});
+  LoadMap(MapJson(
+      R"({"name": "Borings", "source": "data/borings.geojson", "selection": [1]})"));
+  Save();
+  EXPECT_TRUE(env_.messages().empty());
+  EXPECT_EQ(WorkFileBytes(),
+            SelectionDocument(
+                "900", {R"( <SelectedItems SelectionId="900" loc="L1"/>)"}));
+}
+
+TEST_F(InsertSelectionTest, InstallRootFromTheStoreOnFirstSave) {
+  LoadBorings();
+  const std::string root = library_.location.install_root;
+  library_.location = {};
+  platform::RegKey key = 0;
+  ASSERT_EQ(env_.RegCreateKeyEx(platform::kHkeyCurrentUser,
+                                "SOFTWARE\\QUARVIK2005", &key),
+            0);
+  ASSERT_EQ(env_.RegSetValueEx(key, "Path", platform::kRegSz, root), 0);
+  env_.RegCloseKey(key);
+  Save();
+  EXPECT_EQ(library_.location.install_root, root);
+  EXPECT_EQ(library_.location.work_file_path, root + "\\Work\\Quarvik2005.shl");
+  EXPECT_TRUE(env_.messages().empty());
+  ExpectHandedOff();
+}
+
+TEST_F(InsertSelectionTest, NoInstallRootKeepsTheDialogOpen) {
+  LoadBorings();
+  library_.location = {};
+  session_->Application()->SetStatusMessage(0, "earlier text");
+  Save("12");
+  EXPECT_EQ(
+      env_.messages(),
+      std::vector<std::string>{
+          "Could not find path to Morvane in Registry - program aborted."});
+  EXPECT_TRUE(dialog_.Loaded());
+  EXPECT_EQ(dialog_.Text("txtSelection"), "12");
+  EXPECT_EQ(session_->Application()->StatusMessage(0), "");
+  ExpectNothingHandedOff();
+}
+
+TEST_F(InsertSelectionTest, MissingWorkFolderShowsTheErrorAndStartsNothing) {
+  LoadBorings();
+  std::filesystem::remove_all(WorkFolder());
+  Save();
+  EXPECT_EQ(env_.messages(), std::vector<std::string>{"Path not found"});
+  EXPECT_TRUE(env_.process_starts().empty());
+  EXPECT_FALSE(dialog_.Loaded());
+  EXPECT_FALSE(std::filesystem::exists(WorkFolder()));
+}
+
+TEST_F(InsertSelectionTest, FailingWriteKeepsThePreviousDocument) {
+  LoadBorings();
+  dir_.WriteFile("Work/Quarvik2005.shl", "previous document\r\n");
+  // The sixth line is the second record.
+  env_.FailOn(platform::Operation::kAppend, platform::kDiskFull, 6);
+  Save();
+  EXPECT_EQ(env_.messages(), std::vector<std::string>{"Disk full"});
+  EXPECT_EQ(WorkFileBytes(), "previous document\r\n");
+  EXPECT_EQ(WorkFolderEntries(), std::vector<std::string>{"Quarvik2005.shl"});
+  EXPECT_TRUE(env_.process_starts().empty());
+}
+
+TEST_F(InsertSelectionTest, MissingActivatorLeavesTheCompleteDocument) {
+  LoadBorings();
+  std::filesystem::remove(dir_.Sub("bin/Tondrake.Exe"));
+  Save();
+  EXPECT_EQ(env_.messages(),
+            std::vector<std::string>{"Could not find program Tondrake: " +
+                                     ActivatorPath()});
+  EXPECT_TRUE(ParsesAsKalvex(WorkFileBytes()));
+  EXPECT_TRUE(env_.process_starts().empty());
+  EXPECT_FALSE(dialog_.Loaded());
+}
+
+TEST_F(InsertSelectionTest, SecondExportReplacesTheFirst) {
+  LoadBorings();
+  Save("1");
+  Save("2");
+  EXPECT_EQ(
+      WorkFileBytes(),
+      SelectionDocument(
+          "2",
+          {R"( <SelectedItems SelectionId="2" com="C1" job="J1" bor="B1"/>)",
+           R"( <SelectedItems SelectionId="2" com="C2" job="J2" bor="B2"/>)"}));
+  EXPECT_EQ(env_.process_starts().size(), 2u);
+}
+
+}  // namespace
+}  // namespace quarvik::selection
