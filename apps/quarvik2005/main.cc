@@ -7,5 +7,6 @@ int main(int argc, char** argv) {
   quarvik::cli::CommandLine cli;
   quarvik::cli::AddRegistrationCommands(cli);
   quarvik::cli::AddItemsCommand(cli);
+  quarvik::cli::AddSelectionCommand(cli);
   return cli.Run(argc, argv);
 }

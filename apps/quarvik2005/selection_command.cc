@@ -1,0 +1,54 @@
+// quarvik2005 selection: the save-selection command, its dialog's selection
+// number from --number, then its Save button.
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <string>
+
+#include "action_session.h"
+#include "arcmap/classes.h"
+#include "arcmap/dialog.h"
+#include "command_line.h"
+#include "commands.h"
+#include "selection/frm_insert_selection.h"
+
+namespace quarvik::cli {
+
+namespace {
+
+struct SelectionOptions {
+  std::string number;
+  CLI::Option* number_option = nullptr;
+};
+
+// Types the number exactly as given (without --number the dialog keeps its
+// initial 900), then presses Save.
+void FillAndPressSave(const SelectionOptions& options,
+                      arcmap::DialogModel& dialog) {
+  if (options.number_option->count() > 0) {
+    dialog.SetText(selection::kSelectionTextBox, options.number);
+  }
+  dialog.Click(selection::kSaveButton);
+}
+
+}  // namespace
+
+void AddSelectionCommand(CommandLine& cli) {
+  auto options = std::make_shared<SelectionOptions>();
+  CLI::App* command = cli.Add(
+      "selection",
+      "save selection: the selected features of the first selected layer, "
+      "handed to Morvane as a numbered selection",
+      [&cli, options] {
+        return RunAction(
+            cli.options(), arcmap::kProgIdExtInsertSelection,
+            [options](ActionContext& session) {
+              FillAndPressSave(
+                  *options, session.ItemAs<arcmap::IDialogCommand>()->Dialog());
+            });
+      });
+  options->number_option = command->add_option(
+      "--number", options->number,
+      "the selection number as typed into the dialog (negative: --number=-42)");
+}
+
+}  // namespace quarvik::cli
