@@ -1,0 +1,350 @@
+// Maps of the embedded host: layer kinds, selections and select by shape,
+// graphics, views and the display transformation, extensions.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "arcmap/host.h"
+#include "map_host/map_session.h"
+#include "ogr_fixtures.h"
+#include "platform/error.h"
+#include "support/temp_dir.h"
+
+namespace quarvik::map_host {
+namespace {
+
+using arcmap::IFeatureLayer;
+using arcmap::IFeatureSelection;
+using arcmap::IMap;
+using arcmap::IMxDocument;
+using arcmap::QueryHost;
+using arcmap::TryQueryHost;
+using testing::TempDir;
+
+// Borings at x = 10, 20, 30, 40 on y = 10 with depths 5, 15, 25, 35.
+void WriteBorings(const std::string& path, const char* driver) {
+  testing::WriteLayer(path, driver, "borings", wkbPoint,
+                      {{"bor", OFTString}, {"depth", OFTInteger}},
+                      {{"POINT (10 10)", {"B1", "5"}},
+                       {"POINT (20 10)", {"B2", "15"}},
+                       {"POINT (30 10)", {"B3", "25"}},
+                       {"POINT (40 10)", {"B4", "35"}}});
+}
+
+class MapHostMapTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteBorings(dir_.Sub("borings.geojson"), "GeoJSON");
+    WriteBorings(dir_.Sub("plants.shp"), "ESRI Shapefile");
+    testing::WriteLayer(dir_.Sub("notes.csv"), "CSV", "notes", wkbNone,
+                        {{"text", OFTString}}, {{"", {"a"}}, {"", {"b"}}});
+    testing::WriteRaster(dir_.Sub("terrain.tif"));
+  }
+
+  std::shared_ptr<IMxDocument> Load(const std::string& json) {
+    session_ = MapSession::LoadFromText(json, dir_.path().string(), "map.json");
+    return QueryHost<IMxDocument>(session_->Application()->Document());
+  }
+
+  // Layers: 0 Borings (depth > 10, ids 1 and 3 selected), 1 Terrain (raster),
+  // 2 Group with Plants (id 0 selected) and Locked (not selectable),
+  // 3 Broken (missing data, id 2 selected), 4 Notes (a table).
+  std::shared_ptr<IMap> StandardMap() {
+    return Load(R"json({"device": {"width": 1000, "height": 500},
+      "maps": [{"name": "Layers", "extent": [0, 0, 100, 50], "layers": [
+        {"name": "Borings", "source": "borings.geojson",
+         "definitionQuery": "depth > 10", "selection": [3, 1, 3, 99]},
+        {"name": "Terrain", "raster": "terrain.tif"},
+        {"name": "Group", "layers": [
+          {"name": "Plants", "source": "plants.shp", "selection": [0]},
+          {"name": "Locked", "source": "plants.shp", "selectable": false,
+           "selection": [2]}]},
+        {"name": "Broken", "source": "missing.shp", "selection": [2]},
+        {"name": "Notes", "source": "notes.csv", "selection": [2]}]}]})json")
+        ->FocusMap();
+  }
+
+  static std::vector<int64_t> SelectedIds(const arcmap::ILayer& layer) {
+    const auto& selection = dynamic_cast<const IFeatureSelection&>(layer);
+    std::vector<int64_t> ids;
+    auto cursor = selection.SelectionSet()->Search(false);
+    while (auto row = cursor->NextRow()) {
+      auto id = row->Value(0);
+      ids.push_back(std::holds_alternative<int32_t>(id)
+                        ? std::get<int32_t>(id)
+                        : std::get<int64_t>(id));
+    }
+    return ids;
+  }
+
+  std::shared_ptr<arcmap::IPoint> PointOnMap(double x, double y) {
+    // Device 1000 x 500 on extent 100 x 50: one pixel is 0.1 units.
+    auto point = session_->Application()->DisplayTransformation()->ToMapPoint(
+        static_cast<int32_t>(x * 10), static_cast<int32_t>((50 - y) * 10));
+    return point;
+  }
+
+  TempDir dir_;
+  std::unique_ptr<MapSession> session_;
+};
+
+TEST_F(MapHostMapTest, LayerKindsAndValidity) {
+  auto map = StandardMap();
+  EXPECT_EQ(map->Name(), "Layers");
+  ASSERT_EQ(map->LayerCount(), 5);
+  struct Case {
+    int index;
+    const char* name;
+    bool valid, feature_layer, keeps_selection, group;
+  } cases[] = {
+      {0, "Borings", true, true, true, false},
+      {1, "Terrain", true, false, false, false},
+      {2, "Group", true, false, false, true},
+      {3, "Broken", false, true, true, false},
+      {4, "Notes", true, false, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto layer = map->Layer(c.index);
+    EXPECT_EQ(layer->Name(), c.name);
+    EXPECT_EQ(layer->Valid(), c.valid);
+    EXPECT_EQ(TryQueryHost<IFeatureLayer>(layer) != nullptr, c.feature_layer);
+    EXPECT_EQ(TryQueryHost<IFeatureSelection>(layer) != nullptr,
+              c.keeps_selection);
+    EXPECT_EQ(TryQueryHost<arcmap::ICompositeLayer>(layer) != nullptr, c.group);
+  }
+  EXPECT_FALSE(QueryHost<IFeatureLayer>(map->Layer(3))->FeatureClass());
+  auto group = QueryHost<arcmap::ICompositeLayer>(map->Layer(2));
+  ASSERT_EQ(group->Count(), 2);
+  EXPECT_EQ(group->Layer(0)->Name(), "Plants");
+  EXPECT_THROW(QueryHost<IFeatureLayer>(map->Layer(1)), platform::RuntimeError);
+  try {
+    map->Layer(5);
+    ADD_FAILURE() << "no error";
+  } catch (const platform::RuntimeError& e) {
+    EXPECT_EQ(e.number(), static_cast<int32_t>(0x80070057));
+  }
+}
+
+TEST_F(MapHostMapTest, SelectionsOfValidLayersCount) {
+  auto map = StandardMap();
+  // Borings 1 and 3 (99 does not exist), Plants 0 and Locked 2; neither the
+  // broken layer nor the table counts.
+  EXPECT_EQ(map->SelectionCount(), 4);
+  EXPECT_EQ(SelectedIds(*map->Layer(0)), (std::vector<int64_t>{1, 3}));
+  auto broken = QueryHost<IFeatureSelection>(map->Layer(3));
+  EXPECT_EQ(broken->SelectionSet()->Count(), 0);
+  EXPECT_EQ(SelectedIds(*map->Layer(3)), (std::vector<int64_t>{}));
+
+  // A table's set gives plain rows, not features (CSV rows count from 1).
+  auto notes = QueryHost<IFeatureSelection>(map->Layer(4))->SelectionSet();
+  EXPECT_EQ(notes->Count(), 1);
+  auto cursor = notes->Search(false);
+  EXPECT_FALSE(TryQueryHost<arcmap::IFeatureCursor>(cursor));
+  auto row = cursor->NextRow();
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->Fields()->FieldName(1), "text");
+  EXPECT_EQ(row->Value(1), platform::Variant(std::string("b")));
+  EXPECT_FALSE(cursor->NextRow());
+
+  // A selection set of a feature layer hands out features.
+  auto borings = QueryHost<IFeatureSelection>(map->Layer(0))->SelectionSet();
+  auto features = QueryHost<arcmap::IFeatureCursor>(borings->Search(false));
+  auto first = features->NextFeature();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->Value(2), platform::Variant(std::string("B2")));
+}
+
+TEST_F(MapHostMapTest, SelectByShapeHonoursQueriesFlagsAndGroups) {
+  auto map = StandardMap();
+  auto application = session_->Application();
+  auto environment = application->NewSelectionEnvironment();
+  environment->SetAreaSelectionMethod(8);
+  environment->SetLinearSelectionMethod(environment->AreaSelectionMethod());
+
+  // An area round x = 10..20 (radius 6 about (15, 10)).
+  map->SelectByShape(PointOnMap(15, 10)->Buffer(6), *environment, false);
+  // Borings: B1 has depth 5 and is hidden by the definition query, B2 is in.
+  EXPECT_EQ(SelectedIds(*map->Layer(0)), (std::vector<int64_t>{1}));
+  auto group = QueryHost<arcmap::ICompositeLayer>(map->Layer(2));
+  EXPECT_EQ(SelectedIds(*group->Layer(0)), (std::vector<int64_t>{0, 1}));
+  // Not selectable: the selection stays as it was.
+  EXPECT_EQ(SelectedIds(*group->Layer(1)), (std::vector<int64_t>{2}));
+  EXPECT_EQ(map->SelectionCount(), 4);
+
+  // Nothing inside: every selectable layer's selection is replaced by none.
+  map->SelectByShape(PointOnMap(80, 40)->Buffer(2), *environment, false);
+  EXPECT_EQ(SelectedIds(*map->Layer(0)), (std::vector<int64_t>{}));
+  EXPECT_EQ(SelectedIds(*group->Layer(0)), (std::vector<int64_t>{}));
+  EXPECT_EQ(map->SelectionCount(), 1);
+
+  // Just one: the first feature found, in the first layer that has one.
+  map->SelectByShape(PointOnMap(25, 10)->Buffer(20), *environment, true);
+  EXPECT_EQ(SelectedIds(*map->Layer(0)), (std::vector<int64_t>{1}));
+  EXPECT_EQ(SelectedIds(*group->Layer(0)), (std::vector<int64_t>{}));
+}
+
+TEST_F(MapHostMapTest, AreaMethodDecidesInsideOrTouching) {
+  testing::WriteLayer(dir_.Sub("parcels.geojson"), "GeoJSON", "parcels",
+                      wkbPolygon, {{"n", OFTInteger}},
+                      {{"POLYGON ((9 9, 9 11, 11 11, 11 9, 9 9))", {"1"}},
+                       {"POLYGON ((14 9, 14 11, 30 11, 30 9, 14 9))", {"2"}}});
+  auto map = Load(R"json({"device": {"width": 1000, "height": 500},
+      "maps": [{"extent": [0, 0, 100, 50],
+      "layers": [{"name": "Parcels", "source": "parcels.geojson"}]}]})json")
+                 ->FocusMap();
+  auto environment = session_->Application()->NewSelectionEnvironment();
+  auto area = PointOnMap(12, 10)->Buffer(4);
+  map->SelectByShape(area, *environment, false);  // intersects by default
+  EXPECT_EQ(SelectedIds(*map->Layer(0)), (std::vector<int64_t>{0, 1}));
+  environment->SetAreaSelectionMethod(8);
+  map->SelectByShape(area, *environment, false);
+  EXPECT_EQ(SelectedIds(*map->Layer(0)), (std::vector<int64_t>{0}));
+  environment->SetAreaSelectionMethod(42);
+  EXPECT_THROW(map->SelectByShape(area, *environment, false),
+               platform::RuntimeError);
+  EXPECT_EQ(SelectedIds(*map->Layer(0)), (std::vector<int64_t>{0}));
+}
+
+TEST_F(MapHostMapTest, DisplayTransformationOfANonSquareWindow) {
+  struct Case {
+    const char* json;
+    arcmap::Envelope visible;
+    bool is_map;
+  } cases[] = {
+      // A 100 x 100 extent in a 1000 x 500 window grows to 200 x 100.
+      {R"json({"device": {"width": 1000, "height": 500},
+           "maps": [{"extent": [0, 0, 100, 100]}]})json",
+       {-50, 0, 150, 100},
+       true},
+      // A 300 x 50 extent in the same window grows to 300 x 150.
+      {R"json({"device": {"width": 1000, "height": 500},
+           "maps": [{"extent": [1000, 2000, 1300, 2050]}]})json",
+       {1000, 1950, 1300, 2100},
+       true},
+      // The layout view: its own extent, grown the same way.
+      {R"json({"device": {"width": 400, "height": 400}, "activeView": "layout",
+           "layout": {"extent": [0, 0, 297, 210]},
+           "maps": [{"extent": [0, 0, 10, 10]}]})json",
+       {0, -43.5, 297, 253.5},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.json);
+    auto document = Load(c.json);
+    auto view = document->ActiveView();
+    EXPECT_EQ(view->IsMap(), c.is_map);
+    const arcmap::Envelope visible = view->Extent();
+    EXPECT_DOUBLE_EQ(visible.xmin, c.visible.xmin);
+    EXPECT_DOUBLE_EQ(visible.ymin, c.visible.ymin);
+    EXPECT_DOUBLE_EQ(visible.xmax, c.visible.xmax);
+    EXPECT_DOUBLE_EQ(visible.ymax, c.visible.ymax);
+    auto transformation = session_->Application()->DisplayTransformation();
+    const double s =
+        c.visible.Width() /
+        (std::string(c.json).find("400") != std::string::npos ? 400.0 : 1000.0);
+    for (auto [x, y] :
+         {std::pair{0, 0}, std::pair{15, 15}, std::pair{999, 3}}) {
+      auto point = transformation->ToMapPoint(x, y);
+      EXPECT_DOUBLE_EQ(point->X(), c.visible.xmin + x * s);
+      EXPECT_DOUBLE_EQ(point->Y(), c.visible.ymax - y * s);
+      EXPECT_EQ(point->GeometryType(), arcmap::kGeometryPoint);
+    }
+    // The focus map is a map whichever view is active.
+    EXPECT_TRUE(
+        TryQueryHost<arcmap::IActiveView>(document->FocusMap())->IsMap());
+  }
+}
+
+TEST_F(MapHostMapTest, GraphicsSelectionAndAddedElements) {
+  auto map = Load(R"json({"maps": [{"extent": [0, 0, 100, 100], "graphics": [
+      {"geometry": "POINT (5 5)", "kind": "text", "text": "Note"},
+      {"geometry": "LINESTRING (0 0, 10 0)", "kind": "segment", "selected": true},
+      {"geometry": "POLYGON ((0 0, 0 5, 5 5, 5 0, 0 0))", "kind": "rectangle"},
+      {"geometry": "MULTILINESTRING ((0 0, 1 1), (2 2, 3 3, 4 4))", "selected": true}
+    ]}]})json")
+                 ->FocusMap();
+  auto selected = QueryHost<arcmap::IGraphicsContainerSelect>(map);
+  ASSERT_EQ(selected->ElementSelectionCount(), 2);
+  EXPECT_EQ(selected->SelectedElement(0)->Geometry()->GeometryType(),
+            arcmap::kGeometryLine);
+  EXPECT_EQ(selected->SelectedElement(1)->Geometry()->GeometryType(),
+            arcmap::kGeometryPolyline);
+  EXPECT_THROW(selected->SelectedElement(2), platform::RuntimeError);
+
+  auto application = session_->Application();
+  auto element = application->NewPolygonElement();
+  auto area = selected->SelectedElement(0)->Geometry()->Buffer(1);
+  EXPECT_THROW(element->SetGeometry(selected->SelectedElement(0)->Geometry()),
+               platform::RuntimeError);  // a line on a polygon element
+  element->SetGeometry(area);
+  EXPECT_EQ(element->Geometry(), area);
+  auto symbol = application->NewSimpleFillSymbol();
+  symbol->SetStyle(1);
+  QueryHost<arcmap::IFillShapeElement>(element)->SetSymbol(symbol);
+  QueryHost<arcmap::IGraphicsContainer>(map)->AddElement(element, 0);
+  // An added element is kept but not selected.
+  EXPECT_EQ(selected->ElementSelectionCount(), 2);
+  EXPECT_THROW(QueryHost<arcmap::IGraphicsContainer>(map)->AddElement(
+                   application->NewPolygonElement(), 0),
+               platform::RuntimeError);  // no geometry yet
+}
+
+TEST_F(MapHostMapTest, RedrawCounterAndStatusBar) {
+  auto document = Load(R"json({"maps": [{"extent": [0, 0, 1, 1]}]})json");
+  EXPECT_EQ(session_->RedrawCount(), 0);
+  document->ActiveView()->Refresh();
+  document->ActiveView()->Refresh();
+  EXPECT_EQ(session_->RedrawCount(), 2);
+  auto application = session_->Application();
+  EXPECT_EQ(application->StatusMessage(0), "");
+  application->SetStatusMessage(0, "Nothing found.");
+  EXPECT_EQ(application->StatusMessage(0), "Nothing found.");
+}
+
+// A component object that counts its references.
+class CountedObject : public arcmap::IUnknown {
+ public:
+  explicit CountedObject(std::atomic<int>& alive) : alive_(alive) { ++alive_; }
+  void* QueryInterface(std::string_view iid) override {
+    if (iid != kIid) return nullptr;
+    AddRef();
+    return this;
+  }
+  uint32_t AddRef() override { return ++references_; }
+  uint32_t Release() override {
+    const uint32_t left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+ private:
+  ~CountedObject() override { --alive_; }
+  std::atomic<int>& alive_;
+  uint32_t references_ = 1;
+};
+
+TEST_F(MapHostMapTest, ExtensionsAreFoundByProgIdAndReleased) {
+  Load(R"json({"maps": [{"extent": [0, 0, 1, 1]}]})json");
+  std::atomic<int> alive = 0;
+  session_->AddExtension(
+      "Quarvik2005ArcGIS.clsMorvaneExt",
+      arcmap::ComPtr<arcmap::IUnknown>::Adopt(new CountedObject(alive)));
+  auto application = session_->Application();
+  {
+    auto found =
+        application->FindExtensionByProgId("quarvik2005arcgis.CLSMORVANEEXT");
+    EXPECT_TRUE(found);
+  }
+  EXPECT_FALSE(application->FindExtensionByProgId("Other.Ext"));
+  EXPECT_EQ(alive, 1);
+  session_->ReleaseExtensions();
+  EXPECT_EQ(alive, 0);
+  EXPECT_FALSE(
+      application->FindExtensionByProgId("Quarvik2005ArcGIS.clsMorvaneExt"));
+}
+
+}  // namespace
+}  // namespace quarvik::map_host
