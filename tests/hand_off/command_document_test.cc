@@ -25,7 +25,7 @@ constexpr char kCapAa[] = "\xC3\x85";
 platform::RegionalSettings DecimalPoint() { return {".", ",", "M/d/yyyy"}; }
 platform::RegionalSettings DecimalComma() { return {",", ".", "dd-MM-y"}; }
 
-TEST(ReplaceAllTest, Cases) {
+TEST(HandOffReplaceAllTest, Cases) {
   const struct {
     const char* text;
     const char* search;
@@ -50,7 +50,7 @@ TEST(ReplaceAllTest, Cases) {
   }
 }
 
-TEST(EncodeDanishLettersTest, Cases) {
+TEST(HandOffEncodeDanishLettersTest, Cases) {
   const struct {
     std::string text;
     std::string result;
@@ -70,7 +70,7 @@ TEST(EncodeDanishLettersTest, Cases) {
   }
 }
 
-TEST(EscapeTest, AttributeValueVersusElementText) {
+TEST(HandOffEscapeTest, AttributeValueVersusElementText) {
   const struct {
     const char* value;
     const char* attribute;
@@ -88,7 +88,7 @@ TEST(EscapeTest, AttributeValueVersusElementText) {
   }
 }
 
-TEST(SqlLiteralTest, DoublesTheDelimitingQuoteOnly) {
+TEST(HandOffSqlLiteralTest, DoublesTheDelimitingQuoteOnly) {
   const struct {
     const char* value;
     char quote;
@@ -104,7 +104,7 @@ TEST(SqlLiteralTest, DoublesTheDelimitingQuoteOnly) {
   }
 }
 
-TEST(NumberTextTest, IntegerText) {
+TEST(HandOffNumberTextTest, IntegerText) {
   const struct {
     int64_t value;
     const char* text;
@@ -120,7 +120,7 @@ TEST(NumberTextTest, IntegerText) {
   for (const auto& c : cases) EXPECT_EQ(IntegerText(c.value), c.text);
 }
 
-TEST(NumberTextTest, CoordinateHasAPointOnEveryLocale) {
+TEST(HandOffNumberTextTest, CoordinateHasAPointOnEveryLocale) {
   const struct {
     double value;
     const char* text;
@@ -138,7 +138,7 @@ TEST(NumberTextTest, CoordinateHasAPointOnEveryLocale) {
   }
 }
 
-TEST(ElementTest, LineForms) {
+TEST(HandOffElementTest, LineForms) {
   EXPECT_EQ(EmptyElement("DB", {{"DB", "SectionDB"}}),
             " <DB DB=\"SectionDB\"/>");
   EXPECT_EQ(
@@ -152,12 +152,12 @@ TEST(ElementTest, LineForms) {
 }
 
 // The whole document as it reaches the work file.
-class DocumentTest : public ::testing::Test {
+class HandOffDocumentTest : public ::testing::Test {
  protected:
   testing::InstallSandbox sandbox_;
 };
 
-TEST_F(DocumentTest, BytesAreExactAndParseAsLatin1) {
+TEST_F(HandOffDocumentTest, BytesAreExactAndParseAsLatin1) {
   auto env = sandbox_.NewEnv(DecimalComma());
   const std::string company = std::string(kCapOe) + "st & \"Co\" <1>";
   {
@@ -213,7 +213,7 @@ TEST_F(DocumentTest, BytesAreExactAndParseAsLatin1) {
               ::testing::ElementsAre("Quarvik2005.shl"));
 }
 
-TEST_F(DocumentTest, EmptyRecordLineKeepsTheDocumentWellFormed) {
+TEST_F(HandOffDocumentTest, EmptyRecordLineKeepsTheDocumentWellFormed) {
   auto env = sandbox_.NewEnv();
   {
     DocumentWriter writer(*env, sandbox_.Location());
@@ -228,7 +228,7 @@ TEST_F(DocumentTest, EmptyRecordLineKeepsTheDocumentWellFormed) {
   EXPECT_TRUE(testing::IsKalvexDocument(bytes));
 }
 
-TEST_F(DocumentTest, WriterLeftUnfinishedLeavesNothing) {
+TEST_F(HandOffDocumentTest, WriterLeftUnfinishedLeavesNothing) {
   const std::string previous = "previous document\r\n";
   sandbox_.temp().WriteFile("Morvane Suite/Work/Quarvik2005.shl", previous);
   auto env = sandbox_.NewEnv();

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +39,8 @@ struct LocateCase {
   std::string expected;
 };
 
+void PrintTo(const LocateCase& c, std::ostream* os) { *os << c.label; }
+
 std::string Expand(std::string text, const std::string& root) {
   const std::string mark = "{root}";
   for (std::size_t at = text.find(mark); at != std::string::npos;
@@ -47,9 +50,10 @@ std::string Expand(std::string text, const std::string& root) {
   return text;
 }
 
-class FindInstallPathTest : public ::testing::TestWithParam<LocateCase> {};
+class HandOffFindInstallPathTest : public ::testing::TestWithParam<LocateCase> {
+};
 
-TEST_P(FindInstallPathTest, LocatesOrSaysWhy) {
+TEST_P(HandOffFindInstallPathTest, LocatesOrSaysWhy) {
   const LocateCase& c = GetParam();
   testing::InstallSandbox sandbox;
   sandbox.temp().WriteFile("a file", "not a folder");
@@ -82,7 +86,7 @@ TEST_P(FindInstallPathTest, LocatesOrSaysWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, FindInstallPathTest,
+    Cases, HandOffFindInstallPathTest,
     ::testing::Values(
         LocateCase{"Folder", LocateCase::Store::kPath, "{root}", true,
                    "{root}"},
@@ -113,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
                    false, std::string(kPathNotFound) + "No Name"}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(FindInstallPathTest, TextStoredWithoutZeroIsWhole) {
+TEST(HandOffFindInstallPathTest, TextStoredWithoutZeroIsWhole) {
   testing::InstallSandbox sandbox;
   std::string bytes;
   for (unsigned char c : sandbox.root()) {
@@ -133,7 +137,7 @@ TEST(FindInstallPathTest, TextStoredWithoutZeroIsWhole) {
   EXPECT_EQ(location.install_root, sandbox.root());
 }
 
-TEST(FindInstallPathTest, RunTimeErrorShowsItsDescription) {
+TEST(HandOffFindInstallPathTest, RunTimeErrorShowsItsDescription) {
   testing::InstallSandbox sandbox;
   auto env = sandbox.NewEnv();
   env->FailOn(Operation::kFindEntry, platform::kDeviceIoError);
@@ -143,7 +147,7 @@ TEST(FindInstallPathTest, RunTimeErrorShowsItsDescription) {
   EXPECT_EQ(location.work_file_path, "");
 }
 
-TEST(FindInstallPathTest, RetriesUntilTheKeyExistsThenNeverReadsAgain) {
+TEST(HandOffFindInstallPathTest, RetriesUntilTheKeyExistsThenNeverReadsAgain) {
   testing::InstallSandbox sandbox;
   platform::TestEnv env;  // an empty store in memory
   InstallLocation location;
@@ -182,7 +186,7 @@ TEST(FindInstallPathTest, RetriesUntilTheKeyExistsThenNeverReadsAgain) {
   EXPECT_EQ(env.process_starts()[1].program, sandbox.activator());
 }
 
-TEST(ExistsTest, FilesAndFolders) {
+TEST(HandOffExistsTest, FilesAndFolders) {
   testing::TempDir temp;
   temp.WriteFile("file.lqp", "x");
   temp.WriteFile(".hidden.lqp", "x");
@@ -208,14 +212,14 @@ TEST(ExistsTest, FilesAndFolders) {
   }
 }
 
-TEST(ExistsTest, RejectedPathRaises) {
+TEST(HandOffExistsTest, RejectedPathRaises) {
   platform::TestEnv env;
   const std::string bad("bad\0name", 8);
   EXPECT_THROW(FileExists(env, bad), platform::RuntimeError);
   EXPECT_THROW(FolderExists(env, bad), platform::RuntimeError);
 }
 
-TEST(StartActivatorTest, StartsProgramOnlyWhenItIsAFile) {
+TEST(HandOffStartActivatorTest, StartsProgramOnlyWhenItIsAFile) {
   enum class Program { kNone, kFolder, kFile };
   for (Program program : {Program::kNone, Program::kFolder, Program::kFile}) {
     testing::InstallSandbox sandbox;
@@ -241,7 +245,7 @@ TEST(StartActivatorTest, StartsProgramOnlyWhenItIsAFile) {
   }
 }
 
-TEST(StartActivatorTest, LocatesTheRootFirstWhenEmpty) {
+TEST(HandOffStartActivatorTest, LocatesTheRootFirstWhenEmpty) {
   testing::InstallSandbox sandbox;
   sandbox.InstallActivator();
   auto env = sandbox.NewEnv();
@@ -259,7 +263,7 @@ TEST(StartActivatorTest, LocatesTheRootFirstWhenEmpty) {
   EXPECT_THAT(lost->process_starts(), IsEmpty());
 }
 
-TEST(StartActivatorTest, FailedStartRaises) {
+TEST(HandOffStartActivatorTest, FailedStartRaises) {
   testing::InstallSandbox sandbox;
   sandbox.InstallActivator();
   auto env = sandbox.NewEnv();
@@ -284,7 +288,7 @@ std::string AwaitFile(const std::string& path) {
   return {};
 }
 
-TEST(StartActivatorTest, ProgramUnderBlanksReceivesExactlyOneArgument) {
+TEST(HandOffStartActivatorTest, ProgramUnderBlanksReceivesExactlyOneArgument) {
   testing::InstallSandbox sandbox;  // the root's name has a blank in it
   const std::string out = sandbox.temp().Sub("arguments.txt");
   sandbox.InstallActivator("printf '%s\\n' \"$#\" \"$@\" > '" + out +

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -76,9 +77,11 @@ struct ReadCase {
   Variant value;
 };
 
-class ReadSettingTest : public ::testing::TestWithParam<ReadCase> {};
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.label; }
 
-TEST_P(ReadSettingTest, ReadsValueOrKeepsDefaultAndClosesKey) {
+class HandOffReadSettingTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(HandOffReadSettingTest, ReadsValueOrKeepsDefaultAndClosesKey) {
   const ReadCase& c = GetParam();
   testing::TempDir temp;
   const std::string store_file =
@@ -93,7 +96,7 @@ TEST_P(ReadSettingTest, ReadsValueOrKeepsDefaultAndClosesKey) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, ReadSettingTest,
+    Cases, HandOffReadSettingTest,
     ::testing::Values(
         ReadCase{"Text", "HKCU", "SOFTWARE\\QUARVIK2005", "Path", "S", 0,
                  std::string("C:\\Morvane")},
@@ -139,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                  kDefault}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(ReadSettingTest, TextWithoutZeroUnderVersion5KeepsLastLetter) {
+TEST(HandOffReadSettingTest, TextWithoutZeroUnderVersion5KeepsLastLetter) {
   // Version 5.00 exports hold text as UTF-16LE.
   testing::TempDir temp;
   const std::string store_file =
@@ -158,7 +161,7 @@ TEST(ReadSettingTest, TextWithoutZeroUnderVersion5KeepsLastLetter) {
   }
 }
 
-TEST(ReadSettingTest, UnrecognisedStoreCallsNothing) {
+TEST(HandOffReadSettingTest, UnrecognisedStoreCallsNothing) {
   platform::TestEnv env;
   Variant value;
   EXPECT_EQ(ReadSetting(env, "HKEY_CURRENT_USER", "SOFTWARE", "Path", "S",
@@ -169,7 +172,7 @@ TEST(ReadSettingTest, UnrecognisedStoreCallsNothing) {
   EXPECT_EQ(env.profile_reads(), 0);
 }
 
-TEST(ReadSettingTest, ErrorDuringQueryClosesKeyAndGivesLastAnswer) {
+TEST(HandOffReadSettingTest, ErrorDuringQueryClosesKeyAndGivesLastAnswer) {
   testing::TempDir temp;
   const std::string store_file =
       temp.WriteFile("store.reg", testing::RegistryExport(kStoreBody));
@@ -189,7 +192,7 @@ struct HiveCase {
   int32_t root;
 };
 
-TEST(ParseHiveNameTest, StoreNamesInAnyCase) {
+TEST(HandOffParseHiveNameTest, StoreNamesInAnyCase) {
   const HiveCase cases[] = {
       {"HKCU", static_cast<int32_t>(platform::kHkeyCurrentUser)},
       {"hkcu", static_cast<int32_t>(platform::kHkeyCurrentUser)},
@@ -211,7 +214,7 @@ TEST(ParseHiveNameTest, StoreNamesInAnyCase) {
   }
 }
 
-TEST(ParseHiveNameTest, OnlyAVisibleFileIsAProfileFile) {
+TEST(HandOffParseHiveNameTest, OnlyAVisibleFileIsAProfileFile) {
   testing::TempDir temp;
   const std::string file = temp.WriteFile("settings.ini", "[a]\r\nb=c\r\n");
   const std::string hidden = temp.WriteFile(".settings.ini", "[a]\r\n");
@@ -231,7 +234,7 @@ TEST(ParseHiveNameTest, OnlyAVisibleFileIsAProfileFile) {
   }
 }
 
-TEST(ReadSettingTest, ProfileFileBranch) {
+TEST(HandOffReadSettingTest, ProfileFileBranch) {
   testing::TempDir temp;
   const std::string long_value(300, 'x');
   const std::string file = temp.WriteFile(
@@ -267,7 +270,7 @@ TEST(ReadSettingTest, ProfileFileBranch) {
   EXPECT_EQ(env.registry_opens(), 0);
 }
 
-TEST(ReadSettingTest, ProfileDefaultThatCannotBeTextGives99) {
+TEST(HandOffReadSettingTest, ProfileDefaultThatCannotBeTextGives99) {
   testing::TempDir temp;
   const std::string file = temp.WriteFile("morvane.ini", "[Morvane]\r\n");
   platform::TestEnv env;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,7 @@ class SnapshotEnv : public platform::TestEnv {
   const testing::InstallSandbox& sandbox_;
 };
 
-class WriteSequenceTest : public ::testing::Test {
+class HandOffWriteSequenceTest : public ::testing::Test {
  protected:
   void SetUp() override { sandbox_.InstallActivator(); }
   std::string WorkFile() const {
@@ -79,7 +80,7 @@ class WriteSequenceTest : public ::testing::Test {
   testing::InstallSandbox sandbox_;
 };
 
-TEST_F(WriteSequenceTest, StartsOnlyOnceTheDocumentIsComplete) {
+TEST_F(HandOffWriteSequenceTest, StartsOnlyOnceTheDocumentIsComplete) {
   SnapshotEnv env(sandbox_.WriteStoreWithPath(sandbox_.root()), sandbox_);
   InstallLocation location = sandbox_.Location();
   WriteAndStartActivator(env, location, kSectionArgument, WriteSection);
@@ -93,7 +94,7 @@ TEST_F(WriteSequenceTest, StartsOnlyOnceTheDocumentIsComplete) {
   EXPECT_TRUE(testing::IsKalvexDocument(env.documents[0]));
 }
 
-TEST_F(WriteSequenceTest, SecondHandOffReplacesTheFirst) {
+TEST_F(HandOffWriteSequenceTest, SecondHandOffReplacesTheFirst) {
   auto env = sandbox_.NewEnv();
   InstallLocation location = sandbox_.Location();
   WriteAndStartActivator(*env, location, kSectionArgument, WriteSection);
@@ -122,9 +123,12 @@ struct FaultCase {
   std::function<void(DocumentWriter&)> payload = WriteSection;
 };
 
-class WriteSequenceFaultTest : public ::testing::TestWithParam<FaultCase> {};
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.label; }
 
-TEST_P(WriteSequenceFaultTest, PreviousDocumentStaysAndNothingStarts) {
+class HandOffWriteSequenceFaultTest
+    : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(HandOffWriteSequenceFaultTest, PreviousDocumentStaysAndNothingStarts) {
   const FaultCase& c = GetParam();
   testing::InstallSandbox sandbox;
   sandbox.InstallActivator();
@@ -150,7 +154,7 @@ TEST_P(WriteSequenceFaultTest, PreviousDocumentStaysAndNothingStarts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, WriteSequenceFaultTest,
+    Cases, HandOffWriteSequenceFaultTest,
     ::testing::Values(
         FaultCase{"MissingWorkFolder",
                   [](testing::InstallSandbox& s, platform::TestEnv&) {
@@ -206,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                   }}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST(WriteSequencePathTest, InstallRootNamingAFileFailsToWrite) {
+TEST(HandOffWriteSequencePathTest, InstallRootNamingAFileFailsToWrite) {
   testing::InstallSandbox sandbox;
   const std::string file = sandbox.temp().WriteFile("root.txt", "a file");
   sandbox.WriteStoreWithPath(file);
@@ -220,7 +224,7 @@ TEST(WriteSequencePathTest, InstallRootNamingAFileFailsToWrite) {
   EXPECT_EQ(testing::TempDir::ReadFile(file), "a file");
 }
 
-TEST_F(WriteSequenceTest, NextHandOffSucceedsOnceTheWorkFolderExists) {
+TEST_F(HandOffWriteSequenceTest, NextHandOffSucceedsOnceTheWorkFolderExists) {
   std::filesystem::remove_all(sandbox_.NativeWorkFolder());
   auto env = sandbox_.NewEnv();
   InstallLocation location = sandbox_.Location();
@@ -233,7 +237,7 @@ TEST_F(WriteSequenceTest, NextHandOffSucceedsOnceTheWorkFolderExists) {
   EXPECT_EQ(env->process_starts().size(), 1u);
 }
 
-TEST_F(WriteSequenceTest, FailedStartRaisesWithTheDocumentInPlace) {
+TEST_F(HandOffWriteSequenceTest, FailedStartRaisesWithTheDocumentInPlace) {
   auto env = sandbox_.NewEnv();
   env->FailOn(Operation::kStartProcess, platform::kFileNotFound);
   InstallLocation location = sandbox_.Location();
@@ -243,7 +247,7 @@ TEST_F(WriteSequenceTest, FailedStartRaisesWithTheDocumentInPlace) {
   EXPECT_EQ(WorkFile(), kSectionDocument);
 }
 
-TEST_F(WriteSequenceTest, MissingActivatorShowsItsMessageAfterWriting) {
+TEST_F(HandOffWriteSequenceTest, MissingActivatorShowsItsMessageAfterWriting) {
   std::filesystem::remove(sandbox_.NativeActivator());
   auto env = sandbox_.NewEnv();
   InstallLocation location = sandbox_.Location();
