@@ -85,6 +85,7 @@ int TestEnv::calls(Operation op) const {
 }
 
 void TestEnv::MaybeFail(Operation op, std::string_view path) {
+  ++call_counts_[static_cast<size_t>(op)];
   for (Fault& fault : faults_) {
     if (fault.op != op || fault.spent) continue;
     if (!fault.path_contains.empty() &&
@@ -101,19 +102,16 @@ void TestEnv::MaybeFail(Operation op, std::string_view path) {
 }
 
 std::optional<EntryInfo> TestEnv::FindEntry(std::string_view path) {
-  ++call_counts_[static_cast<size_t>(Operation::kFindEntry)];
   MaybeFail(Operation::kFindEntry, path);
   return base_->FindEntry(path);
 }
 
 void TestEnv::DeleteFile(std::string_view path) {
-  ++call_counts_[static_cast<size_t>(Operation::kDeleteFile)];
   MaybeFail(Operation::kDeleteFile, path);
   base_->DeleteFile(path);
 }
 
 std::unique_ptr<WritableFile> TestEnv::NewWritableFile(std::string_view path) {
-  ++call_counts_[static_cast<size_t>(Operation::kNewWritableFile)];
   MaybeFail(Operation::kNewWritableFile, path);
   return std::make_unique<TestWritableFile>(this, std::string(path),
                                             base_->NewWritableFile(path));
@@ -121,14 +119,12 @@ std::unique_ptr<WritableFile> TestEnv::NewWritableFile(std::string_view path) {
 
 std::unique_ptr<WritableFile> TestEnv::NewTemporaryFile(std::string_view folder,
                                                         std::string* path) {
-  ++call_counts_[static_cast<size_t>(Operation::kNewTemporaryFile)];
   MaybeFail(Operation::kNewTemporaryFile, folder);
   auto base = base_->NewTemporaryFile(folder, path);
   return std::make_unique<TestWritableFile>(this, *path, std::move(base));
 }
 
 void TestEnv::RenameFile(std::string_view from, std::string_view to) {
-  ++call_counts_[static_cast<size_t>(Operation::kRenameFile)];
   // The path filter matches either name.
   std::string both(from);
   both.push_back('\n');
@@ -138,7 +134,6 @@ void TestEnv::RenameFile(std::string_view from, std::string_view to) {
 }
 
 std::unique_ptr<LineReader> TestEnv::NewLineReader(std::string_view path) {
-  ++call_counts_[static_cast<size_t>(Operation::kNewLineReader)];
   MaybeFail(Operation::kNewLineReader, path);
   return std::make_unique<TestLineReader>(this, std::string(path),
                                           base_->NewLineReader(path));
@@ -146,7 +141,6 @@ std::unique_ptr<LineReader> TestEnv::NewLineReader(std::string_view path) {
 
 void TestEnv::StartProcess(std::string_view program,
                            std::string_view argument) {
-  ++call_counts_[static_cast<size_t>(Operation::kStartProcess)];
   MaybeFail(Operation::kStartProcess, program);
   if (run_processes_) base_->StartProcess(program, argument);
   process_starts_.push_back({std::string(program), std::string(argument)});

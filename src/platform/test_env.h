@@ -100,8 +100,9 @@ class TestEnv : public Env {
                                int32_t fallback,
                                std::string_view file) override;
 
-  // Raises the injected fault for `op` on `path`, if one is due. Used by the
-  // file wrappers this double hands out.
+  // Counts a call of `op` and raises the injected fault for it on `path`, if
+  // one is due. Used by every operation and the file wrappers this double
+  // hands out.
   void MaybeFail(Operation op, std::string_view path);
 
  private:

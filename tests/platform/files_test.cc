@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/posix_env.h"
+#include "support/temp_dir.h"
+
+namespace quarvik::platform {
+namespace {
+
+using quarvik::testing::TempDir;
+
+int32_t ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.description(), ErrorDescription(e.number()));
+    return e.number();
+  }
+  return 0;
+}
+
+// Windows-style path text of a native path.
+std::string Win(std::string native) {
+  for (char& c : native) {
+    if (c == '/') c = '\\';
+  }
+  return native;
+}
+
+std::vector<std::string> ReadAllLines(Env& env, const std::string& path) {
+  std::vector<std::string> lines;
+  auto reader = env.NewLineReader(path);
+  std::string line;
+  while (reader->ReadLine(&line)) lines.push_back(line);
+  EXPECT_FALSE(reader->ReadLine(&line));  // stays at the end
+  reader->Close();
+  return lines;
+}
+
+class PlatformFiles : public ::testing::Test {
+ protected:
+  TempDir dir_;
+  std::unique_ptr<Env> env_ = NewPosixEnv({});
+};
+
+TEST_F(PlatformFiles, LineEnds) {
+  const std::string boundary(64 * 1024 - 1, 'x');  // CR last in a read chunk
+  const std::string huge(300000, 'y');
+  const struct {
+    std::string bytes;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"", {}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\rb\r", {"a", "b"}},
+      {"a\nb\r\nc", {"a\nb", "c"}},
+      {"no end", {"no end"}},
+      {"\r\n\r\n", {"", ""}},
+      {"a\r\r\nb", {"a", "", "b"}},
+      {"\n", {"\n"}},
+      {boundary + "\r\nz", {boundary, "z"}},
+      {boundary + "\rz", {boundary, "z"}},
+      {huge + "\r\n" + huge, {huge, huge}},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string path = dir_.WriteFile("f" + std::to_string(n++), c.bytes);
+    EXPECT_EQ(ReadAllLines(*env_, Win(path)), c.lines) << n;
+  }
+}
+
+TEST_F(PlatformFiles, FindEntryWithWindowsPathTexts) {
+  dir_.WriteFile("Work/Quarvik2005.shl", "x");
+  dir_.WriteFile("Work/.hidden", "x");
+  const std::string root = Win(dir_.path().string());
+  const struct {
+    std::string path;
+    bool found;
+    bool folder;
+    bool hidden;
+  } cases[] = {
+      {root + "\\Work", true, true, false},
+      {root + "\\Work\\", true, true, false},
+      {root + "\\Work\\Quarvik2005.shl", true, false, false},
+      {root + "\\Work\\.hidden", true, false, true},
+      {root + "\\Work\\missing", false, false, false},
+      {root + "\\Nowhere\\file", false, false, false},
+      {root + "\\Work\\Quarvik2005.shl\\below", false, false, false},
+      {"", false, false, false},
+  };
+  for (const auto& c : cases) {
+    const std::optional<EntryInfo> entry = env_->FindEntry(c.path);
+    ASSERT_EQ(entry.has_value(), c.found) << c.path;
+    if (!entry) continue;
+    EXPECT_EQ(entry->is_folder, c.folder) << c.path;
+    EXPECT_EQ(entry->hidden, c.hidden) << c.path;
+    EXPECT_FALSE(entry->system) << c.path;
+  }
+  EXPECT_EQ(ErrorOf([&] { env_->FindEntry(std::string("a\0b", 3)); }), 52);
+}
+
+TEST_F(PlatformFiles, ErrorsCarryCatalogueNumbers) {
+  const std::string root = Win(dir_.path().string());
+  dir_.WriteFile("file", "x");
+  std::string temp_path;
+  const struct {
+    const char* what;
+    std::function<void()> call;
+    int32_t number;
+  } cases[] = {
+      {"write in missing folder",
+       [&] { env_->NewWritableFile(root + "\\Work\\a.shl"); }, 76},
+      {"write beneath a file",
+       [&] { env_->NewWritableFile(root + "\\file\\a.shl"); }, 76},
+      {"read missing file", [&] { env_->NewLineReader(root + "\\none"); }, 53},
+      {"read in missing folder",
+       [&] { env_->NewLineReader(root + "\\Work\\none"); }, 76},
+      {"read a folder", [&] { env_->NewLineReader(root); }, 75},
+      {"delete missing file", [&] { env_->DeleteFile(root + "\\none"); }, 53},
+      {"delete a folder", [&] { env_->DeleteFile(root); }, 53},
+      {"temporary file in missing folder",
+       [&] { env_->NewTemporaryFile(root + "\\Work", &temp_path); }, 76},
+      {"rename missing file",
+       [&] { env_->RenameFile(root + "\\none", root + "\\other"); }, 53},
+      {"rename into missing folder",
+       [&] { env_->RenameFile(root + "\\file", root + "\\Work\\f"); }, 76},
+      {"NUL in a path", [&] { env_->NewWritableFile(std::string("a\0b", 3)); },
+       52},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ErrorOf(c.call), c.number) << c.what;
+  }
+}
+
+TEST_F(PlatformFiles, FullDiskReportedByAppendOrClose) {
+  if (!env_->FindEntry("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  auto file = env_->NewWritableFile("/dev/full");
+  const int32_t number = ErrorOf([&] {
+    file->Append(std::string(100, 'x'));
+    file->Close();
+  });
+  EXPECT_EQ(number, 61);
+  EXPECT_EQ(ErrorOf([&] { file->Append("x"); }), 52);  // closed
+}
+
+TEST_F(PlatformFiles, HiddenTemporaryFileRenamedOverTarget) {
+  const std::string work = Win(dir_.Sub("Work"));
+  const std::string target = dir_.WriteFile("Work/Quarvik2005.shl", "old");
+  std::string first;
+  std::string second;
+  auto a = env_->NewTemporaryFile(work, &first);
+  auto b = env_->NewTemporaryFile(work + "\\", &second);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(first.rfind(work + "\\.quarvik-", 0), 0u) << first;
+  EXPECT_EQ(second.rfind(work + "\\.quarvik-", 0), 0u) << second;
+  const std::optional<EntryInfo> entry = env_->FindEntry(first);
+  ASSERT_TRUE(entry);
+  EXPECT_TRUE(entry->hidden);
+  a->Append("new ");
+  a->Append("document\r\n");
+  a->Close();
+  b->Close();
+  env_->RenameFile(first, Win(target));
+  EXPECT_EQ(TempDir::ReadFile(target), "new document\r\n");
+  EXPECT_FALSE(env_->FindEntry(first));
+  env_->DeleteFile(second);
+  EXPECT_FALSE(env_->FindEntry(second));
+  // A new file is readable and writable as the user's files are.
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_NE(st.st_mode & S_IWUSR, 0u);
+}
+
+TEST_F(PlatformFiles, WritableFileTruncatesAndKeepsLargeWrites) {
+  const std::string path = dir_.WriteFile("out.shl", "previous content");
+  auto file = env_->NewWritableFile(Win(path));
+  std::string expected;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string line =
+        " <SelectedItems bor=\"" + std::to_string(i) + "\"/>\r\n";
+    file->Append(line);
+    expected += line;
+  }
+  const std::string big(200000, 'z');
+  file->Append(big);
+  expected += big;
+  file->Close();
+  file->Close();  // a second close does nothing
+  EXPECT_EQ(TempDir::ReadFile(path), expected);
+}
+
+TEST_F(PlatformFiles, DestructorWritesWhatWasAppended) {
+  const std::string path = dir_.Sub("partial.shl");
+  {
+    auto file = env_->NewWritableFile(path);
+    file->Append("<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n");
+  }
+  EXPECT_EQ(TempDir::ReadFile(path),
+            "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n");
+}
+
+TEST(PlatformMessages, CallbacksAndDefaultOutput) {
+  std::vector<std::string> shown;
+  std::vector<bool> busy;
+  PosixEnvOptions options;
+  options.message_box = [&](std::string_view t) { shown.emplace_back(t); };
+  options.busy_pointer = [&](bool b) { busy.push_back(b); };
+  auto env = NewPosixEnv(options);
+  env->ShowMessage("Please select a layer.");
+  env->SetBusyPointer(true);
+  env->SetBusyPointer(false);
+  EXPECT_EQ(shown, std::vector<std::string>{"Please select a layer."});
+  EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+
+  auto plain = NewPosixEnv({});
+  ::testing::internal::CaptureStdout();
+  plain->ShowMessage("A Map must be active.");
+  plain->SetBusyPointer(true);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "message: A Map must be active.\n");
+}
+
+}  // namespace
+}  // namespace quarvik::platform

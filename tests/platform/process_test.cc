@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "platform/error.h"
+#include "platform/posix_env.h"
+#include "support/temp_dir.h"
+
+namespace quarvik::platform {
+namespace {
+
+using quarvik::testing::TempDir;
+
+// Waits (without any claim on the time taken) until the file has content.
+std::string WaitForFile(const std::string& path) {
+  for (int i = 0; i < 1000; ++i) {
+    std::string text = TempDir::ReadFile(path);
+    if (!text.empty() && text.back() == '\n') return text;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return {};
+}
+
+int32_t StartError(Env& env, const std::string& program) {
+  try {
+    env.StartProcess(program, "F6");
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.description(), ErrorDescription(e.number()));
+    return e.number();
+  }
+  return 0;
+}
+
+TEST(PlatformProcess, OneArgumentNoShellDetachedNoZombie) {
+  TempDir dir;
+  const std::string program = dir.WriteFile(
+      "Quarvik 2005/bin/Tondrake.Exe",
+      "#!/bin/sh\n"
+      "out=\"$(dirname \"$0\")/received.txt\"\n"
+      "printf '%s|%s|%s\\n' \"$#\" \"$1\" \"$(cut -d' ' -f6 /proc/$$/stat)\" "
+      "> \"$out.tmp\"\n"
+      "mv \"$out.tmp\" \"$out\"\n");
+  ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+  auto env = NewPosixEnv({});
+  // Characters a shell would act on reach the program unchanged.
+  const std::string argument = "a  b; echo $HOME `x` *";
+  std::string windows_path = program;
+  for (char& c : windows_path) {
+    if (c == '/') c = '\\';
+  }
+  env->StartProcess(windows_path, argument);
+
+  // Nothing is left to reap: the started program is not our child.
+  int status = 0;
+  EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);
+  EXPECT_EQ(errno, ECHILD);
+
+  const std::string received =
+      WaitForFile(dir.Sub("Quarvik 2005/bin/received.txt"));
+  ASSERT_FALSE(received.empty());
+  const size_t first = received.find('|');
+  const size_t last = received.rfind('|');
+  EXPECT_EQ(received.substr(0, first), "1");
+  EXPECT_EQ(received.substr(first + 1, last - first - 1), argument);
+  // A session of its own.
+  const std::string sid = received.substr(last + 1, received.size() - last - 2);
+  EXPECT_NE(sid, std::to_string(::getsid(0)));
+}
+
+TEST(PlatformProcess, StartFailuresComeBackAsErrors) {
+  TempDir dir;
+  auto env = NewPosixEnv({});
+  const std::string plain = dir.WriteFile("bin/Tondrake.Exe", "#!/bin/sh\n");
+  ASSERT_EQ(::chmod(plain.c_str(), 0644), 0);
+  EXPECT_EQ(StartError(*env, dir.Sub("bin/Missing.Exe")), 53);
+  EXPECT_EQ(StartError(*env, plain), 70);
+  EXPECT_EQ(StartError(*env, dir.Sub("bin")), 70);
+  int status = 0;
+  EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);
+}
+
+}  // namespace
+}  // namespace quarvik::platform
