@@ -30,13 +30,13 @@ void CheckSavePath(const std::string& path) {
   }
 }
 
-nlohmann::json OptionalText(const std::optional<std::string>& text) {
-  return text ? nlohmann::json(*text) : nlohmann::json(nullptr);
+nlohmann::ordered_json OptionalText(const std::optional<std::string>& text) {
+  return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
 }
 
 void PrintOutcome(const GlobalOptions& options, const ActionOutcome& outcome) {
   if (options.json) {
-    nlohmann::json object = {
+    nlohmann::ordered_json object = {
         {"messages", outcome.messages},
         {"status", outcome.status},
         {"handedOff", outcome.argument.has_value()},

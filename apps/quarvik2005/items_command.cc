@@ -93,14 +93,16 @@ void DescribeItems(HostSession& host, std::vector<Bar>& bars,
   }
 }
 
-nlohmann::json BarJson(const Bar& bar) {
-  nlohmann::json items = nlohmann::json::array();
+nlohmann::ordered_json BarJson(const Bar& bar) {
+  nlohmann::ordered_json items = nlohmann::ordered_json::array();
   for (const Item& item : bar.items) {
     items.push_back({
         {"position", item.position},
         {"id", item.id},
-        {"caption", item.caption ? nlohmann::json(*item.caption) : nullptr},
-        {"enabled", item.enabled ? nlohmann::json(*item.enabled) : nullptr},
+        {"caption",
+         item.caption ? nlohmann::ordered_json(*item.caption) : nullptr},
+        {"enabled",
+         item.enabled ? nlohmann::ordered_json(*item.enabled) : nullptr},
     });
   }
   return {{"id", bar.prog_id},
@@ -111,7 +113,7 @@ nlohmann::json BarJson(const Bar& bar) {
 
 void PrintBars(const GlobalOptions& options, const std::vector<Bar>& bars) {
   if (options.json) {
-    nlohmann::json object = nlohmann::json::object();
+    nlohmann::ordered_json object = nlohmann::ordered_json::object();
     for (const Bar& bar : bars) object[bar.kind] = BarJson(bar);
     std::cout << object.dump() << std::endl;
     return;

@@ -57,9 +57,9 @@ int Report(const GlobalOptions& options, std::string_view command,
     return kExitMemberFailed;
   }
   if (options.json) {
-    std::cout << nlohmann::json{{"command", command},
-                                {"library", library.path()},
-                                {"store", platform.store_path()}}
+    std::cout << nlohmann::ordered_json{{"command", command},
+                                        {"library", library.path()},
+                                        {"store", platform.store_path()}}
                      .dump()
               << std::endl;
   } else {
