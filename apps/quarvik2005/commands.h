@@ -9,6 +9,7 @@ namespace quarvik::cli {
 
 void AddRegistrationCommands(CommandLine& cli);  // register, unregister
 void AddItemsCommand(CommandLine& cli);          // items
+void AddHotlinkCommand(CommandLine& cli);        // hotlink
 void AddSelectionCommand(CommandLine& cli);      // selection
 
 }  // namespace quarvik::cli
