@@ -22,11 +22,6 @@ bool Visible(const platform::EntryInfo& entry) {
 
 }  // namespace
 
-InstallLocation& LibraryInstallLocation() {
-  static InstallLocation location;
-  return location;
-}
-
 bool FindInstallPath(platform::Env& env, InstallLocation& location) {
   try {
     platform::Variant read;

@@ -27,9 +27,6 @@ inline constexpr std::string_view kInstallKey = "SOFTWARE\\QUARVIK2005";
 inline constexpr std::string_view kInstallValueName = "Path";
 inline constexpr std::string_view kInstallDefault = "No Name";
 
-// The one location the component library keeps for as long as it is loaded.
-InstallLocation& LibraryInstallLocation();
-
 // Reads the install root from the current user's SOFTWARE\QUARVIK2005 value
 // Path. On success sets both paths of `location` and returns true; otherwise
 // shows why and returns false, leaving `location` as it was.
