@@ -1,0 +1,131 @@
+// Geometry of the embedded host: kinds, vertex lists and buffers of
+// polylines of several parts, line segments, polygons and points.
+#include "map_host/geometry.h"
+
+#include <gtest/gtest.h>
+#include <ogr_geometry.h>
+
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "arcmap/host.h"
+#include "map_host/map_session.h"
+#include "platform/error.h"
+
+namespace quarvik::map_host {
+namespace {
+
+using Vertices = std::vector<std::pair<double, double>>;
+
+// The selected graphics of a map holding `graphics` (JSON objects).
+std::vector<std::shared_ptr<arcmap::IGeometry>> Graphics(
+    std::unique_ptr<MapSession>& session, const std::string& graphics) {
+  session = MapSession::LoadFromText(
+      R"json({"maps": [{"extent": [0, 0, 100, 100], "graphics": [)json" +
+          graphics + "]}]}",
+      ".", "map.json");
+  auto map =
+      arcmap::QueryHost<arcmap::IMxDocument>(session->Application()->Document())
+          ->FocusMap();
+  auto selected = arcmap::QueryHost<arcmap::IGraphicsContainerSelect>(map);
+  std::vector<std::shared_ptr<arcmap::IGeometry>> result;
+  for (int32_t i = 0; i < selected->ElementSelectionCount(); ++i) {
+    result.push_back(selected->SelectedElement(i)->Geometry());
+  }
+  return result;
+}
+
+Vertices VerticesOf(const arcmap::IGeometry& geometry) {
+  Vertices vertices;
+  for (int32_t i = 0; i < geometry.PointCount(); ++i) {
+    auto point = geometry.Point(i);
+    vertices.emplace_back(point->X(), point->Y());
+  }
+  return vertices;
+}
+
+double AreaOf(const arcmap::IGeometry& geometry) {
+  return OgrGeometryOf(geometry)->toSurface()->get_Area();
+}
+
+TEST(MapHostGeometryTest, KindsAndVertexLists) {
+  std::unique_ptr<MapSession> session;
+  auto geometries = Graphics(session, R"json(
+      {"geometry": "MULTILINESTRING ((0 0, 10 0), (20 0, 20 10))", "selected": true},
+      {"geometry": "LINESTRING (-12.5 3, 7 8)", "kind": "segment", "selected": true},
+      {"geometry": "LINESTRING (1 1, 2 2, 3 1)", "selected": true},
+      {"geometry": "POLYGON ((0 0, 0 5, 5 5, 5 0, 0 0))", "selected": true},
+      {"geometry": "POINT (4 2)", "selected": true},
+      {"geometry": "LINESTRING EMPTY", "selected": true})json");
+  struct Case {
+    int32_t kind;
+    Vertices vertices;
+  } cases[] = {
+      {arcmap::kGeometryPolyline, {{0, 0}, {10, 0}, {20, 0}, {20, 10}}},
+      {arcmap::kGeometryLine, {{-12.5, 3}, {7, 8}}},
+      {arcmap::kGeometryPolyline, {{1, 1}, {2, 2}, {3, 1}}},
+      {arcmap::kGeometryPolygon, {{0, 0}, {0, 5}, {5, 5}, {5, 0}, {0, 0}}},
+      {arcmap::kGeometryPoint, {{4, 2}}},
+      {arcmap::kGeometryPolyline, {}},
+  };
+  ASSERT_EQ(geometries.size(), std::size(cases));
+  for (size_t i = 0; i < geometries.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(geometries[i]->GeometryType(), cases[i].kind);
+    EXPECT_EQ(VerticesOf(*geometries[i]), cases[i].vertices);
+    const int32_t count = geometries[i]->PointCount();
+    EXPECT_THROW(geometries[i]->Point(count), platform::RuntimeError);
+    EXPECT_THROW(geometries[i]->Point(-1), platform::RuntimeError);
+  }
+  auto point = arcmap::QueryHost<arcmap::IPoint>(geometries[4]);
+  EXPECT_EQ(point->X(), 4);
+  EXPECT_EQ(point->Y(), 2);
+}
+
+TEST(MapHostGeometryTest, BuffersOfLinesAndSegments) {
+  std::unique_ptr<MapSession> session;
+  auto geometries = Graphics(session, R"json(
+      {"geometry": "MULTILINESTRING ((0 0, 10 0), (50 0, 50 10))", "selected": true},
+      {"geometry": "LINESTRING (0 0, 10 0)", "kind": "segment", "selected": true})json");
+  ASSERT_EQ(geometries.size(), 2u);
+  const double circle = std::numbers::pi * 4;
+  for (size_t i = 0; i < geometries.size(); ++i) {
+    SCOPED_TRACE(i);
+    auto area = geometries[i]->Buffer(2);
+    EXPECT_EQ(area->GeometryType(), arcmap::kGeometryPolygon);
+    // Each part of length 10 buffered by 2: a 10 x 4 band with two half
+    // circles; the parts lie apart, so two such areas.
+    const double expected = (i == 0 ? 2 : 1) * (40 + circle);
+    EXPECT_NEAR(AreaOf(*area), expected, expected * 0.002);
+    EXPECT_TRUE(OgrGeometryOf(*area)->Contains(OgrGeometryOf(*geometries[i])));
+    ASSERT_GT(area->PointCount(), 4);
+  }
+  {
+    // One ring, listed closed.
+    const Vertices ring = VerticesOf(*geometries[1]->Buffer(2));
+    EXPECT_EQ(ring.front(), ring.back());
+  }
+  // Distance 0 or below leaves no area of a line.
+  for (double distance : {0.0, -1.0}) {
+    auto nothing = geometries[1]->Buffer(distance);
+    EXPECT_EQ(nothing->GeometryType(), arcmap::kGeometryPolygon);
+    EXPECT_EQ(nothing->PointCount(), 0);
+  }
+}
+
+TEST(MapHostGeometryTest, PointBufferIsACircle) {
+  auto session = MapSession::LoadFromText(
+      R"json({"device": {"width": 100, "height": 100},
+              "maps": [{"extent": [0, 0, 100, 100]}]})json",
+      ".", "map.json");
+  auto point =
+      session->Application()->DisplayTransformation()->ToMapPoint(50, 50);
+  auto circle = point->Buffer(5);
+  EXPECT_NEAR(AreaOf(*circle), std::numbers::pi * 25, 0.05);
+}
+
+}  // namespace
+}  // namespace quarvik::map_host
