@@ -67,7 +67,7 @@ class DocumentWriter {
  public:
   // Opens a new temporary file in the folder of the work file and writes the
   // declaration and the root opening tag. Raises on failure (a missing Work
-  // folder: 76), leaving nothing behind.
+  // folder, or a location not yet found: 76), leaving nothing behind.
   DocumentWriter(platform::Env& env, const InstallLocation& location);
   // Removes the temporary file unless Finish() succeeded.
   ~DocumentWriter();

@@ -8,6 +8,7 @@
 
 #include "hand_off/install_sandbox.h"
 #include "hand_off/xml_check.h"
+#include "platform/error.h"
 #include "platform/test_env.h"
 #include "platform/value.h"
 
@@ -239,6 +240,17 @@ TEST_F(HandOffDocumentTest, WriterLeftUnfinishedLeavesNothing) {
   EXPECT_EQ(testing::TempDir::ReadFile(sandbox_.NativeWorkFile()), previous);
   EXPECT_THAT(sandbox_.WorkFolderEntries(),
               ::testing::ElementsAre("Quarvik2005.shl"));
+}
+
+TEST(HandOffDocumentWriterTest, LocationNotFoundWritesNothing) {
+  platform::TestEnv env;
+  try {
+    DocumentWriter writer(env, InstallLocation{});
+    ADD_FAILURE() << "no error";
+  } catch (const platform::RuntimeError& error) {
+    EXPECT_EQ(error.number(), platform::kPathNotFound);
+  }
+  EXPECT_EQ(env.calls(platform::Operation::kNewTemporaryFile), 0);
 }
 
 }  // namespace
