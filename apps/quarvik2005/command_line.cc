@@ -3,6 +3,18 @@
 #include <iostream>
 
 namespace quarvik::cli {
+namespace {
+
+// The arguments an ExtrasError names: its text after the colon.
+std::string Extras(const std::string& what) {
+  const size_t colon = what.find(':');
+  if (colon == std::string::npos) return what;
+  size_t start = colon + 1;
+  while (start < what.size() && what[start] == ' ') ++start;
+  return what.substr(start);
+}
+
+}  // namespace
 
 CommandLine::CommandLine()
     : app_(
@@ -24,7 +36,7 @@ CommandLine::CommandLine()
                   "write the map document back to FILE after the action");
   app_.add_option("--extension-state", options_.extension_state,
                   "the state the host gives the extension (default 1)");
-  app_.require_subcommand(1);
+  app_.require_subcommand(0, 1);
   app_.fallthrough();
 }
 
@@ -43,6 +55,9 @@ int CommandLine::Run(int argc, const char* const* argv) {
     return app_.exit(help);  // the help of the command asked about
   } catch (const CLI::CallForAllHelp& help) {
     return app_.exit(help);
+  } catch (const CLI::ExtrasError& error) {
+    PrintError("unknown command or argument: " + Extras(error.what()));
+    return kExitBadInput;
   } catch (const CLI::ParseError& error) {
     PrintError(error.what());
     return kExitBadInput;
@@ -56,7 +71,11 @@ int CommandLine::Run(int argc, const char* const* argv) {
       return kExitBadInput;
     }
   }
-  PrintError("no command given");
+  std::string names;
+  for (const Subcommand& sub : subcommands_) {
+    names += (names.empty() ? "" : ", ") + sub.app->get_name();
+  }
+  PrintError("no command given (one of " + names + ")");
   return kExitBadInput;
 }
 
