@@ -61,7 +61,7 @@ std::string LongLine(int count, double x0, double y) {
   for (int i = 0; i < count; ++i) {
     if (i > 0) wkt += ", ";
     wkt += std::to_string(static_cast<int64_t>(x0) + i) + " " +
-           std::to_string(static_cast<int64_t>(y) + (i % 2));
+           std::to_string(static_cast<int64_t>(y));
   }
   return wkt + ")";
 }
