@@ -10,7 +10,9 @@ namespace quarvik::cli {
 void AddRegistrationCommands(CommandLine& cli);  // register, unregister
 void AddItemsCommand(CommandLine& cli);          // items
 void AddHotlinkCommand(CommandLine& cli);        // hotlink
+void AddSectionCommand(CommandLine& cli);        // section
 void AddSelectionCommand(CommandLine& cli);      // selection
+void AddDemoCommand(CommandLine& cli);           // demo
 
 }  // namespace quarvik::cli
 

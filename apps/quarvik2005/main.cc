@@ -8,6 +8,8 @@ int main(int argc, char** argv) {
   quarvik::cli::AddRegistrationCommands(cli);
   quarvik::cli::AddItemsCommand(cli);
   quarvik::cli::AddHotlinkCommand(cli);
+  quarvik::cli::AddSectionCommand(cli);
   quarvik::cli::AddSelectionCommand(cli);
+  quarvik::cli::AddDemoCommand(cli);
   return cli.Run(argc, argv);
 }
