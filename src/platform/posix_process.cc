@@ -47,6 +47,11 @@ void StartDetachedProcess(const std::string& native_program,
     if (grandchild < 0) ReportAndExit(fds[1], errno);
     if (grandchild > 0) ::_exit(0);
     ::setsid();
+#ifdef CLOSE_RANGE_CLOEXEC
+    // The program gets standard input, output and error, and no other
+    // descriptor of the host.
+    ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+#endif
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -39,13 +40,20 @@ int32_t StartError(Env& env, const std::string& program) {
 
 TEST(PlatformProcess, OneArgumentNoShellDetachedNoZombie) {
   TempDir dir;
-  const std::string program = dir.WriteFile(
-      "Quarvik 2005/bin/Tondrake.Exe",
-      "#!/bin/sh\n"
-      "out=\"$(dirname \"$0\")/received.txt\"\n"
-      "printf '%s|%s|%s\\n' \"$#\" \"$1\" \"$(cut -d' ' -f6 /proc/$$/stat)\" "
-      "> \"$out.tmp\"\n"
-      "mv \"$out.tmp\" \"$out\"\n");
+  // A descriptor of the host that the program must not inherit.
+  const std::string marker = dir.WriteFile("host-open.txt", "x");
+  const int host_fd = ::open(marker.c_str(), O_RDONLY);
+  ASSERT_GE(host_fd, 0);
+  const std::string program =
+      dir.WriteFile("Quarvik 2005/bin/Tondrake.Exe",
+                    "#!/bin/sh\n"
+                    "out=\"$(dirname \"$0\")/received.txt\"\n"
+                    "printf '%s|%s|%s|%s\\n' \"$#\" \"$1\" "
+                    "\"$(readlink /proc/$$/fd/" +
+                        std::to_string(host_fd) +
+                        ")\" "
+                        "\"$(cut -d' ' -f6 /proc/$$/stat)\" > \"$out.tmp\"\n"
+                        "mv \"$out.tmp\" \"$out\"\n");
   ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
   auto env = NewPosixEnv({});
   // Characters a shell would act on reach the program unchanged.
@@ -55,6 +63,7 @@ TEST(PlatformProcess, OneArgumentNoShellDetachedNoZombie) {
     if (c == '/') c = '\\';
   }
   env->StartProcess(windows_path, argument);
+  ::close(host_fd);
 
   // Nothing is left to reap: the started program is not our child.
   int status = 0;
@@ -64,10 +73,13 @@ TEST(PlatformProcess, OneArgumentNoShellDetachedNoZombie) {
   const std::string received =
       WaitForFile(dir.Sub("Quarvik 2005/bin/received.txt"));
   ASSERT_FALSE(received.empty());
+  // Fields from the end, as the argument holds no '|'.
   const size_t first = received.find('|');
   const size_t last = received.rfind('|');
+  const size_t fd_field = received.rfind('|', last - 1);
   EXPECT_EQ(received.substr(0, first), "1");
-  EXPECT_EQ(received.substr(first + 1, last - first - 1), argument);
+  EXPECT_EQ(received.substr(first + 1, fd_field - first - 1), argument);
+  EXPECT_EQ(received.substr(fd_field + 1, last - fd_field - 1), "");
   // A session of its own.
   const std::string sid = received.substr(last + 1, received.size() - last - 2);
   EXPECT_NE(sid, std::to_string(::getsid(0)));
