@@ -1,7 +1,10 @@
 // Tondrake.Exe for the demo and the end-to-end tests: started with one word
 // after a hand-off, it checks and keeps the installation's work file and
 // prints what Morvane is asked to open (also to Received/receiver.log, since
-// the host starts it detached).
+// the host starts it detached). With QUARVIK_RECEIVER_QUIET set to a
+// non-empty text it writes the log only: a program that reads the log (the
+// demo) keeps its own output in order.
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -37,6 +40,9 @@ int main(int argc, char** argv) {
                                            argv + argc);
   const quarvik::receiver::ReceiveOutcome outcome = quarvik::receiver::Receive(
       quarvik::receiver::InstallRootOf(program), arguments);
-  std::cout << outcome.report << std::flush;
+  const char* quiet = std::getenv("QUARVIK_RECEIVER_QUIET");
+  if (quiet == nullptr || *quiet == '\0') {
+    std::cout << outcome.report << std::flush;
+  }
   return outcome.exit_status;
 }
