@@ -22,14 +22,15 @@ namespace {
 
 using ::quarvik::testing::TempDir;
 
-struct Run {
+struct RunResult {
   int exit_status = -1;
   std::string out;
 };
 
 // Runs the program with `arguments` (an argument vector, no shell), its
 // standard output into a file of `dir`.
-Run RunProgram(const TempDir& dir, const std::vector<std::string>& arguments) {
+RunResult RunProgram(const TempDir& dir,
+                     const std::vector<std::string>& arguments) {
   const std::string out_path = dir.Sub("stdout.txt");
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -41,7 +42,7 @@ Run RunProgram(const TempDir& dir, const std::vector<std::string>& arguments) {
   }
   argv.push_back(nullptr);
   pid_t pid = 0;
-  Run run;
+  RunResult run;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) ==
       0) {
     int status = 0;
@@ -62,37 +63,38 @@ std::string WaitForFile(const std::string& path) {
   return TempDir::ReadFile(path);
 }
 
-class SectionCliTest
-    : public ::testing::
-      Test{protected : SectionCliTest(){root_ = dir_.Sub("Morvane Suite");
-std::filesystem::create_directories(root_ + "/Work");
-const std::string activator = dir_.WriteFile(
-    "Morvane Suite/bin/Tondrake.Exe",
-    "#!/bin/sh\nprintf '%s' \"$1\" > \"" + dir_.Sub("activator.txt") +
-        ".part\" && mv \"" + dir_.Sub("activator.txt") + ".part\" \"" +
-        dir_.Sub("activator.txt") + "\"\n");
-std::filesystem::permissions(activator, std::filesystem::perms::owner_all);
+class SectionCliTest : public ::testing::Test {
+ protected:
+  SectionCliTest() {
+    root_ = dir_.Sub("Morvane Suite");
+    std::filesystem::create_directories(root_ + "/Work");
+    const std::string activator = dir_.WriteFile(
+        "Morvane Suite/bin/Tondrake.Exe",
+        "#!/bin/sh\nprintf '%s' \"$1\" > \"" + dir_.Sub("activator.txt") +
+            ".part\" && mv \"" + dir_.Sub("activator.txt") + ".part\" \"" +
+            dir_.Sub("activator.txt") + "\"\n");
+    std::filesystem::permissions(activator, std::filesystem::perms::owner_all);
 
-std::string path_value;
-for (char c : root_) {
-  if (c == '\\' || c == '"') path_value += '\\';
-  path_value += c;
-}
-registry_ =
-    dir_.WriteFile("registry.reg",
-                   "Windows Registry Editor Version 5.00\r\n\r\n"
-                   "[HKEY_CURRENT_USER\\SOFTWARE\\QUARVIK2005]\r\n\"Path\"=\"" +
-                       path_value + "\"\r\n");
+    std::string path_value;
+    for (char c : root_) {
+      if (c == '\\' || c == '"') path_value += '\\';
+      path_value += c;
+    }
+    registry_ = dir_.WriteFile(
+        "registry.reg",
+        "Windows Registry Editor Version 5.00\r\n\r\n"
+        "[HKEY_CURRENT_USER\\SOFTWARE\\QUARVIK2005]\r\n\"Path\"=\"" +
+            path_value + "\"\r\n");
 
-// Ids 1, 2 lie within 100 of the line; 3, 4, 5 do not.
-dir_.WriteFile("data/borings.geojson",
-               R"({"type": "FeatureCollection", "features": [
+    // Ids 1, 2 lie within 100 of the line; 3, 4, 5 do not.
+    dir_.WriteFile("data/borings.geojson",
+                   R"({"type": "FeatureCollection", "features": [
 {"type": "Feature", "id": 1, "properties": {"bor": "B1"}, "geometry": {"type": "Point", "coordinates": [1000, 1000]}},
 {"type": "Feature", "id": 2, "properties": {"bor": "B2"}, "geometry": {"type": "Point", "coordinates": [1050, 1080]}},
 {"type": "Feature", "id": 3, "properties": {"bor": "B3"}, "geometry": {"type": "Point", "coordinates": [1000, 1200]}},
 {"type": "Feature", "id": 4, "properties": {"bor": "B4"}, "geometry": {"type": "Point", "coordinates": [2000, 1000]}},
 {"type": "Feature", "id": 5, "properties": {"bor": "B5"}, "geometry": {"type": "Point", "coordinates": [1200, 990]}}]})");
-    map_ = dir_.WriteFile("map.json", R"({
+    map_ = dir_.WriteFile("map.json", R"json({
   "device": {"width": 1000, "height": 800},
   "activeView": "map",
   "layout": {"extent": [0, 0, 297, 210]},
@@ -109,98 +111,90 @@ dir_.WriteFile("data/borings.geojson",
     }
     ]
     }]
-    })");
+    })json");
+  }
+
+  RunResult Section(const std::vector<std::string>& options,
+                    bool json = false) {
+    std::vector<std::string> arguments = {
+        QUARVIK2005_BINARY, "--map", map_,     "--registry",          registry_,
+        "--locale",         "en_US", "--save", dir_.Sub("saved.json")};
+    if (json) arguments.push_back("--json");
+    arguments.push_back("section");
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    return RunProgram(dir_, arguments);
+  }
+
+  std::string WorkFile() const {
+    return TempDir::ReadFile(root_ + "/Work/Quarvik2005.shl");
+  }
+
+  TempDir dir_;
+  std::string root_;
+  std::string registry_;
+  std::string map_;
+};
+
+TEST_F(SectionCliTest, SectionSaveHandsOffF6AndKeepsSelectionAndOutline) {
+  const RunResult run =
+      Section({"--company", "K&S", "--job", "J1", "--section", "S1", "--layer",
+               "Borings", "--distance", "100"});
+  EXPECT_EQ(run.exit_status, 0) << run.out;
+  EXPECT_NE(run.out.find("handed off: F6"), std::string::npos) << run.out;
+
+  EXPECT_EQ(WorkFile(),
+            "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n"
+            "<Kalvex>\r\n"
+            " <DB DB=\"SectionDB\"/>\r\n"
+            " <SQL>Delete from sec where scom=\"K&amp;S\" and sjob=\"J1\" and "
+            "sect=\"S1\"</SQL>\r\n"
+            " <com com=\"K&amp;S\"/>\r\n"
+            " <job com=\"K&amp;S\" job=\"J1\"/>\r\n"
+            " <sec scom=\"K&amp;S\" sjob=\"J1\" sect=\"S1\" dist=\"100\" "
+            "project=\"J1\" align=\"S1\" rcode=\"4\"/>\r\n"
+            " <SQL>Delete from ali where project=\"J1\" and "
+            "align=\"S1\"</SQL>\r\n"
+            " <pro project=\"J1\"/>\r\n"
+            " <ali project=\"J1\" align=\"S1\"/>\r\n"
+            " <aco project=\"J1\" align=\"S1\" stat=\"0\" x=\"900\" y = "
+            "\"1000\"/>\r\n"
+            " <aco project=\"J1\" align=\"S1\" stat=\"1\" x=\"1000.5\" y = "
+            "\"1000\"/>\r\n"
+            " <aco project=\"J1\" align=\"S1\" stat=\"2\" x=\"1100\" y = "
+            "\"1000\"/>\r\n"
+            " <Form FormPage=\"198\" FormRelation=\"1317\" "
+            "FormWhere=\"scom='K&amp;S' and sjob='J1' and sect='S1'\"/>\r\n"
+            "</Kalvex>\r\n");
+  EXPECT_EQ(WaitForFile(dir_.Sub("activator.txt")), "F6");
+
+  const auto saved =
+      nlohmann::json::parse(TempDir::ReadFile(dir_.Sub("saved.json")));
+  const auto& map = saved["maps"][0];
+  EXPECT_EQ(map["layers"][0]["selection"], nlohmann::json({1, 2}));
+  int outlines = 0;
+  for (const auto& graphic : map["graphics"]) {
+    if (graphic.value("symbol", "") == "hollow") {
+      ++outlines;
+      EXPECT_EQ(graphic.value("kind", ""), "polygon");
     }
+  }
+  EXPECT_EQ(outlines, 1);
+}
 
-    Run Section(const std::vector<std::string>& options, bool json = false) {
-      std::vector<std::string> arguments = {QUARVIK2005_BINARY,
-                                            "--map",
-                                            map_,
-                                            "--registry",
-                                            registry_,
-                                            "--locale",
-                                            "en_US",
-                                            "--save",
-                                            dir_.Sub("saved.json")};
-      if (json) arguments.push_back("--json");
-      arguments.push_back("section");
-      arguments.insert(arguments.end(), options.begin(), options.end());
-      return RunProgram(dir_, arguments);
-    }
+TEST_F(SectionCliTest, UnknownLayerTextChoosesNoEntry) {
+  const RunResult run = Section({"--layer", "borings"}, /*json=*/true);
+  EXPECT_EQ(run.exit_status, 3) << run.out;
+  const auto outcome = nlohmann::json::parse(run.out);
+  EXPECT_EQ(outcome["messages"],
+            nlohmann::json::array({"Please select a layer."}));
+  EXPECT_EQ(outcome["handedOff"], false);
+  EXPECT_TRUE(outcome["argument"].is_null());
+  EXPECT_EQ(WorkFile(), "");
+  // Nothing was drawn or selected; the earlier selection stays.
+  const auto saved =
+      nlohmann::json::parse(TempDir::ReadFile(dir_.Sub("saved.json")));
+  EXPECT_EQ(saved["maps"][0]["layers"][0]["selection"], nlohmann::json({4}));
+}
 
-    std::string WorkFile() const {
-      return TempDir::ReadFile(root_ + "/Work/Quarvik2005.shl");
-    }
-
-    TempDir dir_;
-    std::string root_;
-    std::string registry_;
-    std::string map_;
-    }
-    ;
-
-    TEST_F(SectionCliTest, SectionSaveHandsOffF6AndKeepsSelectionAndOutline) {
-      const Run run =
-          Section({"--company", "K&S", "--job", "J1", "--section", "S1",
-                   "--layer", "Borings", "--distance", "100"});
-      EXPECT_EQ(run.exit_status, 0) << run.out;
-      EXPECT_NE(run.out.find("handed off: F6"), std::string::npos) << run.out;
-
-      EXPECT_EQ(
-          WorkFile(),
-          "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n"
-          "<Kalvex>\r\n"
-          " <DB DB=\"SectionDB\"/>\r\n"
-          " <SQL>Delete from sec where scom=\"K&amp;S\" and sjob=\"J1\" and "
-          "sect=\"S1\"</SQL>\r\n"
-          " <com com=\"K&amp;S\"/>\r\n"
-          " <job com=\"K&amp;S\" job=\"J1\"/>\r\n"
-          " <sec scom=\"K&amp;S\" sjob=\"J1\" sect=\"S1\" dist=\"100\" "
-          "project=\"J1\" align=\"S1\" rcode=\"4\"/>\r\n"
-          " <SQL>Delete from ali where project=\"J1\" and "
-          "align=\"S1\"</SQL>\r\n"
-          " <pro project=\"J1\"/>\r\n"
-          " <ali project=\"J1\" align=\"S1\"/>\r\n"
-          " <aco project=\"J1\" align=\"S1\" stat=\"0\" x=\"900\" y = "
-          "\"1000\"/>\r\n"
-          " <aco project=\"J1\" align=\"S1\" stat=\"1\" x=\"1000.5\" y = "
-          "\"1000\"/>\r\n"
-          " <aco project=\"J1\" align=\"S1\" stat=\"2\" x=\"1100\" y = "
-          "\"1000\"/>\r\n"
-          " <Form FormPage=\"198\" FormRelation=\"1317\" "
-          "FormWhere=\"scom='K&amp;S' and sjob='J1' and sect='S1'\"/>\r\n"
-          "</Kalvex>\r\n");
-      EXPECT_EQ(WaitForFile(dir_.Sub("activator.txt")), "F6");
-
-      const auto saved =
-          nlohmann::json::parse(TempDir::ReadFile(dir_.Sub("saved.json")));
-      const auto& map = saved["maps"][0];
-      EXPECT_EQ(map["layers"][0]["selection"], nlohmann::json({1, 2}));
-      int outlines = 0;
-      for (const auto& graphic : map["graphics"]) {
-        if (graphic.value("symbol", "") == "hollow") {
-          ++outlines;
-          EXPECT_EQ(graphic.value("kind", ""), "polygon");
-        }
-      }
-      EXPECT_EQ(outlines, 1);
-    }
-
-    TEST_F(SectionCliTest, UnknownLayerTextChoosesNoEntry) {
-      const Run run = Section({"--layer", "borings"}, /*json=*/true);
-      EXPECT_EQ(run.exit_status, 3) << run.out;
-      const auto outcome = nlohmann::json::parse(run.out);
-      EXPECT_EQ(outcome["messages"],
-                nlohmann::json::array({"Please select a layer."}));
-      EXPECT_EQ(outcome["handedOff"], false);
-      EXPECT_TRUE(outcome["argument"].is_null());
-      EXPECT_EQ(WorkFile(), "");
-      // Nothing was drawn or selected; the earlier selection stays.
-      const auto saved =
-          nlohmann::json::parse(TempDir::ReadFile(dir_.Sub("saved.json")));
-      EXPECT_EQ(saved["maps"][0]["layers"][0]["selection"],
-                nlohmann::json({4}));
-    }
-
-    }  // namespace
-    }  // namespace quarvik::section::testing
+}  // namespace
+}  // namespace quarvik::section::testing
