@@ -20,8 +20,8 @@ std::string Cp1252ToUtf8(std::string_view bytes);
 std::string Utf8ToCp1252(std::string_view utf8);
 
 // Upper-cases UTF-8 text with the Windows-1252 code page's case mapping:
-// a-z, the accented letters of the code page (à..þ except ÷, š, œ, ž, ÿ);
-// every other character is left as it is.
+// a-z, the accented letters à..þ (not ÷), and š, œ, ž, ÿ (to Š, Œ, Ž, Ÿ);
+// every other character, and any byte that is not UTF-8, is left as it is.
 std::string UpperCaseCp1252(std::string_view utf8);
 
 // UTF-16LE bytes (no byte-order mark) to UTF-8; an unpaired surrogate becomes
