@@ -21,6 +21,7 @@ clsExtSelectByLine::~clsExtSelectByLine() {
   application_.reset();
 }
 
+// The library carries no pictures yet: no picture handle.
 int32_t clsExtSelectByLine::Bitmap() { return 0; }
 std::string clsExtSelectByLine::Caption() { return kCaption; }
 std::string clsExtSelectByLine::Category() { return "Morvane"; }

@@ -212,6 +212,33 @@ TEST_F(SectionBuilderTest, DecimalCommaLocaleRoundsDistanceAndKeepsPoints) {
   EXPECT_TRUE(env_.messages().empty());
 }
 
+// Zero and negative distances go to the host's buffer unchanged; the
+// document carries the whole number with its sign.
+TEST_F(SectionBuilderTest, ZeroAndNegativeDistancesReachTheHostUnchanged) {
+  LoadLineMap(kTwoPointLine);
+  for (const char* distance : {"0", "-5"}) {
+    SCOPED_TRACE(distance);
+    OpenDialog();
+    ChooseLayer("Borings");
+    dialog_->SetText(kDistanceBox, distance);
+    PressOk();
+    EXPECT_EQ(
+        WorkFileBytes(),
+        Document(Concat(
+            DefaultHead(),
+            std::vector<std::string>{
+                std::string(
+                    R"( <sec scom="ArcGIS" sjob="ArcGIS" sect="ArcGIS" dist=")") +
+                    distance +
+                    R"(" x1="900" y1="1000" x2="1100" y2="1000" rcode="2"/>)",
+                kDefaultForm})));
+    EXPECT_TRUE(SavedSelection("Borings").empty());
+  }
+  EXPECT_TRUE(env_.messages().empty());
+  EXPECT_EQ(env_.process_starts().size(), 2u);
+  EXPECT_EQ(SavedHollowGraphics(), 2);
+}
+
 TEST_F(SectionBuilderTest, DistanceAboveInt16EndsOnTheErrorPath) {
   Prepare(kTwoPointLine);
   dialog_->SetText(kDistanceBox, "40000");
