@@ -15,7 +15,7 @@ namespace {
 
 using testing::MapJson;
 
-class EnumFeatureClassTest : public testing::SelectionTest {
+class SelectionEnumTest : public testing::SelectionTest {
  protected:
   void SetUp() override {
     WritePointLayer(
@@ -66,19 +66,19 @@ void ExpectNotCreated(const std::function<void()>& call) {
   }
 }
 
-TEST_F(EnumFeatureClassTest, NextAndResetBeforeCreateRaiseNotCreated) {
+TEST_F(SelectionEnumTest, NextAndResetBeforeCreateRaiseNotCreated) {
   EnumFeatureClass features;
   ExpectNotCreated([&] { features.Next(); });
   ExpectNotCreated([&] { features.Reset(); });
 }
 
-TEST_F(EnumFeatureClassTest, EmptySetEndsAtOnce) {
+TEST_F(SelectionEnumTest, EmptySetEndsAtOnce) {
   EnumFeatureClass features;
   features.Create(EmptySet());
   EXPECT_EQ(Name(features.Next()), "(end)");
 }
 
-TEST_F(EnumFeatureClassTest, ThreeFeaturesThenEndThenResetStartsOver) {
+TEST_F(SelectionEnumTest, ThreeFeaturesThenEndThenResetStartsOver) {
   EnumFeatureClass features;
   features.Create(Borings());
   EXPECT_EQ(Name(features.Next()), "A");
@@ -93,7 +93,7 @@ TEST_F(EnumFeatureClassTest, ThreeFeaturesThenEndThenResetStartsOver) {
   EXPECT_EQ(Name(features.Next()), "B");
 }
 
-TEST_F(EnumFeatureClassTest, SecondCreateSwitchesToTheOtherSet) {
+TEST_F(SelectionEnumTest, SecondCreateSwitchesToTheOtherSet) {
   EnumFeatureClass features;
   features.Create(Borings());
   EXPECT_EQ(Name(features.Next()), "A");
@@ -104,14 +104,14 @@ TEST_F(EnumFeatureClassTest, SecondCreateSwitchesToTheOtherSet) {
   EXPECT_EQ(Name(features.Next()), "W2");
 }
 
-TEST_F(EnumFeatureClassTest, TableWithoutGeometryIsRefused) {
+TEST_F(SelectionEnumTest, TableWithoutGeometryIsRefused) {
   EnumFeatureClass features;
   ExpectNotCreated([&] { features.Create(Table()); });
   ExpectNotCreated([&] { features.Next(); });
   ExpectNotCreated([&] { features.Reset(); });
 }
 
-TEST_F(EnumFeatureClassTest, FailedCreateKeepsTheSetAndCursorHeldBefore) {
+TEST_F(SelectionEnumTest, FailedCreateKeepsTheSetAndCursorHeldBefore) {
   EnumFeatureClass features;
   features.Create(Borings());
   EXPECT_EQ(Name(features.Next()), "A");
@@ -124,7 +124,7 @@ TEST_F(EnumFeatureClassTest, FailedCreateKeepsTheSetAndCursorHeldBefore) {
   EXPECT_EQ(Name(features.Next()), "A");
 }
 
-TEST_F(EnumFeatureClassTest, FeatureStaysIntactAfterTheNextNext) {
+TEST_F(SelectionEnumTest, FeatureStaysIntactAfterTheNextNext) {
   EnumFeatureClass features;
   features.Create(Borings());
   const auto first = features.Next();

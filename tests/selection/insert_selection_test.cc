@@ -49,7 +49,7 @@ void WriteWorksWithPlantIdAsObjectId(const std::string& path) {
   GDALClose(dataset);
 }
 
-class InsertSelectionTest : public testing::SelectionTest {
+class SelectionExportTest : public testing::SelectionTest {
  protected:
   // A borings layer with com, job and bor, both features selected.
   void LoadBorings() {
@@ -73,7 +73,7 @@ class InsertSelectionTest : public testing::SelectionTest {
   }
 };
 
-TEST_F(InsertSelectionTest, DialogDesign) {
+TEST_F(SelectionExportTest, DialogDesign) {
   const frmInsertSelection& dialog = dialog_;
   EXPECT_EQ(dialog.Caption(), "Quarvik - Selection/Udvælgelse");
   EXPECT_EQ(dialog.ClientWidth(), 3675);
@@ -116,7 +116,7 @@ TEST_F(InsertSelectionTest, DialogDesign) {
   for (size_t i = 1; i < controls.size(); ++i) EXPECT_FALSE(controls[i].bold);
 }
 
-TEST_F(InsertSelectionTest, EveryLoadOffers900AndAnOpenDialogKeepsItsText) {
+TEST_F(SelectionExportTest, EveryLoadOffers900AndAnOpenDialogKeepsItsText) {
   dialog_.Show();
   EXPECT_EQ(dialog_.Text("txtSelection"), "900");
   dialog_.SetText("txtSelection", "55");
@@ -128,7 +128,7 @@ TEST_F(InsertSelectionTest, EveryLoadOffers900AndAnOpenDialogKeepsItsText) {
   EXPECT_EQ(dialog_.Text("txtSelection"), "900");
 }
 
-TEST_F(InsertSelectionTest, SaveAtOnceExportsSelection900) {
+TEST_F(SelectionExportTest, SaveAtOnceExportsSelection900) {
   LoadBorings();
   session_->Application()->SetStatusMessage(0, "earlier text");
   Save();
@@ -155,10 +155,12 @@ struct RecordCase {
   const char* record;
 };
 
-class RecordLineTest : public InsertSelectionTest,
-                       public ::testing::WithParamInterface<RecordCase> {};
+class SelectionRecordLineTest
+    : public SelectionExportTest,
+      public ::testing::WithParamInterface<RecordCase> {};
 
-TEST_P(RecordLineTest, TwoEqualFeaturesGiveTwoEqualLinesOfTheLayersForm) {
+TEST_P(SelectionRecordLineTest,
+       TwoEqualFeaturesGiveTwoEqualLinesOfTheLayersForm) {
   const RecordCase& c = GetParam();
   WritePointLayer("data/layer.geojson", {c.properties, c.properties});
   LoadMap(MapJson(
@@ -170,7 +172,7 @@ TEST_P(RecordLineTest, TwoEqualFeaturesGiveTwoEqualLinesOfTheLayersForm) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Forms, RecordLineTest,
+    Forms, SelectionRecordLineTest,
     ::testing::Values(
         RecordCase{
             "ComJobBor",
@@ -204,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.name);
     });
 
-TEST_F(InsertSelectionTest, DanishLettersAndAmpersandInARecordOnly) {
+TEST_F(SelectionExportTest, DanishLettersAndAmpersandInARecordOnly) {
   WritePointLayer(
       "data/borings.geojson",
       {R"({"com": "Øster & Co", "job": "Åby<é>", "bor": "æ\"øå"})"});
@@ -227,7 +229,7 @@ struct NumberCase {
   const char* message;  // the message shown, or null
 };
 
-class SelectionNumberTest : public InsertSelectionTest,
+class SelectionNumberTest : public SelectionExportTest,
                             public ::testing::WithParamInterface<NumberCase> {};
 
 TEST_P(SelectionNumberTest, TypedTextBecomesTheNumberOrAMessage) {
@@ -268,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.name);
     });
 
-TEST_F(InsertSelectionTest, DecimalCommaOfTheRegionalSettings) {
+TEST_F(SelectionExportTest, DecimalCommaOfTheRegionalSettings) {
   platform::RegionalSettings danish;
   danish.decimal_separator = ",";
   danish.group_separator = ".";
@@ -284,7 +286,7 @@ TEST_F(InsertSelectionTest, DecimalCommaOfTheRegionalSettings) {
           "14", {R"( <SelectedItems SelectionId="14" plantid="12,5"/>)"}));
 }
 
-TEST_F(InsertSelectionTest, PageLayoutKeepsTheDialogOpenWithItsText) {
+TEST_F(SelectionExportTest, PageLayoutKeepsTheDialogOpenWithItsText) {
   WritePointLayer("data/borings.geojson", {R"({"bor": "B1"})"});
   LoadMap(MapJson(kBorings, "layout"));
   Save("77");
@@ -294,7 +296,7 @@ TEST_F(InsertSelectionTest, PageLayoutKeepsTheDialogOpenWithItsText) {
   ExpectNothingHandedOff();
 }
 
-TEST_F(InsertSelectionTest, NothingSelected) {
+TEST_F(SelectionExportTest, NothingSelected) {
   WritePointLayer("data/borings.geojson", {R"({"bor": "B1"})"});
   LoadMap(MapJson(
       R"({"name": "Borings", "source": "data/borings.geojson", "selection": []})"));
@@ -312,11 +314,11 @@ struct NoLayerCase {
   const char* layers;
 };
 
-class NoExportedLayerTest : public InsertSelectionTest,
-                            public ::testing::WithParamInterface<NoLayerCase> {
+class SelectionNoLayerTest : public SelectionExportTest,
+                             public ::testing::WithParamInterface<NoLayerCase> {
 };
 
-TEST_P(NoExportedLayerTest, CouldNotFindSelection) {
+TEST_P(SelectionNoLayerTest, CouldNotFindSelection) {
   WritePointLayer("data/borings.geojson", {R"({"bor": "B1"})"});
   LoadMap(MapJson(GetParam().layers));
   Save();
@@ -327,7 +329,7 @@ TEST_P(NoExportedLayerTest, CouldNotFindSelection) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Maps, NoExportedLayerTest,
+    Maps, SelectionNoLayerTest,
     ::testing::Values(
         NoLayerCase{
             "OnlyInsideAGroupLayer",
@@ -343,7 +345,7 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.name);
     });
 
-TEST_F(InsertSelectionTest, SelectionOnABrokenLayerCountsNowhere) {
+TEST_F(SelectionExportTest, SelectionOnABrokenLayerCountsNowhere) {
   LoadMap(MapJson(
       R"({"name": "Broken", "source": "data/missing.geojson", "selection": [1]})"));
   Save();
@@ -353,7 +355,7 @@ TEST_F(InsertSelectionTest, SelectionOnABrokenLayerCountsNowhere) {
   ExpectNothingHandedOff();
 }
 
-TEST_F(InsertSelectionTest, OnlyTheFirstSelectedTopLevelLayerIsExported) {
+TEST_F(SelectionExportTest, OnlyTheFirstSelectedTopLevelLayerIsExported) {
   WritePointLayer("data/borings.geojson",
                   {R"({"com": "C1", "job": "J1", "bor": "B1"})",
                    R"({"com": "C2", "job": "J2", "bor": "B2"})",
@@ -376,7 +378,7 @@ TEST_F(InsertSelectionTest, OnlyTheFirstSelectedTopLevelLayerIsExported) {
   ExpectHandedOff();
 }
 
-TEST_F(InsertSelectionTest, TableWithoutGeometryIsSkipped) {
+TEST_F(SelectionExportTest, TableWithoutGeometryIsSkipped) {
   WritePointLayer("data/works.geojson", {R"({"plantid": 1})"});
   dir_.WriteFile("data/table.csv", "plantid,name\n77,T1\n");
   LoadMap(MapJson(
@@ -389,10 +391,12 @@ TEST_F(InsertSelectionTest, TableWithoutGeometryIsSkipped) {
   ExpectHandedOff();
 }
 
-TEST_F(InsertSelectionTest, FirstFieldOfTheLayerCounts) {
+TEST_F(SelectionExportTest, FirstFieldOfTheLayerCounts) {
   // The object-id column of this source is named plantid, so the field the
   // record needs is the layer's first field.
-  WriteWorksWithPlantIdAsObjectId(dir_.Sub("data/works.gpkg"));
+  std::filesystem::create_directories(dir_.path() / "data");
+  ASSERT_NO_FATAL_FAILURE(
+      WriteWorksWithPlantIdAsObjectId(dir_.Sub("data/works.gpkg")));
   LoadMap(MapJson(
       R"({"name": "Works", "source": "data/works.gpkg", "selection": [5, 8]})"));
   const auto fields = arcmap::QueryHost<arcmap::IFeatureLayer>(Layer(0))
@@ -407,7 +411,7 @@ TEST_F(InsertSelectionTest, FirstFieldOfTheLayerCounts) {
   ExpectHandedOff();
 }
 
-TEST_F(InsertSelectionTest,
+TEST_F(SelectionExportTest,
        NullValueLeavesThePreviousWorkFileAndStartsNothing) {
   WritePointLayer("data/borings.geojson",
                   {R"({"com": "C1", "job": "J1", "bor": "B1"})",
@@ -422,7 +426,7 @@ TEST_F(InsertSelectionTest,
   EXPECT_FALSE(dialog_.Loaded());
 }
 
-TEST_F(InsertSelectionTest, NullInAFieldTheLineDoesNotNeedIsNotRead) {
+TEST_F(SelectionExportTest, NullInAFieldTheLineDoesNotNeedIsNotRead) {
   WritePointLayer("data/borings.geojson",
                   {R"({"loc": "L1", "boreholeno": null, "plantid": null})"});
   LoadMap(MapJson(
@@ -434,7 +438,7 @@ TEST_F(InsertSelectionTest, NullInAFieldTheLineDoesNotNeedIsNotRead) {
                 "900", {R"( <SelectedItems SelectionId="900" loc="L1"/>)"}));
 }
 
-TEST_F(InsertSelectionTest, InstallRootFromTheStoreOnFirstSave) {
+TEST_F(SelectionExportTest, InstallRootFromTheStoreOnFirstSave) {
   LoadBorings();
   const std::string root = library_.location.install_root;
   library_.location = {};
@@ -451,7 +455,7 @@ TEST_F(InsertSelectionTest, InstallRootFromTheStoreOnFirstSave) {
   ExpectHandedOff();
 }
 
-TEST_F(InsertSelectionTest, NoInstallRootKeepsTheDialogOpen) {
+TEST_F(SelectionExportTest, NoInstallRootKeepsTheDialogOpen) {
   LoadBorings();
   library_.location = {};
   session_->Application()->SetStatusMessage(0, "earlier text");
@@ -466,7 +470,7 @@ TEST_F(InsertSelectionTest, NoInstallRootKeepsTheDialogOpen) {
   ExpectNothingHandedOff();
 }
 
-TEST_F(InsertSelectionTest, MissingWorkFolderShowsTheErrorAndStartsNothing) {
+TEST_F(SelectionExportTest, MissingWorkFolderShowsTheErrorAndStartsNothing) {
   LoadBorings();
   std::filesystem::remove_all(WorkFolder());
   Save();
@@ -476,7 +480,7 @@ TEST_F(InsertSelectionTest, MissingWorkFolderShowsTheErrorAndStartsNothing) {
   EXPECT_FALSE(std::filesystem::exists(WorkFolder()));
 }
 
-TEST_F(InsertSelectionTest, FailingWriteKeepsThePreviousDocument) {
+TEST_F(SelectionExportTest, FailingWriteKeepsThePreviousDocument) {
   LoadBorings();
   dir_.WriteFile("Work/Quarvik2005.shl", "previous document\r\n");
   // The sixth line is the second record.
@@ -488,7 +492,7 @@ TEST_F(InsertSelectionTest, FailingWriteKeepsThePreviousDocument) {
   EXPECT_TRUE(env_.process_starts().empty());
 }
 
-TEST_F(InsertSelectionTest, MissingActivatorLeavesTheCompleteDocument) {
+TEST_F(SelectionExportTest, MissingActivatorLeavesTheCompleteDocument) {
   LoadBorings();
   std::filesystem::remove(dir_.Sub("bin/Tondrake.Exe"));
   Save();
@@ -500,7 +504,7 @@ TEST_F(InsertSelectionTest, MissingActivatorLeavesTheCompleteDocument) {
   EXPECT_FALSE(dialog_.Loaded());
 }
 
-TEST_F(InsertSelectionTest, SecondExportReplacesTheFirst) {
+TEST_F(SelectionExportTest, SecondExportReplacesTheFirst) {
   LoadBorings();
   Save("1");
   Save("2");

@@ -1,0 +1,156 @@
+// quarvik2005 selection end to end: the built program on a map, data, store
+// and install root the test writes; the activator is a small script that
+// records the argument it was started with.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using quarvik::testing::TempDir;
+
+struct Run {
+  int exit_status = -1;
+  std::string out;
+};
+
+class SelectionCliTest : public ::testing::Test {
+ protected:
+  SelectionCliTest() {
+    fs::create_directories(Root() / "Work");
+    // The activator writes its one argument, then a line end, to a file.
+    const std::string script =
+        "#!/bin/sh\nprintf '%s\\n' \"$1\" > \"" +
+        (Root() / "activator.txt").string() + ".part\" && mv \"" +
+        (Root() / "activator.txt").string() + ".part\" \"" +
+        (Root() / "activator.txt").string() + "\"\n";
+    const std::string program = dir_.WriteFile("root/bin/Tondrake.Exe", script);
+    fs::permissions(program, fs::perms::owner_all);
+    dir_.WriteFile("store.reg",
+                   "Windows Registry Editor Version 5.00\r\n\r\n"
+                   "[HKEY_CURRENT_USER\\SOFTWARE\\QUARVIK2005]\r\n"
+                   "\"Path\"=\"" +
+                       Root().string() + "\"\r\n");
+    dir_.WriteFile(
+        "map/data/borings.geojson",
+        R"({"type": "FeatureCollection", "features": [)"
+        R"({"type": "Feature", "id": 1, "geometry": {"type": "Point", "coordinates": [10, 10]},)"
+        R"( "properties": {"com": "Øresund & Co", "job": "J-1", "bor": "B1"}},)"
+        R"({"type": "Feature", "id": 2, "geometry": {"type": "Point", "coordinates": [20, 20]},)"
+        R"( "properties": {"com": "Nord", "job": "J-2", "bor": "B2"}},)"
+        R"({"type": "Feature", "id": 3, "geometry": {"type": "Point", "coordinates": [30, 30]},)"
+        R"( "properties": {"com": "Syd", "job": "J-3", "bor": "B3"}}]})");
+    dir_.WriteFile(
+        "map/map.json",
+        R"({"device": {"width": 1000, "height": 800}, "activeView": "map",)"
+        R"( "focusMap": 0, "maps": [{"name": "Layers", "extent": [0, 0, 100, 100],)"
+        R"( "layers": [{"name": "Borings", "source": "data/borings.geojson",)"
+        R"( "selection": [3, 1]}]}]})");
+  }
+
+  fs::path Root() const { return dir_.path() / "root"; }
+
+  // Runs quarvik2005 with the test's map and store before `arguments`.
+  Run Quarvik(const std::vector<std::string>& arguments) const {
+    std::vector<std::string> words = {QUARVIK2005_PATH,
+                                      "--map",
+                                      dir_.Sub("map/map.json"),
+                                      "--registry",
+                                      dir_.Sub("store.reg"),
+                                      "--locale",
+                                      "en_US"};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    const std::string out_path = dir_.Sub("out.txt");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    Run run;
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) ==
+        0) {
+      int status = 0;
+      waitpid(pid, &status, 0);
+      if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    run.out = TempDir::ReadFile(out_path);
+    return run;
+  }
+
+  // What the activator recorded; it runs detached, so wait for it a while.
+  std::string ActivatorArgument() const {
+    const fs::path file = Root() / "activator.txt";
+    for (int i = 0; i < 200 && !fs::exists(file); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return TempDir::ReadFile(file.string());
+  }
+
+  std::string WorkFile() const {
+    return TempDir::ReadFile((Root() / "Work" / "Quarvik2005.shl").string());
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(SelectionCliTest, HandsTheSelectionToMorvaneWithF7) {
+  const Run run = Quarvik({"selection", "--number=-42"});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.out, "handed off: F7\n");
+  EXPECT_EQ(WorkFile(),
+            "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n"
+            "<Kalvex>\r\n"
+            " <DB DB=\"SelectionDB\"/>\r\n"
+            " <SQL>Delete from Selections where Selection='-42'</SQL>\r\n"
+            " <Selections Selection=\"-42\" Description=\"ArcGIS\"/>\r\n"
+            " <SelectedItems SelectionId=\"-42\" com=\"&#216;resund &amp; Co\" "
+            "job=\"J-1\" bor=\"B1\"/>\r\n"
+            " <SelectedItems SelectionId=\"-42\" com=\"Syd\" job=\"J-3\" "
+            "bor=\"B3\"/>\r\n"
+            " <Form FormPage=\"198\" FormRelation=\"1315\" "
+            "FormWhere=\"selection='-42'\"/>\r\n"
+            "</Kalvex>\r\n");
+  EXPECT_EQ(ActivatorArgument(), "F7\n");
+}
+
+TEST_F(SelectionCliTest, WithoutNumberTheDialogsNineHundredIsSaved) {
+  const Run run = Quarvik({"--json", "selection"});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_NE(WorkFile().find(" <Selections Selection=\"900\" "
+                            "Description=\"ArcGIS\"/>\r\n"),
+            std::string::npos);
+  EXPECT_EQ(run.out,
+            "{\"argument\":\"F7\",\"handedOff\":true,\"messages\":[],"
+            "\"status\":\"\",\"workFile\":\"" +
+                Root().string() + "\\\\Work\\\\Quarvik2005.shl\"}\n");
+  EXPECT_EQ(ActivatorArgument(), "F7\n");
+}
+
+TEST_F(SelectionCliTest, TextThatIsNoNumberEndsWithoutHandOff) {
+  const Run run = Quarvik({"selection", "--number", "abc"});
+  EXPECT_EQ(run.exit_status, 3);
+  EXPECT_EQ(run.out, "message: Please enter a number for the selection\n");
+  EXPECT_EQ(WorkFile(), "");
+  EXPECT_FALSE(fs::exists(Root() / "activator.txt"));
+}
+
+}  // namespace
