@@ -67,7 +67,8 @@ class Installation {
   // Starts the program with `arguments`, by the path `started_as` (default:
   // its full path), and waits for it.
   Run Start(const std::vector<std::string>& arguments,
-            std::string started_as = {}) const {
+            std::string started_as = {},
+            const std::vector<std::string>& extra_environment = {}) const {
     if (started_as.empty()) started_as = Program().string();
     const std::string out = (dir_.path() / "stdout.txt").string();
     std::vector<char*> argv;
@@ -80,11 +81,18 @@ class Installation {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> environment = extra_environment;
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+      environment.push_back(*variable);
+    }
+    std::vector<char*> envp;
+    for (std::string& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
     pid_t pid = 0;
     const std::string program = Program().string();
     Run run;
     if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(),
-                    environ) == 0) {
+                    envp.data()) == 0) {
       int wait_status = 0;
       waitpid(pid, &wait_status, 0);
       if (WIFEXITED(wait_status)) run.status = WEXITSTATUS(wait_status);
@@ -324,6 +332,16 @@ TEST(ReceiverTest, NotExactlyOneArgumentIsBadUsage) {
   const Installation::Run two = install.Start({"F6", "F7"});
   EXPECT_EQ(two.status, 2);
   EXPECT_THAT(two.output, HasSubstr("Tondrake.Exe with 2 arguments\n"));
+}
+
+TEST(ReceiverTest, QuietWritesTheLogOnly) {
+  Installation install;
+  install.WriteWorkFile(SectionDocument());
+  const Installation::Run run =
+      install.Start({"F6"}, {}, {"QUARVIK_RECEIVER_QUIET=1"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.output, "");
+  EXPECT_THAT(install.Log(), HasSubstr("request 0001: Tondrake.Exe F6"));
 }
 
 TEST(ReceiverTest, LinkedProgramFindsItsOwnInstallation) {
