@@ -129,16 +129,16 @@ HostSession::~HostSession() { ReleaseObjects(); }
 
 void HostSession::StartExtension() {
   extension_ = loader_->Create(arcmap::kProgIdMorvaneExt);
+  // As the desktop GIS does: start it as an extension, give it its state
+  // through its configuration when it has one, and keep it loaded either
+  // way (the items then find no configuration and fail on their own).
   if (auto extension = arcmap::QueryInterface<arcmap::IExtension>(extension_)) {
     extension->Startup(platform::Empty{});
   }
-  auto config = arcmap::QueryInterface<arcmap::IExtensionConfig>(extension_);
-  if (!config) {
-    throw platform::RuntimeError(
-        platform::kTypeMismatch, "quarvik2005",
-        "the extension does not offer IExtensionConfig");
+  if (auto config =
+          arcmap::QueryInterface<arcmap::IExtensionConfig>(extension_)) {
+    config->SetState(options_.extension_state);
   }
-  config->SetState(options_.extension_state);
   map_->AddExtension(arcmap::kProgIdMorvaneExt, extension_);
 }
 
