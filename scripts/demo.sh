@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the demo.
+# Sets up and builds the project (scripts/setup.sh), then runs the demo:
+# `quarvik2005 demo` in a fresh sandbox. Arguments go to quarvik2005 before
+# the command, e.g. `bash scripts/demo.sh --json` or `--locale da_DK`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-if [ -x build/apps/quarvik2005/quarvik2005 ]; then
-  exec build/apps/quarvik2005/quarvik2005 demo "$@"
+program=build/apps/quarvik2005/quarvik2005
+if [ ! -x "$program" ]; then
+  echo "The build did not produce $program." >&2
+  exit 1
 fi
-echo "The demo arrives with the command-line host; the project is built."
+exec "$program" "$@" demo
