@@ -149,8 +149,7 @@ TEST_F(ComponentModelTest, ClassObjectMakesObjectsOfItsClass) {
   ASSERT_EQ(GetClassObject(library_, std::string(kClsidMorvaneExt).c_str(),
                            "IClassFactory", &raw),
             kSOk);
-  auto factory =
-      ComPtr<IClassFactory>::Adopt(static_cast<IClassFactory*>(raw));
+  auto factory = ComPtr<IClassFactory>::Adopt(static_cast<IClassFactory*>(raw));
   EXPECT_EQ(CanUnloadNow(), kSFalse) << "the class object is alive";
 
   auto first = ComPtr<IExtensionConfig>::Adopt(static_cast<IExtensionConfig*>(
@@ -182,8 +181,7 @@ TEST_F(ComponentModelTest, ClassObjectRequestsThatCannotBeServed) {
   const Case cases[] = {
       {"{00000000-0000-0000-0000-000000000000}", "IClassFactory",
        kClassENotAvailable},
-      {"Quarvik2005ArcGIS.clsMorvaneExt", "IClassFactory",
-       kClassENotAvailable},
+      {"Quarvik2005ArcGIS.clsMorvaneExt", "IClassFactory", kClassENotAvailable},
       {extension.c_str(), "IExtension", kENoInterface},
       {nullptr, "IClassFactory", kEPointer},
       {extension.c_str(), nullptr, kEPointer},
@@ -194,9 +192,9 @@ TEST_F(ComponentModelTest, ClassObjectRequestsThatCannotBeServed) {
         << (c.clsid ? c.clsid : "null") << " " << (c.iid ? c.iid : "null");
     EXPECT_EQ(raw, nullptr);
   }
-  EXPECT_EQ(GetClassObject(library_, extension.c_str(), "IClassFactory",
-                           nullptr),
-            kEPointer);
+  EXPECT_EQ(
+      GetClassObject(library_, extension.c_str(), "IClassFactory", nullptr),
+      kEPointer);
 }
 
 }  // namespace

@@ -52,15 +52,20 @@ TEST(MorvaneExtTest, EachWriteReplacesTheState) {
     int32_t expected;
   };
   const Case cases[] = {
-      {{1}, 1},          {{1, 2}, 2},       {{2, 1}, 1},
-      {{1, 0}, 0},       {{-1}, -1},        {{INT32_MAX}, INT32_MAX},
-      {{INT32_MIN}, INT32_MIN}, {{1, 1, 1}, 1},
+      {{1}, 1},
+      {{1, 2}, 2},
+      {{2, 1}, 1},
+      {{1, 0}, 0},
+      {{-1}, -1},
+      {{INT32_MAX}, INT32_MAX},
+      {{INT32_MIN}, INT32_MIN},
+      {{1, 1, 1}, 1},
   };
   for (const Case& c : cases) {
     ComPtr<clsMorvaneExt> ext = MakeComObject<clsMorvaneExt>();
     for (int32_t value : c.writes) ext->SetState(value);
-    EXPECT_EQ(ext->State(), c.expected) << "after " << c.writes.size()
-                                        << " writes";
+    EXPECT_EQ(ext->State(), c.expected)
+        << "after " << c.writes.size() << " writes";
   }
 }
 
@@ -68,7 +73,8 @@ TEST(MorvaneExtTest, StartupAndShutdownChangeNothing) {
   ComPtr<clsMorvaneExt> ext = MakeComObject<clsMorvaneExt>();
   ext->SetState(7);
   for (const platform::Variant& data :
-       {platform::Variant(platform::Empty{}), platform::Variant(platform::Null{}),
+       {platform::Variant(platform::Empty{}),
+        platform::Variant(platform::Null{}),
         platform::Variant(std::string("anything")),
         platform::Variant(int32_t{1})}) {
     ext->Startup(data);

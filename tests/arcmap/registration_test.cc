@@ -1,5 +1,7 @@
 // Self-registration into the store's classes root, and its removal, on
 // store files in a temp folder.
+#include "arcmap/registration.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,7 +11,6 @@
 
 #include "arcmap/classes.h"
 #include "arcmap/entry_points.h"
-#include "arcmap/registration.h"
 #include "arcmap/server.h"
 #include "platform/test_env.h"
 #include "platform/text.h"
@@ -72,8 +73,7 @@ const char* const kVersion5Lines[] = {
     "",
 };
 
-std::string Join(const char* const* lines, size_t count,
-                 std::string_view end) {
+std::string Join(const char* const* lines, size_t count, std::string_view end) {
   std::string text;
   for (size_t i = 0; i < count; ++i) {
     text += lines[i];
@@ -88,17 +88,17 @@ struct StoreCase {
 };
 
 std::vector<StoreCase> StoreCases() {
-  const std::string utf8 = Join(kVersion5Lines, std::size(kVersion5Lines),
-                                "\r\n");
+  const std::string utf8 =
+      Join(kVersion5Lines, std::size(kVersion5Lines), "\r\n");
   std::string regedit4 = utf8;
-  regedit4.replace(0, std::string("Windows Registry Editor Version 5.00").size(),
+  regedit4.replace(0,
+                   std::string("Windows Registry Editor Version 5.00").size(),
                    "REGEDIT4");
   return {
       {"Utf8Version5", utf8},
       {"Utf16Version5", "\xFF\xFE" + platform::Utf8ToUtf16Le(utf8)},
       {"Regedit4", regedit4},
-      {"BareLineFeeds",
-       Join(kVersion5Lines, std::size(kVersion5Lines), "\n")},
+      {"BareLineFeeds", Join(kVersion5Lines, std::size(kVersion5Lines), "\n")},
   };
 }
 
@@ -123,9 +123,9 @@ TEST_P(RegistrationTest, WritesEachProgIdAndClassIdAndReadsBack) {
     EXPECT_EQ(ReadText(reread, prog_id + "\\CLSID"), std::string(info.clsid));
     EXPECT_EQ(ReadText(reread, class_key + "\\InprocServer32"),
               std::string(kLibraryPath));
-    EXPECT_EQ(ReadText(reread, class_key + "\\InprocServer32",
-                       "ThreadingModel"),
-              "Apartment");
+    EXPECT_EQ(
+        ReadText(reread, class_key + "\\InprocServer32", "ThreadingModel"),
+        "Apartment");
     EXPECT_EQ(ReadText(reread, class_key + "\\ProgID"), prog_id);
     EXPECT_EQ(ReadText(reread, class_key), prog_id);
   }
