@@ -86,6 +86,13 @@ std::shared_ptr<DataSource> DataSource::Open(const std::string& path,
   return std::shared_ptr<DataSource>(new DataSource(std::move(dataset), layer));
 }
 
+bool DataSource::FetchIdsOneByOne(size_t id_count) const {
+  if (!random_read_) return false;
+  const GIntBig total = layer_->GetFeatureCount(FALSE);
+  if (total < 0) return id_count <= 1000;
+  return static_cast<GIntBig>(id_count) * 8 < total;
+}
+
 bool DataSource::Claim(const void* reader) {
   if (reader_ == reader) return false;
   reader_ = reader;
@@ -108,7 +115,20 @@ std::vector<int64_t> DataSource::ExistingIds(const std::vector<int64_t>& ids) {
   std::vector<int64_t> existing;
   if (ids.empty()) return existing;
   QuietGdalErrors quiet;
-  if (random_read_) {
+  // Only the ids are wanted: no attribute or geometry is read.
+  std::vector<std::string> names;
+  const OGRFeatureDefn* definition = layer_->GetLayerDefn();
+  for (int i = 0; i < definition->GetFieldCount(); ++i) {
+    names.emplace_back(definition->GetFieldDefn(i)->GetNameRef());
+  }
+  names.emplace_back("OGR_GEOMETRY");
+  names.emplace_back("OGR_STYLE");
+  std::vector<const char*> ignored;
+  for (const auto& name : names) ignored.push_back(name.c_str());
+  ignored.push_back(nullptr);
+  layer_->SetIgnoredFields(ignored.data());
+
+  if (FetchIdsOneByOne(ids.size())) {
     for (int64_t id : ids) {
       OGRFeatureUniquePtr feature(layer_->GetFeature(id));
       if (feature) existing.push_back(id);
@@ -126,6 +146,7 @@ std::vector<int64_t> DataSource::ExistingIds(const std::vector<int64_t>& ids) {
     existing.erase(std::unique(existing.begin(), existing.end()),
                    existing.end());
   }
+  layer_->SetIgnoredFields(nullptr);
   reader_ = nullptr;
   return existing;
 }
@@ -156,8 +177,8 @@ platform::Variant OgrFieldValue(const OGRFeature& feature, int index) {
     case OFTDateTime: {
       int year = 0, month = 0, day = 0, hour = 0, minute = 0, tz = 0;
       float second = 0;
-      const_cast<OGRFeature&>(feature).GetFieldAsDateTime(
-          index, &year, &month, &day, &hour, &minute, &second, &tz);
+      feature.GetFieldAsDateTime(index, &year, &month, &day, &hour, &minute,
+                                 &second, &tz);
       platform::Date date;
       if (definition->GetType() != OFTTime) {
         date.year = year;

@@ -49,7 +49,9 @@ class DataSource {
 
   OGRLayer& layer() const { return *layer_; }
   const std::shared_ptr<const FieldList>& fields() const { return fields_; }
-  bool random_read() const { return random_read_; }
+  // Whether `id_count` ids are better fetched one by one than found in one
+  // pass over the layer.
+  bool FetchIdsOneByOne(size_t id_count) const;
 
   // Makes `reader` the current reader; true when another reader (or nobody)
   // held the layer, so `reader` has to reposition it.

@@ -87,13 +87,15 @@ class FilterReader : public FeatureReader {
 class IdReader : public FeatureReader {
  public:
   IdReader(std::shared_ptr<DataSource> source, IdList ids)
-      : source_(std::move(source)), ids_(std::move(ids)) {}
+      : source_(std::move(source)),
+        ids_(std::move(ids)),
+        one_by_one_(source_->FetchIdsOneByOne(ids_->size())) {}
   ~IdReader() override { source_->Release(this); }
 
   OGRFeatureUniquePtr Next() override {
     QuietGdalErrors quiet;
     OGRLayer& layer = source_->layer();
-    if (source_->random_read()) {
+    if (one_by_one_) {
       while (next_ < ids_->size()) {
         source_->Claim(this);
         OGRFeatureUniquePtr feature(layer.GetFeature((*ids_)[next_++]));
@@ -124,6 +126,7 @@ class IdReader : public FeatureReader {
  private:
   std::shared_ptr<DataSource> source_;
   IdList ids_;
+  bool one_by_one_;
   size_t next_ = 0;
   int64_t raw_read_ = 0;
   bool done_ = false;

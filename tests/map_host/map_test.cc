@@ -157,6 +157,36 @@ TEST_F(MapHostMapTest, SelectionsOfValidLayersCount) {
   EXPECT_EQ(first->Value(2), platform::Variant(std::string("B2")));
 }
 
+TEST_F(MapHostMapTest, FewAndManySelectedIdsReadTheSame) {
+  // A few ids of a large layer are fetched one by one, many are found in one
+  // pass; both give the selected features and nothing else.
+  std::vector<testing::FeatureSpec> points;
+  for (int i = 0; i < 40; ++i) {
+    points.push_back(
+        {"POINT (" + std::to_string(i) + " 1)", {"P" + std::to_string(i)}});
+  }
+  testing::WriteLayer(dir_.Sub("many.shp"), "ESRI Shapefile", "many", wkbPoint,
+                      {{"name", OFTString}}, points);
+  std::vector<int64_t> many;
+  for (int64_t i = 0; i < 40; i += 2) many.push_back(i);
+  std::string many_text;
+  for (int64_t id : many) many_text += std::to_string(id) + ", ";
+  auto map = Load(R"json({"maps": [{"extent": [0, 0, 50, 50], "layers": [
+      {"name": "Few", "source": "many.shp", "selection": [17, 3, 99, -1]},
+      {"name": "Many", "source": "many.shp", "selection": [)json" +
+                  many_text + R"json(99]}]}]})json")
+                 ->FocusMap();
+  EXPECT_EQ(SelectedIds(*map->Layer(0)), (std::vector<int64_t>{3, 17}));
+  EXPECT_EQ(SelectedIds(*map->Layer(1)), many);
+  EXPECT_EQ(map->SelectionCount(), 2 + 20);
+  auto cursor = QueryHost<arcmap::IFeatureCursor>(
+      QueryHost<IFeatureSelection>(map->Layer(0))
+          ->SelectionSet()
+          ->Search(false));
+  EXPECT_EQ(cursor->NextFeature()->Value(2),
+            platform::Variant(std::string("P3")));
+}
+
 TEST_F(MapHostMapTest, SelectByShapeHonoursQueriesFlagsAndGroups) {
   auto map = StandardMap();
   auto application = session_->Application();
