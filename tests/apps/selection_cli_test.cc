@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "nlohmann/json.hpp"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -23,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using quarvik::testing::TempDir;
 
-struct Run {
+struct ProgramRun {
   int exit_status = -1;
   std::string out;
 };
@@ -65,7 +66,7 @@ class SelectionCliTest : public ::testing::Test {
   fs::path Root() const { return dir_.path() / "root"; }
 
   // Runs quarvik2005 with the test's map and store before `arguments`.
-  Run Quarvik(const std::vector<std::string>& arguments) const {
+  ProgramRun Quarvik(const std::vector<std::string>& arguments) const {
     std::vector<std::string> words = {QUARVIK2005_PATH,
                                       "--map",
                                       dir_.Sub("map/map.json"),
@@ -83,7 +84,7 @@ class SelectionCliTest : public ::testing::Test {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    Run run;
+    ProgramRun run;
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) ==
         0) {
@@ -113,7 +114,7 @@ class SelectionCliTest : public ::testing::Test {
 };
 
 TEST_F(SelectionCliTest, HandsTheSelectionToMorvaneWithF7) {
-  const Run run = Quarvik({"selection", "--number=-42"});
+  const ProgramRun run = Quarvik({"selection", "--number=-42"});
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.out, "handed off: F7\n");
   EXPECT_EQ(WorkFile(),
@@ -133,20 +134,23 @@ TEST_F(SelectionCliTest, HandsTheSelectionToMorvaneWithF7) {
 }
 
 TEST_F(SelectionCliTest, WithoutNumberTheDialogsNineHundredIsSaved) {
-  const Run run = Quarvik({"--json", "selection"});
+  const ProgramRun run = Quarvik({"--json", "selection"});
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_NE(WorkFile().find(" <Selections Selection=\"900\" "
                             "Description=\"ArcGIS\"/>\r\n"),
             std::string::npos);
-  EXPECT_EQ(run.out,
-            "{\"argument\":\"F7\",\"handedOff\":true,\"messages\":[],"
-            "\"status\":\"\",\"workFile\":\"" +
-                Root().string() + "\\\\Work\\\\Quarvik2005.shl\"}\n");
+  const nlohmann::json expected = {
+      {"messages", nlohmann::json::array()},
+      {"status", ""},
+      {"handedOff", true},
+      {"argument", "F7"},
+      {"workFile", Root().string() + "\\Work\\Quarvik2005.shl"}};
+  EXPECT_EQ(nlohmann::json::parse(run.out), expected);
   EXPECT_EQ(ActivatorArgument(), "F7\n");
 }
 
 TEST_F(SelectionCliTest, TextThatIsNoNumberEndsWithoutHandOff) {
-  const Run run = Quarvik({"selection", "--number", "abc"});
+  const ProgramRun run = Quarvik({"selection", "--number", "abc"});
   EXPECT_EQ(run.exit_status, 3);
   EXPECT_EQ(run.out, "message: Please enter a number for the selection\n");
   EXPECT_EQ(WorkFile(), "");
