@@ -47,7 +47,7 @@ template <class T>
 T& Require(const std::shared_ptr<T>& object) {
   if (!object) {
     throw RuntimeError(91, "Quarvik2005ArcGIS",
-                       "Object variable or With block not set");
+                       "Object variable or With block variable not set");
   }
   return *object;
 }
