@@ -51,16 +51,13 @@ std::shared_ptr<arcmap::IFeatureClass> FeatureLayer::FeatureClass() const {
   return feature_class_;
 }
 
-RasterLayer::RasterLayer(std::string name, std::string path)
+RasterLayer::RasterLayer(std::string name, const std::string& path)
     : name_(std::move(name)) {
   EnsureGdalRegistered();
   QuietGdalErrors quiet;
-  dataset_ = GDALDataset::Open(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY,
-                               nullptr, nullptr, nullptr);
-}
-
-RasterLayer::~RasterLayer() {
-  if (dataset_ != nullptr) GDALClose(dataset_);
+  dataset_.reset(GDALDataset::Open(path.c_str(),
+                                   GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr,
+                                   nullptr, nullptr));
 }
 
 GroupLayer::GroupLayer(std::string name,

@@ -12,8 +12,6 @@
 #include "map_host/data_source.h"
 #include "map_host/feature_class.h"
 
-class GDALDataset;
-
 namespace quarvik::map_host {
 
 // A layer on a table without geometry: it keeps a selection of rows but is
@@ -63,15 +61,15 @@ class FeatureLayer : public TableLayer, public virtual arcmap::IFeatureLayer {
 
 class RasterLayer : public virtual arcmap::ILayer {
  public:
-  RasterLayer(std::string name, std::string path);
-  ~RasterLayer() override;
+  // Not valid when GDAL cannot open `path` as a raster.
+  RasterLayer(std::string name, const std::string& path);
 
   std::string Name() const override { return name_; }
   bool Valid() const override { return dataset_ != nullptr; }
 
  private:
   std::string name_;
-  GDALDataset* dataset_;
+  GDALDatasetUniquePtr dataset_;
 };
 
 class GroupLayer : public virtual arcmap::ICompositeLayer {

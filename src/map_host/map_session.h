@@ -1,5 +1,6 @@
-// The embedded map host: a map document (JSON, see the README) loaded onto
-// GDAL/OGR data, offered to the library as the host application.
+// The embedded map host: a map document (JSON, described in
+// src/map_host/README.md) loaded onto GDAL/OGR data, offered to the library
+// as the host application.
 #ifndef QUARVIK_MAP_HOST_MAP_SESSION_H_
 #define QUARVIK_MAP_HOST_MAP_SESSION_H_
 
@@ -13,8 +14,8 @@
 
 namespace quarvik::map_host {
 
-// A map document that cannot be read. what() names the file, the JSON path
-// of the bad member and what is wrong, e.g.
+// A map document that cannot be read (or written). what() names the file,
+// the JSON path of the bad member and what is wrong, e.g.
 // "map.json: $.maps[0].layers[2].source: expected a string".
 class MapDocumentError : public std::runtime_error {
  public:
@@ -38,12 +39,15 @@ class MapSession {
   // Makes `extension` the loaded extension of `prog_id`.
   virtual void AddExtension(std::string_view prog_id,
                             arcmap::ComPtr<arcmap::IUnknown> extension) = 0;
-  // Drops every extension reference (before the library is unloaded).
+  // Drops every extension reference. Call it before the library that made
+  // them is unloaded; the session's destructor drops what is left.
   virtual void ReleaseExtensions() = 0;
   // How often an active view was asked to redraw.
   virtual int RedrawCount() const = 0;
   // Writes the document back: every feature layer's selection as a sorted id
-  // list, added graphics appended.
+  // list, added graphics appended; relative data paths still name the same
+  // data from `path`'s folder. The file is replaced whole or not at all; a
+  // failure raises MapDocumentError.
   virtual void Save(const std::string& path) const = 0;
 };
 
