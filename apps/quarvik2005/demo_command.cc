@@ -7,7 +7,6 @@
 // each document; otherwise the first action's status that is not 0, or 1
 // when the receiver refused a document or did not report in time.
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
