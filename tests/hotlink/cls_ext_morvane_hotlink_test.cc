@@ -191,6 +191,19 @@ TEST_F(HotlinkToolTest, OffersItsInterfacesByIdentifier) {
   EXPECT_FALSE(arcmap::QueryInterface<arcmap::IToolBarDef>(command_));
 }
 
+TEST_F(HotlinkToolTest, CreatedFromTheClassTable) {
+  const arcmap::ClassInfo* info =
+      arcmap::FindClassByProgId("quarvik2005arcgis.clsextmorvanehotlink");
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->prog_id, "Quarvik2005ArcGIS.clsExtMorvaneHotlink");
+  EXPECT_EQ(arcmap::FindClassByClsid(info->clsid), info);
+  ComPtr<arcmap::IUnknown> object = info->create(library_);
+  auto command = arcmap::QueryInterface<ICommand>(object);
+  ASSERT_TRUE(command);
+  EXPECT_EQ(command->Name(), "Morvane_MorvaneHotlink");
+  EXPECT_TRUE(arcmap::QueryInterface<ITool>(object));
+}
+
 TEST_F(HotlinkToolTest, EnabledExactlyWhileExtensionStateIsOne) {
   CreateTool();
   command_->OnCreate(application_);
