@@ -115,7 +115,9 @@ class HostSession {
   HostSession(const HostSession&) = delete;
   HostSession& operator=(const HostSession&) = delete;
 
-  // Creates the extension and sets its state (member failures raise).
+  // Creates the extension, starts it, sets its state through its
+  // configuration (when it offers one) and makes it the application's
+  // loaded extension. Member failures raise.
   void StartExtension();
   HostPlatform& platform() { return *platform_; }
   map_host::MapSession& map() { return *map_; }
