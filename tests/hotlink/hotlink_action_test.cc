@@ -553,6 +553,29 @@ TEST_F(HotlinkActionTest, PressBeyondTheCoordinateRangeOverflows) {
   ExpectNothingHandedOff();
 }
 
+// A map with more layers than a 16-bit counter can walk.
+class CrowdedMap : public arcmap::IMap {
+ public:
+  std::string Name() const override { return "Crowded"; }
+  int32_t LayerCount() const override { return 40000; }
+  std::shared_ptr<arcmap::ILayer> Layer(int32_t) const override {
+    ADD_FAILURE() << "a layer was asked for";
+    return nullptr;
+  }
+  int32_t SelectionCount() const override { return 0; }
+  void SelectByShape(std::shared_ptr<arcmap::IGeometry>,
+                     const arcmap::ISelectionEnvironment&, bool) override {}
+};
+
+TEST_F(HotlinkActionTest, MoreLayersThanTheCounterHoldsOverflows) {
+  LoadMap({});
+  target_.map = std::make_shared<CrowdedMap>();
+  PressAt(kX, kY);
+  EXPECT_EQ(env_.messages(), std::vector<std::string>{"Overflow"});
+  EXPECT_EQ(Status(), "");
+  ExpectNothingHandedOff();
+}
+
 TEST_F(HotlinkActionTest, PressBeforeTheMapIsStoredShowsError) {
   LoadMap({});
   target_.map = nullptr;
