@@ -261,6 +261,38 @@ TEST_F(Quarvik2005Test, AHandOffGivesStatus0WithArgumentAndWorkFile) {
   EXPECT_EQ(Received(root), "F7");
 }
 
+TEST_F(Quarvik2005Test, RegionalSettingsComeFromTheLocaleOptionOrTheUser) {
+  // "12,5" is twelve and a half under a decimal comma (rounded to 12), and
+  // 125 where the comma groups digits.
+  struct Case {
+    std::map<std::string, std::string> environment;
+    std::vector<std::string> locale_args;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {{{"LANG", "da_DK.UTF-8"}}, {}, "12"},
+      {{{"LANG", "en_US.UTF-8"}}, {}, "125"},
+      {{{"LANG", "da_DK.UTF-8"}}, {"--locale", "en_US"}, "125"},
+      {{{"LANG", "en_US.UTF-8"}}, {"--locale", "da_DK"}, "12"},
+      {{{"LC_ALL", "en_US.UTF-8"}, {"LANG", "da_DK.UTF-8"}}, {}, "125"},
+      {{{"LC_NUMERIC", "da_DK.UTF-8"}, {"LANG", "en_US.UTF-8"}}, {}, "12"},
+  };
+  const std::string root = MakeInstallRoot();
+  temp_.WriteFile("store.reg", StoreWithRoot(root));
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--registry", store_, "--map",
+                                     QUARVIK_SAMPLE_MAP};
+    args.insert(args.end(), c.locale_args.begin(), c.locale_args.end());
+    args.insert(args.end(), {"selection", "--number", "12,5"});
+    ProgramResult result = Run(args, c.environment);
+    ASSERT_EQ(result.exit_status, 0) << result.out << result.err;
+    EXPECT_NE(TempDir::ReadFile(root + "/Work/Quarvik2005.shl")
+                  .find("<Selections Selection=\"" + c.expected + "\""),
+              std::string::npos)
+        << c.expected;
+  }
+}
+
 TEST_F(Quarvik2005Test, ADisabledItemIsNotClickedAndGivesStatus3) {
   const std::string root = MakeInstallRoot();
   temp_.WriteFile("store.reg", StoreWithRoot(root));
