@@ -26,7 +26,7 @@ std::string HresultDescription(int32_t result) {
   if ((code & 0xFFFF0000u) == 0x80070000u) {
     switch (code & 0xFFFFu) {
       case 2:
-        return "The system cannot find the file specified.";
+        return "The file was not found.";
       case 5:
         return "Access is denied.";
       case 6:
@@ -36,7 +36,7 @@ std::string HresultDescription(int32_t result) {
     }
   }
   if (result == arcmap::kSelfRegEClass) return "Error registering the class.";
-  return "Unspecified error.";
+  return "Registration failed.";
 }
 
 std::string BuiltLibraryOrRaise() {
