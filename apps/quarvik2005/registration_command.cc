@@ -31,6 +31,10 @@ std::string HresultDescription(int32_t result) {
         return "Access is denied.";
       case 6:
         return "The handle is invalid.";
+      case 29:
+        return "The store cannot be written to.";
+      case 112:
+        return "There is not enough space on the disk.";
       default:
         return "Win32 error " + std::to_string(code & 0xFFFFu);
     }

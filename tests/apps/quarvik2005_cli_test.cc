@@ -326,6 +326,20 @@ TEST_F(Quarvik2005Test, AMemberFailingBackPrintsItsNumberAndDescription) {
   EXPECT_EQ(result.out, "");
 }
 
+TEST_F(Quarvik2005Test, RegisteringIntoAStoreThatCannotBeWrittenFails) {
+  // The store's folder is a plain file.
+  temp_.WriteFile("blocker", "x");
+  ProgramResult result =
+      Run({"--registry", temp_.Sub("blocker/store.reg"), "register"});
+  EXPECT_EQ(result.exit_status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(LineCount(result.err), 1u) << result.err;
+  EXPECT_NE(result.err.find("DllRegisterServer failed: error 0x8007"),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(TempDir::ReadFile(temp_.Sub("blocker")), "x");
+}
+
 // Bad input: one line on standard error saying what and where, status 2,
 // nothing on standard output, the store and the map untouched.
 struct BadInputCase {
