@@ -324,6 +324,17 @@ TEST_F(Quarvik2005Test, AMemberFailingBackPrintsItsNumberAndDescription) {
             std::string::npos)
       << result.err;
   EXPECT_EQ(result.out, "");
+
+  // An action fails the same way; its JSON carries the error too.
+  ProgramResult action =
+      Run({"--registry", store_, "--map", map_, "--json", "selection"});
+  EXPECT_EQ(action.exit_status, 1) << action.err;
+  EXPECT_EQ(LineCount(action.err), 1u) << action.err;
+  const nlohmann::json object = Json(action);
+  EXPECT_EQ(object["handedOff"], false);
+  EXPECT_EQ(object["error"]["number"], 91);
+  EXPECT_EQ(object["error"]["member"],
+            "Quarvik2005ArcGIS.clsExtInsertSelection: Enabled");
 }
 
 TEST_F(Quarvik2005Test, RegisteringIntoAStoreThatCannotBeWrittenFails) {
