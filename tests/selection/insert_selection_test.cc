@@ -483,7 +483,7 @@ TEST_F(SelectionExportTest, MissingWorkFolderShowsTheErrorAndStartsNothing) {
 TEST_F(SelectionExportTest, FailingWriteKeepsThePreviousDocument) {
   LoadBorings();
   dir_.WriteFile("Work/Quarvik2005.shl", "previous document\r\n");
-  // The sixth line is the second record.
+  // The sixth line written is the first record line.
   env_.FailOn(platform::Operation::kAppend, platform::kDiskFull, 6);
   Save();
   EXPECT_EQ(env_.messages(), std::vector<std::string>{"Disk full"});
