@@ -17,7 +17,8 @@
 
 namespace quarvik::selection {
 
-// The not-created error: severity error, interface-specific facility, 513.
+// The not-created error: severity error, facility ITF (the interface's own
+// codes), code 513.
 inline constexpr int32_t kNotCreatedNumber = static_cast<int32_t>(0x80040201u);
 inline constexpr std::string_view kNotCreatedSource = "EnumFeatureClass";
 inline constexpr std::string_view kNotCreatedDescription =
