@@ -167,7 +167,8 @@ int RunAction(const GlobalOptions& options, std::string_view item_prog_id,
   HostSession host(options);
   ActionOutcome outcome;
   const std::string prog_id(item_prog_id);
-  std::string member = std::string(arcmap::kProgIdMorvaneExt) + ": State";
+  std::string member =
+      std::string(arcmap::kProgIdMorvaneExt) + ": Startup and State";
   try {
     host.StartExtension();
     member = prog_id + ": creation";

@@ -143,7 +143,8 @@ int RunItems(const GlobalOptions& options, const std::string& icons_folder) {
   }
   HostSession host(options);
   std::vector<Bar> bars;
-  std::string member = std::string(arcmap::kProgIdMorvaneExt) + ": State";
+  std::string member =
+      std::string(arcmap::kProgIdMorvaneExt) + ": Startup and State";
   try {
     host.StartExtension();
     {
