@@ -6,18 +6,15 @@
 #include <cstdint>
 #include <string>
 
-#include "arcmap/com_object.h"
 #include "arcmap/interfaces.h"
+#include "arcmap/item_list.h"
 
 namespace quarvik::arcmap {
 
-class clsExtMenuBar
-    : public ComObject<IMenuDef, IRootLevelMenu, IClsExtMenuBar> {
+class clsExtMenuBar : public ItemBar<IMenuDef, IRootLevelMenu, IClsExtMenuBar> {
  public:
   std::string Name() override;
   std::string Caption() override;
-  int32_t ItemCount() override;
-  void GetItemInfo(int32_t pos, IItemDef& item_def) override;
 };
 
 }  // namespace quarvik::arcmap

@@ -2,23 +2,12 @@
 
 #include "arcmap/classes.h"
 #include "hotlink/hotlink_action.h"
-#include "platform/error.h"
 
 namespace quarvik::arcmap {
-namespace {
-
-constexpr char kCaption[] = "Quarvik2005 Hotlink";
-constexpr int32_t kEnabledState = 1;
-
-[[noreturn]] void RaiseNotSet() {
-  throw platform::RuntimeError(
-      91, {}, "Object variable or With block variable not set");
-}
-
-}  // namespace
 
 clsExtMorvaneHotlink::clsExtMorvaneHotlink(LibraryContext& library)
-    : library_(library) {}
+    : CommandObject("Morvane_MorvaneHotlink", "Quarvik2005 Hotlink"),
+      library_(library) {}
 
 clsExtMorvaneHotlink::~clsExtMorvaneHotlink() {
   // Stored map, document, extension, application: in this order.
@@ -28,31 +17,14 @@ clsExtMorvaneHotlink::~clsExtMorvaneHotlink() {
   application_.reset();
 }
 
-int32_t clsExtMorvaneHotlink::Bitmap() { return 0; }
-std::string clsExtMorvaneHotlink::Caption() { return kCaption; }
-std::string clsExtMorvaneHotlink::Category() { return "Morvane"; }
-bool clsExtMorvaneHotlink::Checked() { return false; }
-
-bool clsExtMorvaneHotlink::Enabled() {
-  if (!extension_) RaiseNotSet();
-  return extension_->State() == kEnabledState;
-}
-
-int32_t clsExtMorvaneHotlink::HelpContextID() { return 0; }
-std::string clsExtMorvaneHotlink::HelpFile() { return {}; }
-std::string clsExtMorvaneHotlink::Message() { return kCaption; }
-std::string clsExtMorvaneHotlink::Name() { return "Morvane_MorvaneHotlink"; }
-std::string clsExtMorvaneHotlink::Tooltip() { return kCaption; }
-
 void clsExtMorvaneHotlink::OnCreate(std::shared_ptr<IHostObject> hook) {
-  application_ = QueryHost<IApplication>(hook);
+  TakeApplication(hook);
   document_ = QueryHost<IMxDocument>(application_->Document());
-  extension_ = arcmap::QueryInterface<IExtensionConfig>(
-      application_->FindExtensionByProgId(kProgIdMorvaneExt));
+  FindExtension();
 }
 
 void clsExtMorvaneHotlink::OnClick() {
-  if (!document_) RaiseNotSet();
+  if (!document_) RaiseObjectNotSet();
   map_ = document_->FocusMap();
 }
 

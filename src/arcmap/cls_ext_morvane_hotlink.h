@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "arcmap/com_object.h"
+#include "arcmap/cls_command_object.h"
 #include "arcmap/host.h"
 #include "arcmap/interfaces.h"
 #include "arcmap/library.h"
@@ -16,22 +16,12 @@
 namespace quarvik::arcmap {
 
 class clsExtMorvaneHotlink
-    : public ComObject<ICommand, ITool, IClsExtMorvaneHotlink> {
+    : public CommandObject<ITool, IClsExtMorvaneHotlink> {
  public:
   explicit clsExtMorvaneHotlink(LibraryContext& library);
   ~clsExtMorvaneHotlink() override;
 
-  // ICommand:
-  int32_t Bitmap() override;
-  std::string Caption() override;
-  std::string Category() override;
-  bool Checked() override;
-  bool Enabled() override;
-  int32_t HelpContextID() override;
-  std::string HelpFile() override;
-  std::string Message() override;
-  std::string Name() override;
-  std::string Tooltip() override;
+  // ICommand (the fixed texts and Enabled are CommandObject's):
   // Keeps the application and, once, its document; finds the extension.
   void OnCreate(std::shared_ptr<IHostObject> hook) override;
   // Stores the document's focus map for the presses that follow.
@@ -57,9 +47,7 @@ class clsExtMorvaneHotlink
 
  private:
   LibraryContext& library_;
-  std::shared_ptr<IApplication> application_;
   std::shared_ptr<IMxDocument> document_;
-  ComPtr<IExtensionConfig> extension_;
   std::shared_ptr<IMap> map_;
 };
 

@@ -6,17 +6,15 @@
 #include <cstdint>
 #include <string>
 
-#include "arcmap/com_object.h"
 #include "arcmap/interfaces.h"
+#include "arcmap/item_list.h"
 
 namespace quarvik::arcmap {
 
-class clsExtToolBar : public ComObject<IToolBarDef, IClsExtToolBar> {
+class clsExtToolBar : public ItemBar<IToolBarDef, IClsExtToolBar> {
  public:
   std::string Name() override;
   std::string Caption() override;
-  int32_t ItemCount() override;
-  void GetItemInfo(int32_t pos, IItemDef& item_def) override;
 };
 
 }  // namespace quarvik::arcmap

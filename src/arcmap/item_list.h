@@ -1,6 +1,6 @@
 // The items of the toolbar and the menu, by position: the programmatic
 // identifiers handed to the host. No item starts a group, none has a
-// subtype.
+// subtype. ItemBar gives a bar class its item count and item lookup.
 #ifndef QUARVIK_ARCMAP_ITEM_LIST_H_
 #define QUARVIK_ARCMAP_ITEM_LIST_H_
 
@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "arcmap/classes.h"
+#include "arcmap/com_object.h"
 #include "arcmap/host.h"
 
 namespace quarvik::arcmap {
@@ -25,6 +26,19 @@ inline void FillItemDef(int32_t pos, IItemDef& item_def) {
   if (pos < 0 || pos >= static_cast<int32_t>(kItemList.size())) return;
   item_def.SetId(kItemList[static_cast<size_t>(pos)]);
 }
+
+// A bar (toolbar or menu) that lists the item list; `BarInterface` is the
+// host's bar definition interface, which names ItemCount and GetItemInfo.
+template <class BarInterface, class... Others>
+class ItemBar : public ComObject<BarInterface, Others...> {
+ public:
+  int32_t ItemCount() override {
+    return static_cast<int32_t>(kItemList.size());
+  }
+  void GetItemInfo(int32_t pos, IItemDef& item_def) override {
+    FillItemDef(pos, item_def);
+  }
+};
 
 }  // namespace quarvik::arcmap
 

@@ -235,6 +235,25 @@ TEST_F(HotlinkToolTest, HookThatIsNoApplicationFailsOnCreate) {
   }
 }
 
+TEST_F(HotlinkToolTest, DocumentThatIsNoMapDocumentFailsOnCreate) {
+  // The application's current document is some other kind of document.
+  auto other_document = std::make_shared<arcmap::IHostObject>();
+  auto application = std::make_shared<LoggedApplication>(
+      target_.application, other_document,
+      static_cast<arcmap::IExtensionConfig*>(extension_.get()), &log_);
+  CreateTool();
+  try {
+    command_->OnCreate(application);
+    FAIL() << "OnCreate accepted a document that is no map document";
+  } catch (const platform::RuntimeError& error) {
+    EXPECT_EQ(error.number(), platform::kTypeMismatch);
+  }
+  // The later steps did not run: no extension reference, no document.
+  extension_->SetState(1);
+  EXPECT_THROW(command_->Enabled(), platform::RuntimeError);
+  EXPECT_THROW(command_->OnClick(), platform::RuntimeError);
+}
+
 TEST_F(HotlinkToolTest, PressSearchesTheMapStoredAtClick) {
   CreateTool();
   command_->OnCreate(application_);
