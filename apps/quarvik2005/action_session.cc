@@ -201,8 +201,8 @@ int RunAction(const GlobalOptions& options, std::string_view item_prog_id,
   } catch (const std::exception&) {
     outcome.status.clear();
   }
-  if (!host.platform().started().empty()) {
-    outcome.argument = host.platform().started().back().argument;
+  if (!host.platform().process_starts().empty()) {
+    outcome.argument = host.platform().process_starts().back().argument;
     outcome.work_file = host.loader().library().WorkFile();
   }
   if (outcome.failure) {

@@ -261,6 +261,38 @@ TEST_F(Quarvik2005Test, AHandOffGivesStatus0WithArgumentAndWorkFile) {
   EXPECT_EQ(Received(root), "F7");
 }
 
+TEST_F(Quarvik2005Test, AStoreIsReadInEveryEncodingARegistryExportHas) {
+  // The install root comes from the store, so a hand-off proves the store
+  // was taken and read.
+  const std::string root = MakeInstallRoot();
+  const std::string text = StoreWithRoot(root);
+  std::string regedit4 = text;
+  regedit4.replace(0, regedit4.find("\r\n"), "REGEDIT4");
+  const struct {
+    const char* label;
+    std::string bytes;
+  } cases[] = {
+      {"UTF-16LE", "\xFF\xFE" + platform::Utf8ToUtf16Le(text)},
+      {"UTF-16LE, blank line first",
+       "\xFF\xFE" + platform::Utf8ToUtf16Le("\r\n" + text)},
+      {"UTF-8 with byte-order mark", "\xEF\xBB\xBF" + text},
+      {"UTF-8, header with trailing blanks",
+       "Windows Registry Editor Version 5.00  " + text.substr(text.find('\r'))},
+      {"REGEDIT4", regedit4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    temp_.WriteFile("store.reg", c.bytes);
+    std::filesystem::remove(root + "/got");
+    ProgramResult result = Run({"--registry", store_, "--map",
+                                QUARVIK_SAMPLE_MAP, "--json", "selection"});
+    ASSERT_EQ(result.exit_status, 0) << result.out << result.err;
+    EXPECT_EQ(Json(result)["workFile"], root + "\\Work\\Quarvik2005.shl");
+    EXPECT_EQ(Received(root), "F7");
+    EXPECT_EQ(TempDir::ReadFile(store_), c.bytes);
+  }
+}
+
 TEST_F(Quarvik2005Test, RegionalSettingsComeFromTheLocaleOptionOrTheUser) {
   // "12,5" is twelve and a half under a decimal comma (rounded to 12), and
   // 125 where the comma groups digits.
@@ -433,6 +465,12 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--registry", "STORE", "--map", "MAP", "register"},
                      "[HKEY_CURRENT_USER\\Software]\r\n",
                      "is not a registry export"},
+        BadInputCase{
+            "StoreNotAnExportUtf16",
+            {"--registry", "STORE", "--map", "MAP", "items"},
+            "\xFF\xFE" +
+                platform::Utf8ToUtf16Le("[HKEY_CURRENT_USER\\Software]\r\n"),
+            "is not a registry export"},
         BadInputCase{"StoreIsAFolder",
                      {"--registry", "TEMP/folder.reg", "items"},
                      "",
