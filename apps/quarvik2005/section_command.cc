@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "action_session.h"
 #include "arcmap/classes.h"
 #include "arcmap/dialog.h"
 #include "command_line.h"
 #include "commands.h"
+#include "dialog_action.h"
 #include "section/frm_select_by_line.h"
 
 namespace quarvik::cli {
@@ -32,14 +32,13 @@ struct SectionOptions {
 // others keep their initial values), then presses Ok.
 void FillAndPressOk(const SectionOptions& options,
                     arcmap::DialogModel& dialog) {
-  const auto set_text = [&](const CLI::Option* option, std::string_view box,
-                            const std::string& text) {
-    if (option->count() > 0) dialog.SetText(box, text);
-  };
-  set_text(options.company_option, section::kCompanyBox, options.company);
-  set_text(options.job_option, section::kJobBox, options.job);
-  set_text(options.section_option, section::kSectionBox, options.section);
-  set_text(options.distance_option, section::kDistanceBox, options.distance);
+  SetTextIfGiven(dialog, options.company_option, section::kCompanyBox,
+                 options.company);
+  SetTextIfGiven(dialog, options.job_option, section::kJobBox, options.job);
+  SetTextIfGiven(dialog, options.section_option, section::kSectionBox,
+                 options.section);
+  SetTextIfGiven(dialog, options.distance_option, section::kDistanceBox,
+                 options.distance);
   if (options.layer_option->count() > 0) {
     // The first entry of that text; none chosen when no entry has it.
     const std::vector<std::string> items =
@@ -65,12 +64,10 @@ void AddSectionCommand(CommandLine& cli) {
       "section from line: the selected line graphic, buffered, handed to "
       "Morvane",
       [&cli, options] {
-        return RunAction(
-            cli.options(), arcmap::kProgIdExtSelectByLine,
-            [options](ActionContext& session) {
-              FillAndPressOk(
-                  *options, session.ItemAs<arcmap::IDialogCommand>()->Dialog());
-            });
+        return RunDialogAction(cli.options(), arcmap::kProgIdExtSelectByLine,
+                               [options](arcmap::DialogModel& dialog) {
+                                 FillAndPressOk(*options, dialog);
+                               });
       });
   options->company_option =
       command->add_option("--company", options->company, "company name");

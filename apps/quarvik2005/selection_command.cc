@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "action_session.h"
 #include "arcmap/classes.h"
 #include "arcmap/dialog.h"
 #include "command_line.h"
 #include "commands.h"
+#include "dialog_action.h"
 #include "selection/frm_insert_selection.h"
 
 namespace quarvik::cli {
@@ -24,9 +24,8 @@ struct SelectionOptions {
 // initial 900), then presses Save.
 void FillAndPressSave(const SelectionOptions& options,
                       arcmap::DialogModel& dialog) {
-  if (options.number_option->count() > 0) {
-    dialog.SetText(selection::kSelectionTextBox, options.number);
-  }
+  SetTextIfGiven(dialog, options.number_option, selection::kSelectionTextBox,
+                 options.number);
   dialog.Click(selection::kSaveButton);
 }
 
@@ -39,12 +38,10 @@ void AddSelectionCommand(CommandLine& cli) {
       "save selection: the selected features of the first selected layer, "
       "handed to Morvane as a numbered selection",
       [&cli, options] {
-        return RunAction(
-            cli.options(), arcmap::kProgIdExtInsertSelection,
-            [options](ActionContext& session) {
-              FillAndPressSave(
-                  *options, session.ItemAs<arcmap::IDialogCommand>()->Dialog());
-            });
+        return RunDialogAction(cli.options(), arcmap::kProgIdExtInsertSelection,
+                               [options](arcmap::DialogModel& dialog) {
+                                 FillAndPressSave(*options, dialog);
+                               });
       });
   options->number_option = command->add_option(
       "--number", options->number,
