@@ -5,57 +5,20 @@
 #include "platform/text.h"
 
 namespace quarvik::platform::internal {
-namespace {
-
-bool IsBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r' ||
-         c == '\n';
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-bool IsValidUtf8(std::string_view s) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
-  const auto length = static_cast<int32_t>(s.size());
-  int32_t i = 0;
-  while (i < length) {
-    UChar32 c = 0;
-    U8_NEXT(bytes, i, length, c);
-    if (c < 0) return false;
-  }
-  return true;
-}
-
-std::string DecodeProfile(std::string_view bytes) {
-  if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
-    return Utf16LeToUtf8(bytes.substr(2));
-  }
-  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-    return std::string(bytes.substr(3));
-  }
-  if (IsValidUtf8(bytes)) return std::string(bytes);
-  return Cp1252ToUtf8(bytes);
-}
-
-}  // namespace
 
 std::optional<std::string> FindProfileValue(std::string_view bytes,
                                             std::string_view section,
                                             std::string_view key) {
-  const std::string text = DecodeProfile(bytes);
-  const std::string wanted_section = CaseFoldUtf8(Trim(section));
-  const std::string wanted_key = CaseFoldUtf8(Trim(key));
+  const std::string text = DecodeTextFile(bytes);
+  const std::string wanted_section = CaseFoldUtf8(TrimBlanks(section));
+  const std::string wanted_key = CaseFoldUtf8(TrimBlanks(key));
   bool in_section = false;
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find_first_of("\r\n", start);
     if (end == std::string::npos) end = text.size();
     const std::string_view line =
-        Trim(std::string_view(text).substr(start, end - start));
+        TrimBlanks(std::string_view(text).substr(start, end - start));
     start = end + 1;
     if (line.empty() || line.front() == ';') continue;
     if (line.front() == '[') {
@@ -63,14 +26,15 @@ std::optional<std::string> FindProfileValue(std::string_view bytes,
       const std::string_view name = line.substr(
           1,
           close == std::string_view::npos ? std::string_view::npos : close - 1);
-      in_section = CaseFoldUtf8(Trim(name)) == wanted_section;
+      in_section = CaseFoldUtf8(TrimBlanks(name)) == wanted_section;
       continue;
     }
     if (!in_section) continue;
     const size_t equals = line.find('=');
     if (equals == std::string_view::npos) continue;
-    if (CaseFoldUtf8(Trim(line.substr(0, equals))) != wanted_key) continue;
-    std::string_view value = Trim(line.substr(equals + 1));
+    if (CaseFoldUtf8(TrimBlanks(line.substr(0, equals))) != wanted_key)
+      continue;
+    std::string_view value = TrimBlanks(line.substr(equals + 1));
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
         value.back() == value.front()) {
       value = value.substr(1, value.size() - 2);
@@ -103,7 +67,7 @@ std::string ProfileString(const std::optional<std::string>& value,
 
 int32_t ProfileInt(const std::optional<std::string>& value, int32_t fallback) {
   if (!value) return fallback;
-  std::string_view s = Trim(*value);
+  std::string_view s = TrimBlanks(*value);
   bool negative = false;
   if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
     negative = s.front() == '-';

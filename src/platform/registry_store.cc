@@ -1,7 +1,6 @@
 #include "platform/registry_store.h"
 
 #include <sys/stat.h>
-#include <unicode/utf8.h>
 
 #include <array>
 #include <cerrno>
@@ -35,7 +34,6 @@ constexpr std::array<RootName, 6> kRoots = {{
     {"HKEY_DYN_DATA", kHkeyDynData},
 }};
 
-enum class Encoding { kUtf16Le, kUtf8Bom, kUtf8, kCp1252 };
 enum class Format { kVersion5, kRegedit4 };
 
 struct Line {
@@ -64,12 +62,6 @@ struct Block {
 bool IsBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' ||
          c == '\f';
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
 }
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
@@ -181,7 +173,7 @@ std::optional<std::string> ParseQuoted(std::string_view s, size_t* pos) {
 bool ParseValue(const std::vector<Line>& lines, size_t j, Format format,
                 ValueEntry* out, size_t* consumed) {
   *consumed = 1;
-  const std::string_view s = Trim(lines[j].text);
+  const std::string_view s = TrimBlanks(lines[j].text);
   if (s.empty() || s.front() == ';') return false;
   size_t pos = 0;
   std::string name;
@@ -206,7 +198,7 @@ bool ParseValue(const std::vector<Line>& lines, size_t j, Format format,
   if (!rest.empty() && rest.front() == '"') {
     size_t end = 0;
     std::optional<std::string> text = ParseQuoted(rest, &end);
-    if (!text || !Trim(rest.substr(end)).empty()) return false;
+    if (!text || !TrimBlanks(rest.substr(end)).empty()) return false;
     out->type = kRegSz;
     out->data = TextToStored(*text + '\0', format);
     return true;
@@ -216,7 +208,7 @@ bool ParseValue(const std::vector<Line>& lines, size_t j, Format format,
     return true;
   }
   if (StartsWithNoCase(rest, "dword:")) {
-    const std::optional<uint32_t> v = ParseHex(Trim(rest.substr(6)), 8);
+    const std::optional<uint32_t> v = ParseHex(TrimBlanks(rest.substr(6)), 8);
     if (!v) return false;
     out->type = kRegDword;
     out->data.clear();
@@ -232,7 +224,7 @@ bool ParseValue(const std::vector<Line>& lines, size_t j, Format format,
   while (!joined.empty() && joined.back() == '\\' && k + 1 < lines.size()) {
     joined.pop_back();
     ++k;
-    joined.append(Trim(lines[k].text));
+    joined.append(TrimBlanks(lines[k].text));
   }
   *consumed = k - j + 1;
   std::string_view h(joined);
@@ -241,7 +233,8 @@ bool ParseValue(const std::vector<Line>& lines, size_t j, Format format,
   if (!h.empty() && h.front() == '(') {
     const size_t close = h.find(')');
     if (close == std::string_view::npos) return false;
-    const std::optional<uint32_t> t = ParseHex(Trim(h.substr(1, close - 1)), 8);
+    const std::optional<uint32_t> t =
+        ParseHex(TrimBlanks(h.substr(1, close - 1)), 8);
     if (!t) return false;
     type = *t;
     h.remove_prefix(close + 1);
@@ -251,7 +244,7 @@ bool ParseValue(const std::vector<Line>& lines, size_t j, Format format,
   std::string bytes;
   while (!h.empty()) {
     const size_t comma = h.find(',');
-    const std::string_view token = Trim(h.substr(0, comma));
+    const std::string_view token = TrimBlanks(h.substr(0, comma));
     if (!token.empty()) {
       const std::optional<uint32_t> b = ParseHex(token, 2);
       if (!b) return false;
@@ -271,7 +264,7 @@ void ParseBlock(Block* block, Format format) {
   block->valid = false;
   block->deletion = false;
   block->values.clear();
-  const std::string_view head = Trim(block->lines.front().text);
+  const std::string_view head = TrimBlanks(block->lines.front().text);
   if (head.size() < 2 || head.front() != '[' || head.back() != ']') return;
   std::string_view path = head.substr(1, head.size() - 2);
   if (!path.empty() && path.front() == '-') {
@@ -302,49 +295,6 @@ void ParseBlock(Block* block, Format format) {
     }
     j += consumed;
   }
-}
-
-bool IsValidUtf8(std::string_view s) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
-  const auto length = static_cast<int32_t>(s.size());
-  int32_t i = 0;
-  while (i < length) {
-    UChar32 c = 0;
-    U8_NEXT(bytes, i, length, c);
-    if (c < 0) return false;
-  }
-  return true;
-}
-
-std::string Decode(std::string_view bytes, Encoding* encoding) {
-  if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
-    *encoding = Encoding::kUtf16Le;
-    return Utf16LeToUtf8(bytes.substr(2));
-  }
-  if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-    *encoding = Encoding::kUtf8Bom;
-    return std::string(bytes.substr(3));
-  }
-  if (IsValidUtf8(bytes)) {
-    *encoding = Encoding::kUtf8;
-    return std::string(bytes);
-  }
-  *encoding = Encoding::kCp1252;
-  return Cp1252ToUtf8(bytes);
-}
-
-std::string Encode(const std::string& text, Encoding encoding) {
-  switch (encoding) {
-    case Encoding::kUtf16Le:
-      return "\xFF\xFE" + Utf8ToUtf16Le(text);
-    case Encoding::kUtf8Bom:
-      return "\xEF\xBB\xBF" + text;
-    case Encoding::kUtf8:
-      return text;
-    case Encoding::kCp1252:
-      return Utf8ToCp1252(text);
-  }
-  return text;
 }
 
 std::vector<Line> SplitLines(const std::string& text) {
@@ -443,7 +393,7 @@ std::vector<Line> ValueLines(std::string_view name, uint32_t type,
 struct RegistryStore::Document {
   bool is_export = true;
   Format format = Format::kVersion5;
-  Encoding encoding = Encoding::kUtf16Le;
+  TextFileEncoding encoding = TextFileEncoding::kUtf16Le;
   std::string eol = "\r\n";
   std::vector<Line> preamble;  // the header line and what precedes the keys
   std::vector<Block> blocks;
@@ -456,11 +406,11 @@ struct RegistryStore::Document {
 
   static std::unique_ptr<Document> Parse(std::string_view bytes) {
     auto doc = std::make_unique<Document>();
-    const std::string text = Decode(bytes, &doc->encoding);
+    const std::string text = DecodeTextFile(bytes, &doc->encoding);
     std::vector<Line> lines = SplitLines(text);
     doc->is_export = false;
     for (const Line& line : lines) {
-      const std::string_view t = Trim(line.text);
+      const std::string_view t = TrimBlanks(line.text);
       if (t.empty()) continue;
       if (t == kVersion5Header) {
         doc->is_export = true;
@@ -479,7 +429,7 @@ struct RegistryStore::Document {
       }
     }
     for (Line& line : lines) {
-      const std::string_view t = Trim(line.text);
+      const std::string_view t = TrimBlanks(line.text);
       if (!t.empty() && t.front() == '[') {
         doc->blocks.emplace_back();
       }
@@ -511,7 +461,7 @@ struct RegistryStore::Document {
       put(block.lead);
       put(block.lines);
     }
-    return Encode(text, encoding);
+    return EncodeTextFile(text, encoding);
   }
 
   const Line* LastLine() const {
@@ -570,7 +520,7 @@ struct RegistryStore::Document {
     const Line* last = LastLine();
     if (last != nullptr && last->eol.empty()) {
       block.lead = {{"", eol}, {"", eol}};
-    } else if (last != nullptr && !Trim(last->text).empty()) {
+    } else if (last != nullptr && !TrimBlanks(last->text).empty()) {
       block.lead = {{"", eol}};
     }
     std::string head = "[" + std::string(RootNameOf(root));
@@ -599,7 +549,7 @@ struct RegistryStore::Document {
                     lines.begin(), lines.end());
     } else {
       size_t at = target.size();
-      while (at > 1 && Trim(target[at - 1].text).empty()) --at;
+      while (at > 1 && TrimBlanks(target[at - 1].text).empty()) --at;
       if (target[at - 1].eol.empty()) {
         target[at - 1].eol = eol;
         lines.back().eol.clear();
@@ -610,6 +560,16 @@ struct RegistryStore::Document {
     ParseBlock(block, format);
   }
 };
+
+RegistryStore::FileStamp RegistryStore::FileStamp::Of(const struct stat& st) {
+  FileStamp stamp;
+  stamp.dev = st.st_dev;
+  stamp.ino = st.st_ino;
+  stamp.size = st.st_size;
+  stamp.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
+                   st.st_mtim.tv_nsec;
+  return stamp;
+}
 
 RegistryStore::RegistryStore(std::string native_path)
     : path_(std::move(native_path)), doc_(Document::NewEmpty()) {
@@ -646,12 +606,7 @@ void RegistryStore::Refresh() {
     loaded_ = true;
     return;
   }
-  FileStamp stamp;
-  stamp.dev = st.st_dev;
-  stamp.ino = st.st_ino;
-  stamp.size = st.st_size;
-  stamp.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
-                   st.st_mtim.tv_nsec;
+  const FileStamp stamp = FileStamp::Of(st);
   if (loaded_ && state_ != StoreFileState::kUnreadable && stamp == stamp_) {
     return;
   }
@@ -689,19 +644,37 @@ bool RegistryStore::Resolve(RegKey root, std::string_view sub_key,
   return true;
 }
 
-int32_t RegistryStore::Open(RegKey root, std::string_view sub_key,
-                            RegKey* result) {
-  std::lock_guard lock(mutex_);
+int32_t RegistryStore::Begin(RegKey root, std::string_view sub_key,
+                             Access access, KeyRef* ref) {
   Refresh();
-  KeyRef ref;
-  if (!Resolve(root, sub_key, &ref)) return kErrorInvalidHandle;
+  if (!Resolve(root, sub_key, ref)) return kErrorInvalidHandle;
   if (state_ == StoreFileState::kUnreadable) return kErrorAccessDenied;
-  if (!doc_->Lookup(FoldedPath(ref.root, ref.parts), nullptr, nullptr)) {
-    return kErrorFileNotFound;
+  // A file of another kind reads as empty but is never written over.
+  if (access == Access::kWrite &&
+      state_ == StoreFileState::kNotRegistryExport) {
+    return kErrorAccessDenied;
   }
+  return kErrorSuccess;
+}
+
+RegKey RegistryStore::NewHandle(KeyRef ref) {
   const RegKey handle = next_handle_;
   next_handle_ += 4;
   handles_[handle] = std::move(ref);
+  return handle;
+}
+
+int32_t RegistryStore::Open(RegKey root, std::string_view sub_key,
+                            RegKey* result) {
+  std::lock_guard lock(mutex_);
+  KeyRef ref;
+  if (const int32_t status = Begin(root, sub_key, Access::kRead, &ref)) {
+    return status;
+  }
+  if (!doc_->Lookup(FoldedPath(ref.root, ref.parts), nullptr, nullptr)) {
+    return kErrorFileNotFound;
+  }
+  const RegKey handle = NewHandle(std::move(ref));
   if (result != nullptr) *result = handle;
   return kErrorSuccess;
 }
@@ -709,10 +682,10 @@ int32_t RegistryStore::Open(RegKey root, std::string_view sub_key,
 int32_t RegistryStore::Query(RegKey key, std::string_view value_name,
                              uint32_t* type, uint8_t* data, uint32_t* size) {
   std::lock_guard lock(mutex_);
-  Refresh();
   KeyRef ref;
-  if (!Resolve(key, {}, &ref)) return kErrorInvalidHandle;
-  if (state_ == StoreFileState::kUnreadable) return kErrorAccessDenied;
+  if (const int32_t status = Begin(key, {}, Access::kRead, &ref)) {
+    return status;
+  }
   const std::string folded_name = CaseFoldUtf8(value_name);
   const ValueEntry* value = nullptr;
   if (!doc_->Lookup(FoldedPath(ref.root, ref.parts), &folded_name, &value) ||
@@ -744,12 +717,9 @@ int32_t RegistryStore::Close(RegKey key) {
 int32_t RegistryStore::Create(RegKey root, std::string_view sub_key,
                               RegKey* result) {
   std::lock_guard lock(mutex_);
-  Refresh();
   KeyRef ref;
-  if (!Resolve(root, sub_key, &ref)) return kErrorInvalidHandle;
-  if (state_ == StoreFileState::kUnreadable ||
-      state_ == StoreFileState::kNotRegistryExport) {
-    return kErrorAccessDenied;
+  if (const int32_t status = Begin(root, sub_key, Access::kWrite, &ref)) {
+    return status;
   }
   if (!doc_->Lookup(FoldedPath(ref.root, ref.parts), nullptr, nullptr)) {
     auto before = std::make_unique<Document>(*doc_);
@@ -758,9 +728,7 @@ int32_t RegistryStore::Create(RegKey root, std::string_view sub_key,
       return status;
     }
   }
-  const RegKey handle = next_handle_;
-  next_handle_ += 4;
-  handles_[handle] = std::move(ref);
+  const RegKey handle = NewHandle(std::move(ref));
   if (result != nullptr) *result = handle;
   return kErrorSuccess;
 }
@@ -768,12 +736,9 @@ int32_t RegistryStore::Create(RegKey root, std::string_view sub_key,
 int32_t RegistryStore::Set(RegKey key, std::string_view value_name,
                            uint32_t type, std::string_view data) {
   std::lock_guard lock(mutex_);
-  Refresh();
   KeyRef ref;
-  if (!Resolve(key, {}, &ref)) return kErrorInvalidHandle;
-  if (state_ == StoreFileState::kUnreadable ||
-      state_ == StoreFileState::kNotRegistryExport) {
-    return kErrorAccessDenied;
+  if (const int32_t status = Begin(key, {}, Access::kWrite, &ref)) {
+    return status;
   }
   const std::string folded = FoldedPath(ref.root, ref.parts);
   if (!doc_->Lookup(folded, nullptr, nullptr)) return kErrorFileNotFound;
@@ -787,12 +752,9 @@ int32_t RegistryStore::Set(RegKey key, std::string_view value_name,
 
 int32_t RegistryStore::DeleteTree(RegKey root, std::string_view sub_key) {
   std::lock_guard lock(mutex_);
-  Refresh();
   KeyRef ref;
-  if (!Resolve(root, sub_key, &ref)) return kErrorInvalidHandle;
-  if (state_ == StoreFileState::kUnreadable ||
-      state_ == StoreFileState::kNotRegistryExport) {
-    return kErrorAccessDenied;
+  if (const int32_t status = Begin(root, sub_key, Access::kWrite, &ref)) {
+    return status;
   }
   const std::string folded = FoldedPath(ref.root, ref.parts);
   if (!doc_->Lookup(folded, nullptr, nullptr)) return kErrorFileNotFound;
@@ -821,13 +783,7 @@ int32_t RegistryStore::Save(std::unique_ptr<Document> before) {
     }
   }
   struct stat st {};
-  if (::stat(path_.c_str(), &st) == 0) {
-    stamp_.dev = st.st_dev;
-    stamp_.ino = st.st_ino;
-    stamp_.size = st.st_size;
-    stamp_.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
-                      st.st_mtim.tv_nsec;
-  }
+  if (::stat(path_.c_str(), &st) == 0) stamp_ = FileStamp::Of(st);
   state_ = StoreFileState::kRegistryExport;
   return kErrorSuccess;
 }

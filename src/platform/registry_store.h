@@ -6,6 +6,7 @@
 #ifndef QUARVIK_PLATFORM_REGISTRY_STORE_H_
 #define QUARVIK_PLATFORM_REGISTRY_STORE_H_
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -49,8 +50,18 @@ class RegistryStore {
     std::vector<std::string> parts;  // as the caller spelled them
   };
 
+  enum class Access { kRead, kWrite };
+
   // Reads the file again when it changed since it was last read.
   void Refresh();
+  // What every call but Close does first: Refresh, then resolve `root` and
+  // `sub_key` into *ref. 0, or the status to answer: 6 for an unknown
+  // handle, 5 for a store that cannot be read or, for writing, one that is
+  // not a registry export.
+  int32_t Begin(RegKey root, std::string_view sub_key, Access access,
+                KeyRef* ref);
+  // A new handle for the key `ref` names.
+  RegKey NewHandle(KeyRef ref);
   // The key `root` (a predefined key or an open handle) and `sub_key` name.
   bool Resolve(RegKey root, std::string_view sub_key, KeyRef* ref) const;
   // Writes the document; restores `before` and answers an error on failure.
@@ -65,6 +76,7 @@ class RegistryStore {
     ino_t ino = 0;
     off_t size = -1;
     int64_t mtime_ns = -1;
+    static FileStamp Of(const struct stat& st);
     bool operator==(const FileStamp&) const = default;
   };
   FileStamp stamp_;

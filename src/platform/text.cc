@@ -212,4 +212,59 @@ std::string CaseFoldUtf8(std::string_view utf8) {
   return out;
 }
 
+bool IsValidUtf8(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  int32_t i = 0;
+  while (i < length) {
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0) return false;
+  }
+  return true;
+}
+
+std::string DecodeTextFile(std::string_view bytes, TextFileEncoding* encoding) {
+  TextFileEncoding found = TextFileEncoding::kCp1252;
+  std::string text;
+  if (bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE') {
+    found = TextFileEncoding::kUtf16Le;
+    text = Utf16LeToUtf8(bytes.substr(2));
+  } else if (bytes.substr(0, 3) == "\xEF\xBB\xBF") {
+    found = TextFileEncoding::kUtf8Bom;
+    text = bytes.substr(3);
+  } else if (IsValidUtf8(bytes)) {
+    found = TextFileEncoding::kUtf8;
+    text = bytes;
+  } else {
+    text = Cp1252ToUtf8(bytes);
+  }
+  if (encoding != nullptr) *encoding = found;
+  return text;
+}
+
+std::string EncodeTextFile(std::string_view utf8, TextFileEncoding encoding) {
+  switch (encoding) {
+    case TextFileEncoding::kUtf16Le:
+      return "\xFF\xFE" + Utf8ToUtf16Le(utf8);
+    case TextFileEncoding::kUtf8Bom:
+      return "\xEF\xBB\xBF" + std::string(utf8);
+    case TextFileEncoding::kUtf8:
+      return std::string(utf8);
+    case TextFileEncoding::kCp1252:
+      return Utf8ToCp1252(utf8);
+  }
+  return std::string(utf8);
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+  auto blank = [](char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' ||
+           c == '\f';
+  };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
 }  // namespace quarvik::platform

@@ -31,6 +31,24 @@ std::string Utf16LeToUtf8(std::string_view bytes);
 // valid UTF-8 becomes U+FFFD.
 std::string Utf8ToUtf16Le(std::string_view utf8);
 
+// How the bytes of a text file (a settings store, a profile file) are
+// encoded: UTF-16LE after its byte-order mark, UTF-8 after its byte-order
+// mark, UTF-8 without one, or else Windows-1252.
+enum class TextFileEncoding { kUtf16Le, kUtf8Bom, kUtf8, kCp1252 };
+
+// The bytes of a text file as UTF-8; sets *encoding (when given) to how they
+// were encoded.
+std::string DecodeTextFile(std::string_view bytes,
+                           TextFileEncoding* encoding = nullptr);
+// UTF-8 text as the bytes of a file in `encoding`, byte-order mark included.
+std::string EncodeTextFile(std::string_view utf8, TextFileEncoding encoding);
+
+// True when every byte sequence of `text` is well-formed UTF-8.
+bool IsValidUtf8(std::string_view text);
+
+// `text` without the blanks (space, tab, CR, LF, VT, FF) around it.
+std::string_view TrimBlanks(std::string_view text);
+
 // Unicode simple case folding of UTF-8 text, for names matched without regard
 // to case (registry keys and values, profile sections and keys). Invalid
 // UTF-8 bytes are kept as they are.

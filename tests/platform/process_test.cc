@@ -10,12 +10,14 @@
 #include <thread>
 
 #include "platform/error.h"
+#include "platform/error_of.h"
 #include "platform/posix_env.h"
 #include "support/temp_dir.h"
 
 namespace quarvik::platform {
 namespace {
 
+using quarvik::testing::ErrorOf;
 using quarvik::testing::TempDir;
 
 // Waits (without any claim on the time taken) until the file has content.
@@ -29,13 +31,7 @@ std::string WaitForFile(const std::string& path) {
 }
 
 int32_t StartError(Env& env, const std::string& program) {
-  try {
-    env.StartProcess(program, "F6");
-  } catch (const RuntimeError& e) {
-    EXPECT_EQ(e.description(), ErrorDescription(e.number()));
-    return e.number();
-  }
-  return 0;
+  return ErrorOf([&] { env.StartProcess(program, "F6"); });
 }
 
 TEST(PlatformProcess, OneArgumentNoShellDetachedNoZombie) {

@@ -11,22 +11,14 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/error_of.h"
 #include "support/temp_dir.h"
 
 namespace quarvik::platform {
 namespace {
 
+using quarvik::testing::ErrorOf;
 using quarvik::testing::TempDir;
-
-int32_t ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RuntimeError& e) {
-    EXPECT_EQ(e.description(), ErrorDescription(e.number()));
-    return e.number();
-  }
-  return 0;
-}
 
 TEST(PlatformTestEnv, NthCallFailsOnceOrSticky) {
   TempDir dir;

@@ -3,13 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "platform/error.h"
+#include "platform/error_of.h"
 
 namespace quarvik::platform {
 namespace {
+
+using quarvik::testing::ErrorOf;
 
 RegionalSettings Point() {
   RegionalSettings s;
@@ -25,16 +27,6 @@ RegionalSettings Comma() {
   s.short_date_pattern = "dd-MM-y";
   s.time_pattern = "HH.mm.ss";
   return s;
-}
-
-int32_t ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const RuntimeError& e) {
-    EXPECT_EQ(e.description(), ErrorDescription(e.number()));
-    return e.number();
-  }
-  return 0;
 }
 
 TEST(PlatformErrorCatalogue, DescriptionsAndUnknownNumber) {
