@@ -77,6 +77,29 @@ TEST(PlatformUtf16Le, BothDirections) {
   EXPECT_EQ(Utf16LeToUtf8(""), "");
 }
 
+TEST(PlatformTextFile, EncodingFoundAndKeptOnTheWayBack) {
+  const struct {
+    std::string bytes;
+    TextFileEncoding encoding;
+    std::string text;
+  } cases[] = {
+      {"\xFF\xFE" + std::string("[\0\xE6\0]\0", 6), TextFileEncoding::kUtf16Le,
+       "[æ]"},
+      {"\xEF\xBB\xBF[æ]", TextFileEncoding::kUtf8Bom, "[æ]"},
+      {"[æ]", TextFileEncoding::kUtf8, "[æ]"},
+      {"", TextFileEncoding::kUtf8, ""},
+      {"[\xE6]", TextFileEncoding::kCp1252, "[æ]"},
+      // Too short for a byte-order mark: one Windows-1252 letter.
+      {"\xEF", TextFileEncoding::kCp1252, "ï"},
+  };
+  for (const auto& c : cases) {
+    TextFileEncoding encoding = TextFileEncoding::kUtf8;
+    EXPECT_EQ(DecodeTextFile(c.bytes, &encoding), c.text) << c.bytes;
+    EXPECT_EQ(encoding, c.encoding) << c.bytes;
+    EXPECT_EQ(EncodeTextFile(c.text, c.encoding), c.bytes) << c.bytes;
+  }
+}
+
 TEST(PlatformCaseFold, NamesMatchWithoutCase) {
   EXPECT_EQ(CaseFoldUtf8("SOFTWARE\\Quarvik2005"),
             CaseFoldUtf8("software\\QUARVIK2005"));
