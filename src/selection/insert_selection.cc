@@ -15,28 +15,31 @@
 namespace quarvik::selection {
 namespace {
 
-// Layers are counted with a 16-bit counter; a map with more top-level layers
-// than it can count ends the export on its error path.
-void CheckLayerCounter(int32_t layer_count) {
-  if (layer_count - 1 > std::numeric_limits<int16_t>::max()) {
-    throw platform::RuntimeError::FromCatalogue(platform::kOverflow);
-  }
+[[noreturn]] void RaiseOverflow() {
+  throw platform::RuntimeError::FromCatalogue(platform::kOverflow);
 }
 
-// The first top-level layer that is valid, is a feature layer keeping a
-// feature selection and has at least one selected feature; empty when there
-// is none.
+// A top-level layer the export takes: valid, a feature layer keeping a
+// feature selection, with at least one selected feature. A table without
+// geometry keeps a selection too but is no feature layer.
+bool IsExportable(const std::shared_ptr<arcmap::ILayer>& layer) {
+  if (!layer || !layer->Valid()) return false;
+  if (!arcmap::TryQueryHost<arcmap::IFeatureLayer>(layer)) return false;
+  const auto selection = arcmap::TryQueryHost<arcmap::IFeatureSelection>(layer);
+  return selection && selection->SelectionSet()->Count() > 0;
+}
+
+// The first exportable top-level layer; empty when there is none. Layers are
+// walked with a 16-bit counter: a map with more top-level layers than it can
+// hold raises the overflow error before the first layer, and a walk that
+// goes on past the 32768th layer raises it there.
 std::shared_ptr<arcmap::ILayer> FindExportedLayer(const arcmap::IMap& map) {
-  const int32_t layer_count = map.LayerCount();
-  CheckLayerCounter(layer_count);
-  for (int32_t i = 0; i < layer_count; ++i) {
+  const int64_t last = static_cast<int64_t>(map.LayerCount()) - 1;
+  if (last > std::numeric_limits<int16_t>::max()) RaiseOverflow();
+  for (int32_t i = 0; i <= last; ++i) {
     auto layer = map.Layer(i);
-    if (!layer || !layer->Valid()) continue;
-    // A feature layer that keeps a feature selection: a table without
-    // geometry keeps a selection too but is no feature layer.
-    if (!arcmap::TryQueryHost<arcmap::IFeatureLayer>(layer)) continue;
-    auto selection = arcmap::TryQueryHost<arcmap::IFeatureSelection>(layer);
-    if (selection && selection->SelectionSet()->Count() > 0) return layer;
+    if (IsExportable(layer)) return layer;
+    if (i == std::numeric_limits<int16_t>::max()) RaiseOverflow();
   }
   return nullptr;
 }

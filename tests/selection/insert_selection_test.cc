@@ -7,7 +7,10 @@
 #include <ogrsf_frmts.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/test_env.h"
@@ -186,6 +189,11 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"ComWithoutJobFallsToLocNo",
                    R"({"com": "C", "bor": "B", "loc": "L1", "no": 7})",
                    R"( <SelectedItems SelectionId="900" loc="L1" no="7"/>)"},
+        RecordCase{"JobAndBorWithoutComFallToBoreholeNo",
+                   R"({"job": "J", "bor": "B", "boreholeno": "H"})",
+                   R"( <SelectedItems SelectionId="900" boreholeno="H"/>)"},
+        RecordCase{"NoWithoutLocFallsToPlantId", R"({"no": 5, "plantid": 9})",
+                   R"( <SelectedItems SelectionId="900" plantid="9"/>)"},
         RecordCase{"LocNo", R"({"no": 3, "loc": "L1"})",
                    R"( <SelectedItems SelectionId="900" loc="L1" no="3"/>)"},
         RecordCase{"LocWithBoreholeNo",
@@ -296,64 +304,58 @@ TEST_F(SelectionExportTest, PageLayoutKeepsTheDialogOpenWithItsText) {
   ExpectNothingHandedOff();
 }
 
-TEST_F(SelectionExportTest, NothingSelected) {
-  WritePointLayer("data/borings.geojson", {R"({"bor": "B1"})"});
-  LoadMap(MapJson(
-      R"({"name": "Borings", "source": "data/borings.geojson", "selection": []})"));
-  Save();
-  EXPECT_EQ(env_.messages(),
-            std::vector<std::string>{
-                "Please select a Boring, Location or Water Works"});
-  EXPECT_FALSE(dialog_.Loaded());
-  ExpectNothingHandedOff();
-}
-
-// Maps whose only selected features lie where the export does not look.
-struct NoLayerCase {
+// Maps whose selected features the export does not take: the message shown,
+// and the dialog closed with nothing handed off.
+struct NotExportedCase {
   const char* name;
   const char* layers;
+  const char* message;
 };
 
-class SelectionNoLayerTest : public SelectionExportTest,
-                             public ::testing::WithParamInterface<NoLayerCase> {
-};
+class SelectionNotExportedTest
+    : public SelectionExportTest,
+      public ::testing::WithParamInterface<NotExportedCase> {};
 
-TEST_P(SelectionNoLayerTest, CouldNotFindSelection) {
+TEST_P(SelectionNotExportedTest, MessageAndNothingHandedOff) {
   WritePointLayer("data/borings.geojson", {R"({"bor": "B1"})"});
   LoadMap(MapJson(GetParam().layers));
   Save();
-  EXPECT_EQ(env_.messages(),
-            std::vector<std::string>{"Could not find selection"});
+  EXPECT_EQ(env_.messages(), std::vector<std::string>{GetParam().message});
   EXPECT_FALSE(dialog_.Loaded());
   ExpectNothingHandedOff();
 }
 
+constexpr const char* kSelectSomething =
+    "Please select a Boring, Location or Water Works";
+constexpr const char* kCouldNotFind = "Could not find selection";
+
 INSTANTIATE_TEST_SUITE_P(
-    Maps, SelectionNoLayerTest,
+    Maps, SelectionNotExportedTest,
     ::testing::Values(
-        NoLayerCase{
+        NotExportedCase{
+            "NothingSelected",
+            R"({"name": "Borings", "source": "data/borings.geojson", "selection": []})",
+            kSelectSomething},
+        // A layer that is not valid has no selection: it counts nowhere.
+        NotExportedCase{
+            "SelectionOnABrokenLayerCountsNowhere",
+            R"({"name": "Broken", "source": "data/missing.geojson", "selection": [1]})",
+            kSelectSomething},
+        NotExportedCase{
             "OnlyInsideAGroupLayer",
             R"({"name": "Unselected", "source": "data/borings.geojson", "selection": []},)"
             R"({"name": "Group", "layers": [)"
-            R"(  {"name": "Inner", "source": "data/borings.geojson", "selection": [1]}]})"},
-        NoLayerCase{
+            R"(  {"name": "Inner", "source": "data/borings.geojson", "selection": [1]}]})",
+            kCouldNotFind},
+        NotExportedCase{
             "BrokenLayerBeforeAGroupLayer",
             R"({"name": "Broken", "source": "data/missing.geojson", "selection": [1]},)"
             R"({"name": "Group", "layers": [)"
-            R"(  {"name": "Inner", "source": "data/borings.geojson", "selection": [1]}]})"}),
-    [](const ::testing::TestParamInfo<NoLayerCase>& info) {
+            R"(  {"name": "Inner", "source": "data/borings.geojson", "selection": [1]}]})",
+            kCouldNotFind}),
+    [](const ::testing::TestParamInfo<NotExportedCase>& info) {
       return std::string(info.param.name);
     });
-
-TEST_F(SelectionExportTest, SelectionOnABrokenLayerCountsNowhere) {
-  LoadMap(MapJson(
-      R"({"name": "Broken", "source": "data/missing.geojson", "selection": [1]})"));
-  Save();
-  EXPECT_EQ(env_.messages(),
-            std::vector<std::string>{
-                "Please select a Boring, Location or Water Works"});
-  ExpectNothingHandedOff();
-}
 
 TEST_F(SelectionExportTest, OnlyTheFirstSelectedTopLevelLayerIsExported) {
   WritePointLayer("data/borings.geojson",
@@ -377,6 +379,152 @@ TEST_F(SelectionExportTest, OnlyTheFirstSelectedTopLevelLayerIsExported) {
            R"( <SelectedItems SelectionId="900" com="C3" job="J3" bor="B3"/>)"}));
   ExpectHandedOff();
 }
+
+// A map of `count` top-level layers: `exported` at `exported_index`,
+// `filler` everywhere else. Counts the layers asked for.
+class CrowdedMap : public arcmap::IMap {
+ public:
+  CrowdedMap(int32_t count, std::shared_ptr<arcmap::ILayer> filler,
+             int32_t exported_index, std::shared_ptr<arcmap::ILayer> exported)
+      : count_(count),
+        filler_(std::move(filler)),
+        exported_index_(exported_index),
+        exported_(std::move(exported)) {}
+
+  std::string Name() const override { return "Crowded"; }
+  int32_t LayerCount() const override { return count_; }
+  std::shared_ptr<arcmap::ILayer> Layer(int32_t index) const override {
+    ++asked_;
+    return index == exported_index_ ? exported_ : filler_;
+  }
+  int32_t SelectionCount() const override { return 1; }
+  void SelectByShape(std::shared_ptr<arcmap::IGeometry>,
+                     const arcmap::ISelectionEnvironment&, bool) override {
+    ADD_FAILURE() << "the export selected by shape";
+  }
+
+  int32_t asked() const { return asked_; }
+
+ private:
+  int32_t count_;
+  std::shared_ptr<arcmap::ILayer> filler_;
+  int32_t exported_index_;
+  std::shared_ptr<arcmap::ILayer> exported_;
+  mutable int32_t asked_ = 0;
+};
+
+class MapView : public arcmap::IActiveView {
+ public:
+  arcmap::Envelope Extent() const override { return {0, 0, 100, 100}; }
+  void Refresh() override {}
+  bool IsMap() const override { return true; }
+};
+
+class CrowdedDocument : public arcmap::IMxDocument {
+ public:
+  explicit CrowdedDocument(std::shared_ptr<arcmap::IMap> map)
+      : map_(std::move(map)) {}
+  std::shared_ptr<arcmap::IMap> FocusMap() const override { return map_; }
+  std::shared_ptr<arcmap::IActiveView> ActiveView() const override {
+    return view_;
+  }
+
+ private:
+  std::shared_ptr<arcmap::IMap> map_;
+  std::shared_ptr<arcmap::IActiveView> view_ = std::make_shared<MapView>();
+};
+
+// The session's application with `document` as its current document.
+class ApplicationWithDocument : public arcmap::IApplication {
+ public:
+  ApplicationWithDocument(std::shared_ptr<arcmap::IApplication> real,
+                          std::shared_ptr<arcmap::IHostObject> document)
+      : real_(std::move(real)), document_(std::move(document)) {}
+
+  std::shared_ptr<arcmap::IHostObject> Document() const override {
+    return document_;
+  }
+  void SetStatusMessage(int32_t pane, std::string_view text) override {
+    real_->SetStatusMessage(pane, text);
+  }
+  std::string StatusMessage(int32_t pane) const override {
+    return real_->StatusMessage(pane);
+  }
+  std::shared_ptr<arcmap::IDisplayTransformation> DisplayTransformation()
+      const override {
+    return real_->DisplayTransformation();
+  }
+  arcmap::ComPtr<arcmap::IUnknown> FindExtensionByProgId(
+      std::string_view prog_id) override {
+    return real_->FindExtensionByProgId(prog_id);
+  }
+  std::shared_ptr<arcmap::IElement> NewPolygonElement() override {
+    return real_->NewPolygonElement();
+  }
+  std::shared_ptr<arcmap::ISimpleFillSymbol> NewSimpleFillSymbol() override {
+    return real_->NewSimpleFillSymbol();
+  }
+  std::shared_ptr<arcmap::ISelectionEnvironment> NewSelectionEnvironment()
+      override {
+    return real_->NewSelectionEnvironment();
+  }
+
+ private:
+  std::shared_ptr<arcmap::IApplication> real_;
+  std::shared_ptr<arcmap::IHostObject> document_;
+};
+
+// Top-level layers are walked with a 16-bit counter.
+struct CounterCase {
+  const char* name;
+  int32_t layer_count;
+  int32_t exported_index;  // -1: no layer has a selection
+  const char* message;     // null: the exported layer is handed off
+  int32_t layers_asked;
+};
+
+class SelectionLayerCounterTest
+    : public SelectionExportTest,
+      public ::testing::WithParamInterface<CounterCase> {};
+
+TEST_P(SelectionLayerCounterTest, WalkEndsAsTheCounterAllows) {
+  const CounterCase& c = GetParam();
+  WritePointLayer("data/works.geojson", {R"({"plantid": 1})"});
+  LoadMap(MapJson(
+      R"({"name": "Unselected", "source": "data/works.geojson", "selection": []},)"
+      R"({"name": "Works", "source": "data/works.geojson", "selection": [1]})"));
+  auto map = std::make_shared<CrowdedMap>(c.layer_count, Layer(0),
+                                          c.exported_index, Layer(1));
+  dialog_.SetApplication(std::make_shared<ApplicationWithDocument>(
+      session_->Application(), std::make_shared<CrowdedDocument>(map)));
+  Save();
+  EXPECT_EQ(map->asked(), c.layers_asked);
+  EXPECT_FALSE(dialog_.Loaded());
+  if (c.message == nullptr) {
+    EXPECT_TRUE(env_.messages().empty());
+    EXPECT_EQ(
+        WorkFileBytes(),
+        SelectionDocument(
+            "900", {R"( <SelectedItems SelectionId="900" plantid="1"/>)"}));
+    ExpectHandedOff();
+  } else {
+    EXPECT_EQ(env_.messages(), std::vector<std::string>{c.message});
+    ExpectNothingHandedOff();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Maps, SelectionLayerCounterTest,
+    ::testing::Values(
+        CounterCase{"MoreLayersThanItHolds", 32769, -1, "Overflow", 0},
+        CounterCase{"WalkPastItsLastValue", 32768, -1, "Overflow", 32768},
+        CounterCase{"ExportedLayerAtItsLastValue", 32768, 32767, nullptr,
+                    32768},
+        CounterCase{"LargestWalk", 32767, -1, "Could not find selection",
+                    32767}),
+    [](const ::testing::TestParamInfo<CounterCase>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST_F(SelectionExportTest, TableWithoutGeometryIsSkipped) {
   WritePointLayer("data/works.geojson", {R"({"plantid": 1})"});
@@ -508,13 +656,15 @@ TEST_F(SelectionExportTest, SecondExportReplacesTheFirst) {
   LoadBorings();
   Save("1");
   Save("2");
-  EXPECT_EQ(
-      WorkFileBytes(),
-      SelectionDocument(
-          "2",
-          {R"( <SelectedItems SelectionId="2" com="C1" job="J1" bor="B1"/>)",
-           R"( <SelectedItems SelectionId="2" com="C2" job="J2" bor="B2"/>)"}));
-  EXPECT_EQ(env_.process_starts().size(), 2u);
+  const std::string second = SelectionDocument(
+      "2", {R"( <SelectedItems SelectionId="2" com="C1" job="J1" bor="B1"/>)",
+            R"( <SelectedItems SelectionId="2" com="C2" job="J2" bor="B2"/>)"});
+  EXPECT_EQ(WorkFileBytes(), second);
+  // The same number again: the same document, delete statement and all.
+  Save("2");
+  EXPECT_EQ(WorkFileBytes(), second);
+  EXPECT_EQ(WorkFolderEntries(), std::vector<std::string>{"Quarvik2005.shl"});
+  EXPECT_EQ(env_.process_starts().size(), 3u);
 }
 
 }  // namespace
