@@ -10,6 +10,7 @@
 #include "arcmap/interfaces.h"
 #include "component_loader.h"
 #include "host_platform.h"
+#include "json_output.h"
 #include "platform/error.h"
 
 namespace quarvik::cli {
@@ -49,7 +50,7 @@ void PrintOutcome(const GlobalOptions& options, const ActionOutcome& outcome) {
                          {"source", outcome.failure->source},
                          {"description", outcome.failure->description}};
     }
-    std::cout << object.dump() << std::endl;
+    PrintJsonLine(object);
   } else {
     // The messages were printed as they were shown.
     if (!outcome.status.empty()) {

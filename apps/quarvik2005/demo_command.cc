@@ -26,6 +26,7 @@
 #include "arcmap/interfaces.h"
 #include "command_line.h"
 #include "commands.h"
+#include "json_output.h"
 #include "section/frm_select_by_line.h"
 #include "selection/frm_insert_selection.h"
 
@@ -219,13 +220,10 @@ int RunDemo(const GlobalOptions& given) {
   setenv("QUARVIK_RECEIVER_QUIET", "1", 1);
 
   if (options.json) {
-    std::cout << nlohmann::ordered_json{{"sandbox", sandbox.folder.string()},
-                                        {"installRoot",
-                                         sandbox.install_root.string()},
-                                        {"store", sandbox.store.string()},
-                                        {"map", sandbox.map.string()}}
-                     .dump()
-              << std::endl;
+    PrintJsonLine({{"sandbox", sandbox.folder.string()},
+                   {"installRoot", sandbox.install_root.string()},
+                   {"store", sandbox.store.string()},
+                   {"map", sandbox.map.string()}});
   } else {
     std::cout << "Sandbox " << sandbox.folder.string() << "\n"
               << "  install root " << sandbox.install_root.string()
@@ -256,13 +254,9 @@ int RunDemo(const GlobalOptions& given) {
     const bool accepted = report && Accepted(*report);
     if (!accepted && status == kExitHandedOff) status = kExitMemberFailed;
     if (options.json) {
-      std::cout << nlohmann::ordered_json{{"received",
-                                           report
-                                               ? nlohmann::ordered_json(*report)
-                                               : nullptr},
-                                          {"accepted", accepted}}
-                       .dump()
-                << std::endl;
+      PrintJsonLine(
+          {{"received", report ? nlohmann::ordered_json(*report) : nullptr},
+           {"accepted", accepted}});
     } else if (report) {
       std::cout << *report;
     } else {

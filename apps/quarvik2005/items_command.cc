@@ -15,6 +15,7 @@
 #include "arcmap/interfaces.h"
 #include "commands.h"
 #include "component_loader.h"
+#include "json_output.h"
 #include "platform/error.h"
 
 namespace quarvik::cli {
@@ -115,7 +116,7 @@ void PrintBars(const GlobalOptions& options, const std::vector<Bar>& bars) {
   if (options.json) {
     nlohmann::ordered_json object = nlohmann::ordered_json::object();
     for (const Bar& bar : bars) object[bar.kind] = BarJson(bar);
-    std::cout << object.dump() << std::endl;
+    PrintJsonLine(object);
     return;
   }
   for (const Bar& bar : bars) {

@@ -10,6 +10,7 @@
 #include "commands.h"
 #include "component_loader.h"
 #include "host_platform.h"
+#include "json_output.h"
 
 namespace quarvik::cli {
 namespace {
@@ -61,11 +62,9 @@ int Report(const GlobalOptions& options, std::string_view command,
     return kExitMemberFailed;
   }
   if (options.json) {
-    std::cout << nlohmann::ordered_json{{"command", command},
-                                        {"library", library.path()},
-                                        {"store", platform.store_path()}}
-                     .dump()
-              << std::endl;
+    PrintJsonLine({{"command", command},
+                   {"library", library.path()},
+                   {"store", platform.store_path()}});
   } else {
     std::cout << command << "ed: " << library.path() << '\n'
               << "store: " << platform.store_path() << std::endl;

@@ -174,6 +174,24 @@ TEST_F(Quarvik2005Test, ItemsAreEnabledExactlyWhileTheExtensionStateIsOne) {
   }
 }
 
+TEST_F(Quarvik2005Test, JsonStaysJsonForAPathThatIsNotUtf8) {
+  // A store named in Latin-1, as a file name may be on this file system.
+  const std::string store = temp_.Sub(
+      "K\xF8"
+      "benhavn.reg");
+  for (const char* command : {"register", "unregister"}) {
+    SCOPED_TRACE(command);
+    ProgramResult result = Run({"--registry", store, "--json", command});
+    ASSERT_EQ(result.exit_status, 0) << result.err;
+    const nlohmann::json object = Json(result);
+    ASSERT_FALSE(object.is_discarded()) << result.out;
+    EXPECT_EQ(object["command"], command);
+    EXPECT_EQ(object["store"], temp_.Sub("K\xEF\xBF\xBD"
+                                         "benhavn.reg"));
+  }
+  EXPECT_TRUE(std::filesystem::exists(store));
+}
+
 TEST_F(Quarvik2005Test, RegisterCreatesAMissingStoreAndUnregisterEmptiesIt) {
   const std::string fresh = temp_.Sub("new/folder/store.reg");
   ASSERT_EQ(Run({"--registry", fresh, "register"}).exit_status, 0);
