@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/error.h"
 #include "platform/value.h"
@@ -52,18 +56,25 @@ class SelectionEnumTest : public testing::SelectionTest {
   }
 };
 
-// Runs `call` and checks that it raised the not-created error.
-void ExpectNotCreated(const std::function<void()>& call) {
+// Runs `call` and checks that it raised the error of that number, source and
+// description.
+void ExpectRaises(const std::function<void()>& call, int32_t number,
+                  std::string_view source, std::string_view description) {
   try {
     call();
     ADD_FAILURE() << "no error raised";
   } catch (const platform::RuntimeError& error) {
-    EXPECT_EQ(error.number(), -2147220991);
-    EXPECT_EQ(error.number(), static_cast<int32_t>(0x80040201u));
-    EXPECT_EQ(error.source(), "EnumFeatureClass");
-    EXPECT_EQ(error.description(),
-              "Create has not been called with a valid selection set.");
+    EXPECT_EQ(error.number(), number);
+    EXPECT_EQ(error.source(), source);
+    EXPECT_EQ(error.description(), description);
   }
+}
+
+// The not-created error: 0x80040201 as a signed 32-bit number.
+void ExpectNotCreated(const std::function<void()>& call) {
+  static_assert(static_cast<int32_t>(0x80040201u) == -2147220991);
+  ExpectRaises(call, -2147220991, "EnumFeatureClass",
+               "Create has not been called with a valid selection set.");
 }
 
 TEST_F(SelectionEnumTest, NextAndResetBeforeCreateRaiseNotCreated) {
@@ -122,6 +133,70 @@ TEST_F(SelectionEnumTest, FailedCreateKeepsTheSetAndCursorHeldBefore) {
   // ... and Reset searches the borings again, not the refused table.
   features.Reset();
   EXPECT_EQ(Name(features.Next()), "A");
+}
+
+// A host selection set in front of another: records the recycling flag of
+// each search and, once told to, fails every search with a host error.
+class WatchedSet : public arcmap::ISelectionSet {
+ public:
+  static constexpr int32_t kHostFailure = static_cast<int32_t>(0x80004005u);
+
+  explicit WatchedSet(std::shared_ptr<arcmap::ISelectionSet> real)
+      : real_(std::move(real)) {}
+
+  int32_t Count() const override { return real_->Count(); }
+  std::shared_ptr<arcmap::ICursor> Search(bool recycling) override {
+    searches_.push_back(recycling);
+    if (failing_) {
+      throw platform::RuntimeError(kHostFailure, "Host", "The search failed");
+    }
+    return real_->Search(recycling);
+  }
+
+  void StartFailing() { failing_ = true; }
+  const std::vector<bool>& searches() const { return searches_; }
+
+ private:
+  std::shared_ptr<arcmap::ISelectionSet> real_;
+  std::vector<bool> searches_;
+  bool failing_ = false;
+};
+
+void ExpectHostFailure(const std::function<void()>& call) {
+  ExpectRaises(call, WatchedSet::kHostFailure, "Host", "The search failed");
+}
+
+TEST_F(SelectionEnumTest, CreateAndResetEachSearchOnceWithRecyclingOff) {
+  auto set = std::make_shared<WatchedSet>(Borings());
+  EnumFeatureClass features;
+  features.Create(set);
+  EXPECT_EQ(set->searches(), std::vector<bool>{false});
+  EXPECT_EQ(Name(features.Next()), "A");
+  EXPECT_EQ(set->searches().size(), 1u);  // Next searches nothing
+  features.Reset();
+  EXPECT_EQ(set->searches(), (std::vector<bool>{false, false}));
+  EXPECT_EQ(Name(features.Next()), "A");
+}
+
+TEST_F(SelectionEnumTest, FailingSearchReachesTheCallerAndChangesNothing) {
+  // A failing Create keeps the set and the cursor held before.
+  auto failing = std::make_shared<WatchedSet>(Wells());
+  failing->StartFailing();
+  EnumFeatureClass features;
+  features.Create(Borings());
+  EXPECT_EQ(Name(features.Next()), "A");
+  ExpectHostFailure([&] { features.Create(failing); });
+  EXPECT_EQ(Name(features.Next()), "B");
+  features.Reset();
+  EXPECT_EQ(Name(features.Next()), "A");
+
+  // A failing Reset keeps the cursor where it was.
+  auto set = std::make_shared<WatchedSet>(Borings());
+  features.Create(set);
+  EXPECT_EQ(Name(features.Next()), "A");
+  set->StartFailing();
+  ExpectHostFailure([&] { features.Reset(); });
+  EXPECT_EQ(Name(features.Next()), "B");
 }
 
 TEST_F(SelectionEnumTest, FeatureStaysIntactAfterTheNextNext) {
