@@ -14,6 +14,23 @@ namespace {
 
 }  // namespace
 
+ControlDef MakeControl(std::string_view name, ControlKind kind,
+                       std::string_view caption, int32_t left, int32_t top,
+                       int32_t width, int32_t height, int32_t tab_index,
+                       std::string_view container) {
+  ControlDef control{};
+  control.name = std::string(name);
+  control.kind = kind;
+  control.caption = std::string(caption);
+  control.left = left;
+  control.top = top;
+  control.width = width;
+  control.height = height;
+  control.tab_index = tab_index;
+  control.container = std::string(container);
+  return control;
+}
+
 FormModel::FormModel(FormDesign design)
     : design_(std::move(design)), state_(design_.controls.size()) {
   ResetControls();

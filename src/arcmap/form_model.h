@@ -35,6 +35,13 @@ struct FormDesign {
   std::string cancel_button;
 };
 
+// One control of a design: position and size in twips, relative to the frame
+// named by `container` (empty: the client area), in the dialog's own font.
+ControlDef MakeControl(std::string_view name, ControlKind kind,
+                       std::string_view caption, int32_t left, int32_t top,
+                       int32_t width, int32_t height, int32_t tab_index,
+                       std::string_view container = {});
+
 class FormModel : public DialogModel {
  public:
   explicit FormModel(FormDesign design);

@@ -8,68 +8,47 @@
 
 namespace quarvik::section {
 
-namespace {
-
-using arcmap::ControlDef;
-using arcmap::ControlKind;
-
-ControlDef Control(std::string name, ControlKind kind, std::string caption,
-                   int32_t left, int32_t top, int32_t width, int32_t height,
-                   int32_t tab_index, std::string container = {}) {
-  ControlDef def{};
-  def.name = std::move(name);
-  def.kind = kind;
-  def.caption = std::move(caption);
-  def.left = left;
-  def.top = top;
-  def.width = width;
-  def.height = height;
-  def.tab_index = tab_index;
-  def.container = std::move(container);
-  return def;
-}
-
-}  // namespace
-
 arcmap::FormDesign SelectByLineDesign() {
+  using arcmap::ControlKind;
+  using arcmap::MakeControl;
   arcmap::FormDesign design;
   design.caption = "Pellaro - Section";
   design.client_width = 5430;
   design.client_height = 3630;
-  ControlDef heading =
-      Control("Label1", ControlKind::kLabel, "Save Borings in Section", 120,
-              240, 4695, 255, 1);
+  arcmap::ControlDef heading =
+      MakeControl("Label1", ControlKind::kLabel, "Save Borings in Section", 120,
+                  240, 4695, 255, 1);
   heading.bold = true;
   heading.font_name = "MS Sans Serif";
   heading.font_size = 8.25;
   design.controls = {
-      Control("cmdOk", ControlKind::kCommandButton, "Ok", 1320, 3120, 1095, 375,
-              0),
+      MakeControl("cmdOk", ControlKind::kCommandButton, "Ok", 1320, 3120, 1095,
+                  375, 0),
       heading,
-      Control("cmdCancel", ControlKind::kCommandButton, "Cancel", 2640, 3120,
-              1095, 375, 2),
-      Control("Frame1", ControlKind::kFrame, "Name of Section in Pellaro", 120,
-              720, 3015, 2175, 3),
-      Control("txtCom", ControlKind::kTextBox, "", 1200, 480, 1455, 375, 4,
-              "Frame1"),
-      Control("Label2", ControlKind::kLabel, "Company:", 120, 600, 855, 255, 5,
-              "Frame1"),
-      Control("txtJob", ControlKind::kTextBox, "", 1200, 960, 1455, 375, 6,
-              "Frame1"),
-      Control("Label3", ControlKind::kLabel, "Job:", 120, 1080, 855, 255, 7,
-              "Frame1"),
-      Control("txtSect", ControlKind::kTextBox, "", 1200, 1440, 1455, 375, 8,
-              "Frame1"),
-      Control("Label4", ControlKind::kLabel, "Section:", 120, 1560, 855, 255, 9,
-              "Frame1"),
-      Control("lstLayer", ControlKind::kListBox, "", 3360, 1080, 1935, 1425,
-              10),
-      Control("Label5", ControlKind::kLabel, "Select Layer", 3360, 720, 1695,
-              255, 11),
-      Control("txtDist", ControlKind::kTextBox, "Text1", 4440, 2640, 855, 285,
-              12),
-      Control("Label6", ControlKind::kLabel, "Distance (m)", 3360, 2640, 975,
-              255, 13),
+      MakeControl("cmdCancel", ControlKind::kCommandButton, "Cancel", 2640,
+                  3120, 1095, 375, 2),
+      MakeControl("Frame1", ControlKind::kFrame, "Name of Section in Pellaro",
+                  120, 720, 3015, 2175, 3),
+      MakeControl("txtCom", ControlKind::kTextBox, "", 1200, 480, 1455, 375, 4,
+                  "Frame1"),
+      MakeControl("Label2", ControlKind::kLabel, "Company:", 120, 600, 855, 255,
+                  5, "Frame1"),
+      MakeControl("txtJob", ControlKind::kTextBox, "", 1200, 960, 1455, 375, 6,
+                  "Frame1"),
+      MakeControl("Label3", ControlKind::kLabel, "Job:", 120, 1080, 855, 255, 7,
+                  "Frame1"),
+      MakeControl("txtSect", ControlKind::kTextBox, "", 1200, 1440, 1455, 375,
+                  8, "Frame1"),
+      MakeControl("Label4", ControlKind::kLabel, "Section:", 120, 1560, 855,
+                  255, 9, "Frame1"),
+      MakeControl("lstLayer", ControlKind::kListBox, "", 3360, 1080, 1935, 1425,
+                  10),
+      MakeControl("Label5", ControlKind::kLabel, "Select Layer", 3360, 720,
+                  1695, 255, 11),
+      MakeControl("txtDist", ControlKind::kTextBox, "Text1", 4440, 2640, 855,
+                  285, 12),
+      MakeControl("Label6", ControlKind::kLabel, "Distance (m)", 3360, 2640,
+                  975, 255, 13),
   };
   // Neither button answers Enter or Escape.
   return design;

@@ -33,9 +33,9 @@ std::string SectionCondition(const SectionKeys& keys);
 // Writes the section's lines, from the DB element to the Form element, to
 // `writer`. A line of exactly two vertices is written as a straight section
 // (rcode 2), any other as an alignment with one record per vertex (rcode 4).
-// Vertices are read from `line` as each line is built; a line of more
-// vertices than a 16-bit counter can count raises error 6 before its first
-// vertex record.
+// Vertices are read from `line` as each line is built. They are counted
+// with a 16-bit counter: a line of more than 32768 vertices raises error 6
+// before its first vertex record, one of exactly 32768 after its last.
 void WriteSectionLines(hand_off::DocumentWriter& writer,
                        const SectionKeys& keys, const arcmap::IGeometry& line,
                        const platform::RegionalSettings& regional);

@@ -37,6 +37,15 @@ std::vector<std::string> DefaultHead() {
 const char kDefaultForm[] =
     R"( <Form FormPage="198" FormRelation="1317" FormWhere="scom='ArcGIS' and sjob='ArcGIS' and sect='ArcGIS'"/>)";
 
+// The sec line of a straight ArcGIS/ArcGIS/ArcGIS section.
+std::string StraightSec(std::string_view dist, std::string_view coordinates) {
+  return R"( <sec scom="ArcGIS" sjob="ArcGIS" sect="ArcGIS" dist=")" +
+         std::string(dist) + "\" " + std::string(coordinates) +
+         R"( rcode="2"/>)";
+}
+
+const char kDefaultCoordinates[] = R"(x1="900" y1="1000" x2="1100" y2="1000")";
+
 const char kAlignmentHead[] =
     R"( <sec scom="ArcGIS" sjob="ArcGIS" sect="ArcGIS" dist="100" project="ArcGIS" align="ArcGIS" rcode="4"/>)";
 
@@ -90,11 +99,10 @@ TEST_F(SectionBuilderTest, TwoVertexLineIsAStraightSection) {
   ChooseLayer("Borings");
   PressOk();
 
-  ExpectHandedOff(Document(Concat(
-      DefaultHead(),
-      std::vector<std::string>{
-          R"( <sec scom="ArcGIS" sjob="ArcGIS" sect="ArcGIS" dist="100" x1="900" y1="1000" x2="1100" y2="1000" rcode="2"/>)",
-          kDefaultForm})));
+  ExpectHandedOff(Document(
+      Concat(DefaultHead(),
+             std::vector<std::string>{StraightSec("100", kDefaultCoordinates),
+                                      kDefaultForm})));
   EXPECT_EQ(session_->Application()->StatusMessage(0), "");
   EXPECT_EQ(env_.busy_pointer_calls(), (std::vector<bool>{true, false}));
   EXPECT_EQ(session_->RedrawCount(), 1);
@@ -110,11 +118,10 @@ TEST_F(SectionBuilderTest, LineSegmentGraphicIsAStraightSectionToo) {
   OpenDialog();
   ChooseLayer("Borings");
   PressOk();
-  ExpectHandedOff(Document(Concat(
-      DefaultHead(),
-      std::vector<std::string>{
-          R"( <sec scom="ArcGIS" sjob="ArcGIS" sect="ArcGIS" dist="100" x1="900" y1="1000" x2="1100" y2="1000" rcode="2"/>)",
-          kDefaultForm})));
+  ExpectHandedOff(Document(
+      Concat(DefaultHead(),
+             std::vector<std::string>{StraightSec("100", kDefaultCoordinates),
+                                      kDefaultForm})));
   EXPECT_EQ(SavedSelection("Borings"), (std::vector<int64_t>{1, 2}));
 }
 
@@ -157,6 +164,35 @@ TEST_F(SectionBuilderTest, ValuesAreEscapedAndQuotesDoubled) {
   EXPECT_EQ(XmlAttribute(bytes, "com", "com"), "A&B \"Q\" <x>");
   EXPECT_EQ(XmlAttribute(bytes, "Form", "FormWhere"),
             "scom='A&B \"Q\" <x>' and sjob='O''Neil' and sect='S 1'");
+}
+
+// The job and the section are also the alignment's project and name: every
+// alignment line carries them escaped, the statement with doubled quotes.
+TEST_F(SectionBuilderTest, AlignmentValuesAreEscapedAndQuotesDoubled) {
+  Prepare("LINESTRING (900 1000, 1000 1000, 1100 1000)");
+  dialog_->SetText(kCompanyBox, "C");
+  dialog_->SetText(kJobBox, "J\"1<");
+  dialog_->SetText(kSectionBox, "S'2&");
+  PressOk();
+  const auto aco = [](int stat, const char* x) {
+    return R"( <aco project="J&quot;1&lt;" align="S'2&amp;" stat=")" +
+           std::to_string(stat) + R"(" x=")" + x + R"(" y = "1000"/>)";
+  };
+  ExpectHandedOff(Document({
+      R"( <DB DB="SectionDB"/>)",
+      R"( <SQL>Delete from sec where scom="C" and sjob="J""1&lt;" and sect="S'2&amp;"</SQL>)",
+      R"( <com com="C"/>)",
+      R"( <job com="C" job="J&quot;1&lt;"/>)",
+      R"( <sec scom="C" sjob="J&quot;1&lt;" sect="S'2&amp;" dist="100" project="J&quot;1&lt;" align="S'2&amp;" rcode="4"/>)",
+      R"( <SQL>Delete from ali where project="J""1&lt;" and align="S'2&amp;"</SQL>)",
+      R"( <pro project="J&quot;1&lt;"/>)",
+      R"( <ali project="J&quot;1&lt;" align="S'2&amp;"/>)",
+      aco(0, "900"),
+      aco(1, "1000"),
+      aco(2, "1100"),
+      R"( <Form FormPage="198" FormRelation="1317" FormWhere="scom='C' and sjob='J&quot;1&lt;' and sect='S''2&amp;'"/>)",
+  }));
+  EXPECT_EQ(XmlAttribute(WorkFileBytes(), "aco", "project"), "J\"1<");
 }
 
 TEST_F(SectionBuilderTest, DanishLettersAreSingleBytesAndBlanksAreKept) {
@@ -202,10 +238,8 @@ TEST_F(SectionBuilderTest, DecimalCommaLocaleRoundsDistanceAndKeepsPoints) {
         Document(Concat(
             DefaultHead(),
             std::vector<std::string>{
-                std::string(
-                    R"( <sec scom="ArcGIS" sjob="ArcGIS" sect="ArcGIS" dist=")") +
-                    c.dist +
-                    R"(" x1="12.5" y1="1000" x2="1000.75" y2="1000" rcode="2"/>)",
+                StraightSec(c.dist,
+                            R"(x1="12.5" y1="1000" x2="1000.75" y2="1000")"),
                 kDefaultForm})));
   }
   EXPECT_EQ(env_.process_starts().size(), 2u);
@@ -222,16 +256,11 @@ TEST_F(SectionBuilderTest, ZeroAndNegativeDistancesReachTheHostUnchanged) {
     ChooseLayer("Borings");
     dialog_->SetText(kDistanceBox, distance);
     PressOk();
-    EXPECT_EQ(
-        WorkFileBytes(),
-        Document(Concat(
-            DefaultHead(),
-            std::vector<std::string>{
-                std::string(
-                    R"( <sec scom="ArcGIS" sjob="ArcGIS" sect="ArcGIS" dist=")") +
-                    distance +
-                    R"(" x1="900" y1="1000" x2="1100" y2="1000" rcode="2"/>)",
-                kDefaultForm})));
+    EXPECT_EQ(WorkFileBytes(),
+              Document(Concat(DefaultHead(),
+                              std::vector<std::string>{
+                                  StraightSec(distance, kDefaultCoordinates),
+                                  kDefaultForm})));
     EXPECT_TRUE(SavedSelection("Borings").empty());
   }
   EXPECT_TRUE(env_.messages().empty());
@@ -256,11 +285,22 @@ TEST_F(SectionBuilderTest, DistanceAboveInt16EndsOnTheErrorPath) {
 // error path; the previous document stays and nothing is started.
 TEST_F(SectionBuilderTest, LineTooLongForTheVertexCounterHandsNothingOff) {
   const std::string previous = Document({" <DB DB=\"Earlier\"/>"});
-  for (int count : {32769, 32768}) {
-    SCOPED_TRACE(count);
+  struct Case {
+    int count;
+    int lines_written;  // before the overflow, envelope head included
+  };
+  // Too many to count: the head, lines 1 to 8 and no vertex record. Exactly
+  // as many as the counter holds: every vertex record, then the counter
+  // steps past its largest value.
+  const Case kCases[] = {{32769, 2 + 8}, {32768, 2 + 8 + 32768}};
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.count);
     dir_.WriteFile("Morvane Suite/Work/Quarvik2005.shl", previous);
-    Prepare(LongLine(count, 0, 1000));
+    Prepare(LongLine(c.count, 0, 1000));
+    const int appends_before = env_.calls(platform::Operation::kAppend);
     PressOk();
+    EXPECT_EQ(env_.calls(platform::Operation::kAppend) - appends_before,
+              c.lines_written);
     EXPECT_EQ(env_.messages().back(), "Overflow(error number: 6)");
     EXPECT_FALSE(dialog_->Loaded());
     EXPECT_EQ(WorkFileBytes(), previous);
