@@ -111,6 +111,8 @@ TEST_F(HotlinkActionTest, PressAwayFromEveryFeatureFindsNothing) {
   EXPECT_EQ(Status(), "Nothing found.");
   ExpectNothingHandedOff();
   EXPECT_TRUE(env_.messages().empty());
+  // A parameter file is read only for a layer whose search found a feature.
+  EXPECT_EQ(env_.calls(Operation::kNewLineReader), 0);
 }
 
 TEST_F(HotlinkActionTest, MapWithoutLayersFindsNothing) {
@@ -191,6 +193,9 @@ TEST_F(HotlinkActionTest, FirstOfTwoLayersUnderThePressWins) {
   PressAt(kX, kY);
   EXPECT_EQ(Status(), "Found something in layer 'Wells'");
   ExpectHandedOff(kWellsDocument);
+  // Wells' file once per key; Borings, with a feature under the press too,
+  // is never reached.
+  EXPECT_EQ(env_.calls(Operation::kNewLineReader), 4);
 }
 
 TEST_F(HotlinkActionTest, FirstFeatureTheHostReturnsIsUsed) {
@@ -371,9 +376,37 @@ TEST_P(HotlinkRejectedValueTest, WithoutANewTemplateNothingIsFound) {
   EXPECT_TRUE(env_.messages().empty());
 }
 
+TEST_P(HotlinkRejectedValueTest, InAFieldTheTemplateLacksItDoesNotMatter) {
+  WriteBorings(std::string(R"("BOREHOLENO": "a1", "NOTE": )") + GetParam());
+  WriteParameters("Borings", kBoringsParameters);
+  LoadMap({kBoringsLayer});
+  PressAt(kX, kY);
+  EXPECT_EQ(Status(), "Found something in layer 'Borings'");
+  ExpectHandedOff(kBoringsDocument);
+}
+
 INSTANTIATE_TEST_SUITE_P(Values, HotlinkRejectedValueTest,
                          ::testing::Values(R"("O'Neil")", R"("say \"hi\"")",
                                            R"("a<b")", R"("a&b")"));
+
+// An apostrophe keeps the placeholder in the template, which the next layer
+// then fills from its own field of that name; an ampersand would instead be
+// inserted and leave nothing to fill.
+TEST_F(HotlinkActionTest, CarriedTemplateIsFilledByTheNextLayer) {
+  WriteBorings(R"("BOREHOLENO": "O'Neil")");
+  WriteData("wells.geojson",
+            FeatureCollection({Feature(R"("BOREHOLENO": "w7")",
+                                       PointGeometry(kX + 1, kY - 1))}));
+  WriteParameters("Borings", kBoringsParameters);
+  WriteParameters("Wells",
+                  "DB=\"wells\"\r\nFormPage=\"200\"\r\n"
+                  "FormRelation=\"1400\"\r\n");
+  LoadMap({kBoringsLayer, kWellsLayer});
+  PressAt(kX, kY);
+  EXPECT_EQ(Status(), "Found something in layer 'Wells'");
+  ExpectHandedOff(HotlinkDocument("\"WELLS\"", "\"200\"", "\"1400\"",
+                                  "\"BOREHOLENO='w7'\""));
+}
 
 TEST_F(HotlinkActionTest, PlaceholderOfAMissingFieldRejectsTheLayer) {
   WriteBorings();
@@ -392,6 +425,17 @@ TEST_F(HotlinkActionTest, OverlappingPlaceholdersFollowFieldOrder) {
   LoadMap({kBoringsLayer});
   PressAt(kX, kY);
   ExpectHandedOff(FormDocument("\"LOC=7 AND LOCNR=7NR\""));
+}
+
+TEST_F(HotlinkActionTest, PlaceholderIsTheFieldNameUpperCased) {
+  // Field names in lower case, one with a national letter; the file spells
+  // the placeholders in yet another case (Windows-1252).
+  WriteBorings(R"("boreholeno": "a1", "h\u00f8jde": 3)");
+  WriteParameters("Borings",
+                  FormParameters("\"B='&Boreholeno' AND H=&h\xF8JDE\""));
+  LoadMap({kBoringsLayer});
+  PressAt(kX, kY);
+  ExpectHandedOff(FormDocument("\"B='a1' AND H=3\""));
 }
 
 TEST_F(HotlinkActionTest, InsertedValueHoldingALaterPlaceholderIsFilled) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -104,30 +105,46 @@ TEST(ReadLQPParameter, HiddenFileCountsAsMissing) {
   EXPECT_EQ(env.messages()[0], "LQP fil findes ikke: " + path);
 }
 
-TEST(ReadLQPParameter, ReadErrorKeepsEarlierValueAndShowsDescription) {
+// A fault while the file is opened or read: false, one message with the
+// error's description, and the value as far as it had got.
+struct FaultCase {
+  const char* name;
+  Operation operation;
+  int32_t number;
+  int nth;  // which call of the operation fails
+  std::string initial;
+  std::string expected;
+  const char* message;
+};
+
+class ReadLQPParameterFaults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(ReadLQPParameterFaults, ShowDescriptionAndReturnFalse) {
+  const FaultCase& c = GetParam();
   TempDir dir;
   const std::string path = dir.WriteFile(
       "Borings.lqp", "DB=\"one\"\r\nDB=\"two\"\r\nDB=\"three\"\r\n");
   TestEnv env;
-  env.FailOn(Operation::kReadLine, platform::kDeviceIoError, 2);
-  std::string value;
+  env.FailOn(c.operation, c.number, c.nth);
+  std::string value = c.initial;
   EXPECT_FALSE(ReadLQPParameter(env, path, "DB", &value));
-  EXPECT_EQ(value, "\"ONE\"");
+  EXPECT_EQ(value, c.expected);
   ASSERT_EQ(env.messages().size(), 1u);
-  EXPECT_EQ(env.messages()[0], "Fejl i ReadLQPParameter\r\nDevice I/O error");
+  EXPECT_EQ(env.messages()[0], c.message);
 }
 
-TEST(ReadLQPParameter, OpenErrorShowsDescription) {
-  TempDir dir;
-  const std::string path = dir.WriteFile("Borings.lqp", "DB=\"one\"\r\n");
-  TestEnv env;
-  env.FailOn(Operation::kNewLineReader, platform::kPermissionDenied);
-  std::string value = "kept";
-  EXPECT_FALSE(ReadLQPParameter(env, path, "DB", &value));
-  EXPECT_EQ(value, "kept");
-  ASSERT_EQ(env.messages().size(), 1u);
-  EXPECT_EQ(env.messages()[0], "Fejl i ReadLQPParameter\r\nPermission denied");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Faults, ReadLQPParameterFaults,
+    ::testing::Values(
+        FaultCase{"ReadErrorKeepsEarlierValue", Operation::kReadLine,
+                  platform::kDeviceIoError, 2, "", "\"ONE\"",
+                  "Fejl i ReadLQPParameter\r\nDevice I/O error"},
+        FaultCase{"OpenErrorKeepsCallerValue", Operation::kNewLineReader,
+                  platform::kPermissionDenied, 1, "kept", "kept",
+                  "Fejl i ReadLQPParameter\r\nPermission denied"}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) {
+      return std::string(info.param.name);
+    });
 
 TEST(ReadLQPParameter, ExistenceTestErrorShowsDescription) {
   TestEnv env;
