@@ -5,8 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace quarvik::testing {
 namespace {
@@ -65,6 +68,17 @@ ProgramResult RunProgram(const std::string& program,
   unlink(out_path.c_str());
   unlink(err_path.c_str());
   return result;
+}
+
+std::map<std::string, std::string> CleanEnvironment(const std::string& home) {
+  return {{"PATH", "/usr/bin:/bin"}, {"HOME", home}, {"LC_ALL", "C"}};
+}
+
+std::string WaitForFile(const std::string& path) {
+  for (int i = 0; i < 200 && !std::filesystem::exists(path); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return Slurp(path);
 }
 
 }  // namespace quarvik::testing

@@ -1,5 +1,6 @@
 // Runs a program as a test's child process: an argument vector (no shell),
-// an environment of the test's choosing, standard output and error caught.
+// an environment of the test's choosing, standard output and error caught;
+// and waits for what a detached process it started leaves behind.
 #ifndef QUARVIK_TESTS_APPS_PROGRAM_RUN_H_
 #define QUARVIK_TESTS_APPS_PROGRAM_RUN_H_
 
@@ -21,6 +22,15 @@ ProgramResult RunProgram(const std::string& program,
                          const std::vector<std::string>& args,
                          const std::map<std::string, std::string>& environment,
                          const std::string& work_dir);
+
+// An environment with nothing of the test machine's own: a short PATH,
+// `home` as the home folder, the C locale.
+std::map<std::string, std::string> CleanEnvironment(const std::string& home);
+
+// The contents of the file a detached process (an activator) writes at
+// `path`: waits up to ten seconds for it to appear; "" when it never does.
+// Such processes write elsewhere and rename, so a file that is there is whole.
+std::string WaitForFile(const std::string& path);
 
 }  // namespace quarvik::testing
 

@@ -1,33 +1,21 @@
 // quarvik2005 selection end to end: the built program on a map, data, store
 // and install root the test writes; the activator is a small script that
 // records the argument it was started with.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "apps/program_run.h"
 #include "gtest/gtest.h"
 #include "nlohmann/json.hpp"
 #include "support/temp_dir.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
+using quarvik::testing::CleanEnvironment;
 using quarvik::testing::TempDir;
-
-struct ProgramRun {
-  int exit_status = -1;
-  std::string out;
-};
+using ProgramRun = quarvik::testing::ProgramResult;
 
 class SelectionCliTest : public ::testing::Test {
  protected:
@@ -67,43 +55,18 @@ class SelectionCliTest : public ::testing::Test {
 
   // Runs quarvik2005 with the test's map and store before `arguments`.
   ProgramRun Quarvik(const std::vector<std::string>& arguments) const {
-    std::vector<std::string> words = {QUARVIK2005_PATH,
-                                      "--map",
-                                      dir_.Sub("map/map.json"),
-                                      "--registry",
-                                      dir_.Sub("store.reg"),
-                                      "--locale",
-                                      "en_US"};
+    std::vector<std::string> words = {"--map",      dir_.Sub("map/map.json"),
+                                      "--registry", dir_.Sub("store.reg"),
+                                      "--locale",   "en_US"};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    const std::string out_path = dir_.Sub("out.txt");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ProgramRun run;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) ==
-        0) {
-      int status = 0;
-      waitpid(pid, &status, 0);
-      if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.out = TempDir::ReadFile(out_path);
-    return run;
+    return quarvik::testing::RunProgram(QUARVIK2005_PATH, words,
+                                        CleanEnvironment(dir_.path().string()),
+                                        dir_.path().string());
   }
 
   // What the activator recorded; it runs detached, so wait for it a while.
   std::string ActivatorArgument() const {
-    const fs::path file = Root() / "activator.txt";
-    for (int i = 0; i < 200 && !fs::exists(file); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return TempDir::ReadFile(file.string());
+    return quarvik::testing::WaitForFile((Root() / "activator.txt").string());
   }
 
   std::string WorkFile() const {

@@ -1,87 +1,24 @@
 // End to end: the quarvik2005 program runs the hotlink on a map, data, store
 // and activator written by the test.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "apps/program_run.h"
 #include "hotlink_fixture.h"
 #include "support/temp_dir.h"
 
 namespace quarvik::hotlink::testing {
 namespace {
 
+using ::quarvik::testing::CleanEnvironment;
 using ::quarvik::testing::TempDir;
-
-struct ProgramRun {
-  int exit_status = -1;
-  std::string out;
-};
-
-// Runs the program with `arguments` (an argument vector, no shell) and a
-// small fixed environment; collects its standard output.
-ProgramRun RunProgram(const std::vector<std::string>& arguments,
-                      const std::string& home) {
-  std::vector<char*> argv;
-  std::string program = QUARVIK2005_BINARY;
-  argv.push_back(program.data());
-  std::vector<std::string> args = arguments;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "HOME=" + home,
-                                          "LC_ALL=C"};
-  std::vector<char*> envp;
-  for (std::string& e : environment) envp.push_back(e.data());
-  envp.push_back(nullptr);
-
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr,
-                                  argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  close(pipe_fds[1]);
-  ProgramRun run;
-  if (spawned != 0) {
-    close(pipe_fds[0]);
-    return run;
-  }
-  char buffer[4096];
-  ssize_t n;
-  while ((n = read(pipe_fds[0], buffer, sizeof buffer)) > 0) {
-    run.out.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-// The activator is started detached: wait until it has written its file.
-std::string WaitForFile(const std::string& path) {
-  for (int i = 0; i < 200; ++i) {
-    if (std::filesystem::exists(path)) {
-      const std::string text = TempDir::ReadFile(path);
-      if (text.find('\n') != std::string::npos) return text;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return {};
-}
+using ::quarvik::testing::WaitForFile;
+using ProgramRun = ::quarvik::testing::ProgramResult;
 
 class HotlinkCliTest : public ::testing::Test {
  protected:
@@ -126,7 +63,9 @@ class HotlinkCliTest : public ::testing::Test {
     if (json) arguments.push_back("--json");
     arguments.push_back("hotlink");
     arguments.insert(arguments.end(), press.begin(), press.end());
-    return RunProgram(arguments, dir_.path().string());
+    return ::quarvik::testing::RunProgram(
+        QUARVIK2005_BINARY, arguments, CleanEnvironment(dir_.path().string()),
+        dir_.path().string());
   }
 
   std::string WorkFileNative() const { return root_ + "/Work/Quarvik2005.shl"; }

@@ -1,67 +1,22 @@
 // End to end: the built quarvik2005 program runs the section command on a
 // small map, with a store and an activator of the test's own.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "apps/program_run.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace quarvik::section::testing {
 namespace {
 
+using ::quarvik::testing::CleanEnvironment;
 using ::quarvik::testing::TempDir;
-
-struct RunResult {
-  int exit_status = -1;
-  std::string out;
-};
-
-// Runs the program with `arguments` (an argument vector, no shell), its
-// standard output into a file of `dir`.
-RunResult RunProgram(const TempDir& dir,
-                     const std::vector<std::string>& arguments) {
-  const std::string out_path = dir.Sub("stdout.txt");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) {
-    argv.push_back(const_cast<char*>(argument.c_str()));
-  }
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  RunResult run;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) ==
-      0) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  run.out = TempDir::ReadFile(out_path);
-  return run;
-}
-
-// The activator runs detached; wait for what it writes.
-std::string WaitForFile(const std::string& path) {
-  for (int i = 0; i < 200 && !std::filesystem::exists(path); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  return TempDir::ReadFile(path);
-}
+using ::quarvik::testing::WaitForFile;
+using RunResult = ::quarvik::testing::ProgramResult;
 
 class SectionCliTest : public ::testing::Test {
  protected:
@@ -117,12 +72,14 @@ class SectionCliTest : public ::testing::Test {
   RunResult Section(const std::vector<std::string>& options,
                     bool json = false) {
     std::vector<std::string> arguments = {
-        QUARVIK2005_BINARY, "--map", map_,     "--registry",          registry_,
-        "--locale",         "en_US", "--save", dir_.Sub("saved.json")};
+        "--map",    map_,    "--registry", registry_,
+        "--locale", "en_US", "--save",     dir_.Sub("saved.json")};
     if (json) arguments.push_back("--json");
     arguments.push_back("section");
     arguments.insert(arguments.end(), options.begin(), options.end());
-    return RunProgram(dir_, arguments);
+    return ::quarvik::testing::RunProgram(
+        QUARVIK2005_BINARY, arguments, CleanEnvironment(dir_.path().string()),
+        dir_.path().string());
   }
 
   std::string WorkFile() const {
