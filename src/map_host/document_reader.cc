@@ -52,6 +52,30 @@ std::string WorkspaceOf(const std::string& path) {
   return WithoutTrailingSeparator(fs::path(path).parent_path().string());
 }
 
+// GDAL's message as one line: its lines joined by a blank, leaving out a
+// line that only points at a column (blanks and a caret).
+std::string OneLine(std::string_view message) {
+  std::string line;
+  size_t start = 0;
+  while (start <= message.size()) {
+    size_t end = message.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = message.size();
+    std::string_view part = message.substr(start, end - start);
+    while (!part.empty() &&
+           std::isspace(static_cast<unsigned char>(part.back()))) {
+      part.remove_suffix(1);
+    }
+    const bool pointer_only =
+        part.find_first_not_of(" \t^") == std::string_view::npos;
+    if (!pointer_only) {
+      if (!line.empty()) line += ' ';
+      line += part;
+    }
+    start = end + 1;
+  }
+  return line;
+}
+
 class Reader {
  public:
   Reader(std::string name, fs::path base) : name_(std::move(name)) {
@@ -340,7 +364,7 @@ class Reader {
     if (query.empty()) return;
     QuietGdalErrors quiet;
     const OGRErr error = source.layer().SetAttributeFilter(query.c_str());
-    const std::string message = CPLGetLastErrorMsg();
+    const std::string message = OneLine(CPLGetLastErrorMsg());
     source.layer().SetAttributeFilter(nullptr);
     if (error != OGRERR_NONE) {
       Fail(path, "not a valid attribute filter" +

@@ -117,6 +117,10 @@ TEST_F(MapHostDocumentTest, TextThatIsNotJsonOrFilesThatAreMissing) {
                               0),
             0u)
       << query_error;
+  // GDAL points at the fault on lines of their own; the error is one line.
+  EXPECT_EQ(query_error.find_first_of("\r\n"), std::string::npos)
+      << query_error;
+  EXPECT_EQ(query_error.find('^'), std::string::npos) << query_error;
 
   const std::string missing = dir_.Sub("nothing.json");
   try {
