@@ -1,17 +1,14 @@
 // Runs the built `quarvik2005 demo` with its temporary folder inside the
 // test's own, and checks the sandbox it made and what reached the receiver.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "apps/demo_expected.h"
+#include "apps/program_run.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "support/temp_dir.h"
@@ -28,46 +25,17 @@ struct HostRun {
   std::string errors;
 };
 
-// Runs quarvik2005 with `arguments`, its temporary folder and home inside
-// `dir`, and waits for it.
-HostRun RunHost(const TempDir& dir, const std::vector<std::string>& arguments,
-                const std::vector<std::string>& extra_environment = {}) {
+// Runs quarvik2005 with `arguments`, its temporary folder, home and
+// configuration folder inside `dir`, and waits for it.
+HostRun RunHost(const TempDir& dir, const std::vector<std::string>& arguments) {
   fs::create_directories(dir.path() / "tmp");
-  std::vector<std::string> strings = {QUARVIK_HOST_PATH};
-  strings.insert(strings.end(), arguments.begin(), arguments.end());
-  std::vector<std::string> environment = {
-      "TMPDIR=" + (dir.path() / "tmp").string(), "HOME=" + dir.path().string(),
-      "XDG_CONFIG_HOME=" + (dir.path() / "config").string(),
-      "PATH=/usr/bin:/bin", "LC_ALL=C"};
-  environment.insert(environment.end(), extra_environment.begin(),
-                     extra_environment.end());
-  std::vector<char*> argv;
-  for (std::string& text : strings) argv.push_back(text.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (std::string& text : environment) envp.push_back(text.data());
-  envp.push_back(nullptr);
-
-  const std::string out = (dir.path() / "stdout.txt").string();
-  const std::string err = (dir.path() / "stderr.txt").string();
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  HostRun run;
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) ==
-      0) {
-    int wait_status = 0;
-    waitpid(pid, &wait_status, 0);
-    if (WIFEXITED(wait_status)) run.status = WEXITSTATUS(wait_status);
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  run.output = TempDir::ReadFile(out);
-  run.errors = TempDir::ReadFile(err);
-  return run;
+  std::map<std::string, std::string> environment =
+      CleanEnvironment(dir.path().string());
+  environment["TMPDIR"] = (dir.path() / "tmp").string();
+  environment["XDG_CONFIG_HOME"] = (dir.path() / "config").string();
+  const ProgramResult result = RunProgram(QUARVIK_HOST_PATH, arguments,
+                                          environment, dir.path().string());
+  return {result.exit_status, result.out, result.err};
 }
 
 // The one sandbox the demo made in the test's temporary folder.

@@ -26,11 +26,12 @@ std::string Slurp(const std::string& path) {
 ProgramResult RunProgram(const std::string& program,
                          const std::vector<std::string>& args,
                          const std::map<std::string, std::string>& environment,
-                         const std::string& work_dir) {
+                         const std::string& work_dir,
+                         const std::string& argv0) {
   const std::string out_path = work_dir + "/.program-stdout";
   const std::string err_path = work_dir + "/.program-stderr";
 
-  std::vector<std::string> argv_text = {program};
+  std::vector<std::string> argv_text = {argv0.empty() ? program : argv0};
   argv_text.insert(argv_text.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& arg : argv_text) argv.push_back(arg.data());

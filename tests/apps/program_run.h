@@ -17,11 +17,13 @@ struct ProgramResult {
 };
 
 // Runs `program` with `args` in `work_dir` with exactly `environment`, and
-// waits for it. Output goes through files in `work_dir`.
+// waits for it. Output goes through files in `work_dir`. The program sees
+// `argv0` as the name it was started by (empty: `program`).
 ProgramResult RunProgram(const std::string& program,
                          const std::vector<std::string>& args,
                          const std::map<std::string, std::string>& environment,
-                         const std::string& work_dir);
+                         const std::string& work_dir,
+                         const std::string& argv0 = {});
 
 // An environment with nothing of the test machine's own: a short PATH,
 // `home` as the home folder, the C locale.

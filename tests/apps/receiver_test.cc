@@ -8,13 +8,16 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "apps/program_run.h"
 #include "gmock/gmock.h"
 #include "gtest/gtest.h"
 #include "support/temp_dir.h"
 
+// The receivers started together below are spawned directly, all at once.
 extern char** environ;
 
 namespace {
@@ -65,41 +68,21 @@ class Installation {
     std::string output;
   };
   // Starts the program with `arguments`, by the path `started_as` (default:
-  // its full path), and waits for it.
+  // its full path) from the folder `from` (default: the installation), and
+  // waits for it.
   Run Start(const std::vector<std::string>& arguments,
-            std::string started_as = {},
-            const std::vector<std::string>& extra_environment = {}) const {
-    if (started_as.empty()) started_as = Program().string();
-    const std::string out = (dir_.path() / "stdout.txt").string();
-    std::vector<char*> argv;
-    argv.push_back(started_as.data());
-    std::vector<std::string> copies = arguments;
-    for (std::string& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> environment = extra_environment;
-    for (char** variable = environ; *variable != nullptr; ++variable) {
-      environment.push_back(*variable);
+            const std::string& started_as = {},
+            const std::map<std::string, std::string>& extra_environment = {},
+            const fs::path& from = {}) const {
+    std::map<std::string, std::string> environment =
+        quarvik::testing::CleanEnvironment(dir_.path().string());
+    for (const auto& [name, value] : extra_environment) {
+      environment[name] = value;
     }
-    std::vector<char*> envp;
-    for (std::string& variable : environment) envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    const std::string program = Program().string();
-    Run run;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(),
-                    envp.data()) == 0) {
-      int wait_status = 0;
-      waitpid(pid, &wait_status, 0);
-      if (WIFEXITED(wait_status)) run.status = WEXITSTATUS(wait_status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    run.output = TempDir::ReadFile(out);
-    return run;
+    const quarvik::testing::ProgramResult result = quarvik::testing::RunProgram(
+        Program().string(), arguments, environment,
+        (from.empty() ? dir_.path() : from).string(), started_as);
+    return {result.exit_status, result.out};
   }
 
  private:
@@ -338,7 +321,7 @@ TEST(ReceiverTest, QuietWritesTheLogOnly) {
   Installation install;
   install.WriteWorkFile(SectionDocument());
   const Installation::Run run =
-      install.Start({"F6"}, {}, {"QUARVIK_RECEIVER_QUIET=1"});
+      install.Start({"F6"}, {}, {{"QUARVIK_RECEIVER_QUIET", "1"}});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.output, "");
   EXPECT_THAT(install.Log(), HasSubstr("request 0001: Tondrake.Exe F6"));
@@ -350,10 +333,8 @@ TEST(ReceiverTest, LinkedProgramFindsItsOwnInstallation) {
   // Started by its path inside the installation, the way the host starts it,
   // and by a relative path from the bin folder.
   EXPECT_EQ(install.Start({"F6"}).status, 0);
-  const fs::path previous = fs::current_path();
-  fs::current_path(install.Root() / "bin");
-  const Installation::Run relative = install.Start({"F6"}, "./Tondrake.Exe");
-  fs::current_path(previous);
+  const Installation::Run relative =
+      install.Start({"F6"}, "./Tondrake.Exe", {}, install.Root() / "bin");
   EXPECT_EQ(relative.status, 0);
   EXPECT_EQ(install.Kept(),
             (std::vector<std::string>{"0001-F6.xml", "0002-F6.xml"}));
