@@ -66,6 +66,21 @@ Bar ReadBar(std::string kind, std::string_view prog_id, BarDef& bar,
   return result;
 }
 
+// Creates the bar of `prog_id` and reads it through its bar interface.
+template <class BarDef>
+Bar CreateBar(HostSession& host, const char* kind, std::string_view prog_id,
+              std::string& member) {
+  member = std::string(prog_id) + ": creation";
+  auto bar = arcmap::QueryInterface<BarDef>(host.loader().Create(prog_id));
+  if (!bar) {
+    throw platform::RuntimeError(platform::kTypeMismatch, "quarvik2005",
+                                 std::string("the ") + kind +
+                                     " does not offer " +
+                                     std::string(BarDef::kIid));
+  }
+  return ReadBar(kind, prog_id, *bar, member);
+}
+
 // Fills caption and enabled state of each item whose class the library
 // has; one command object per identifier, as the host keeps them.
 void DescribeItems(HostSession& host, std::vector<Bar>& bars,
@@ -148,27 +163,10 @@ int RunItems(const GlobalOptions& options, const std::string& icons_folder) {
       std::string(arcmap::kProgIdMorvaneExt) + ": Startup and State";
   try {
     host.StartExtension();
-    {
-      member = std::string(arcmap::kProgIdExtToolBar) + ": creation";
-      auto toolbar = arcmap::QueryInterface<arcmap::IToolBarDef>(
-          host.loader().Create(arcmap::kProgIdExtToolBar));
-      if (!toolbar) {
-        throw platform::RuntimeError(platform::kTypeMismatch, "quarvik2005",
-                                     "the toolbar does not offer IToolBarDef");
-      }
-      bars.push_back(
-          ReadBar("toolbar", arcmap::kProgIdExtToolBar, *toolbar, member));
-    }
-    {
-      member = std::string(arcmap::kProgIdExtMenuBar) + ": creation";
-      auto menu = arcmap::QueryInterface<arcmap::IMenuDef>(
-          host.loader().Create(arcmap::kProgIdExtMenuBar));
-      if (!menu) {
-        throw platform::RuntimeError(platform::kTypeMismatch, "quarvik2005",
-                                     "the menu does not offer IMenuDef");
-      }
-      bars.push_back(ReadBar("menu", arcmap::kProgIdExtMenuBar, *menu, member));
-    }
+    bars.push_back(CreateBar<arcmap::IToolBarDef>(
+        host, "toolbar", arcmap::kProgIdExtToolBar, member));
+    bars.push_back(CreateBar<arcmap::IMenuDef>(
+        host, "menu", arcmap::kProgIdExtMenuBar, member));
     DescribeItems(host, bars, member);
   } catch (const BadInput&) {
     throw;

@@ -153,9 +153,12 @@ platform::Variant RowValue(const OGRFeature& feature, const FieldList& fields,
   return OgrFieldValue(feature, ogr_index);
 }
 
-class HostRow : public arcmap::IRow {
+// One feature of a source as a host row (`Row` = IRow) or feature
+// (`Row` = IFeature): its fields and values.
+template <class Row>
+class OgrRow : public Row {
  public:
-  HostRow(OGRFeatureUniquePtr feature, std::shared_ptr<const FieldList> fields)
+  OgrRow(OGRFeatureUniquePtr feature, std::shared_ptr<const FieldList> fields)
       : feature_(std::move(feature)), fields_(std::move(fields)) {}
 
   std::shared_ptr<arcmap::IFields> Fields() const override {
@@ -164,34 +167,27 @@ class HostRow : public arcmap::IRow {
   platform::Variant Value(int32_t index) const override {
     return RowValue(*feature_, *fields_, index);
   }
+
+ protected:
+  const OGRFeature& feature() const { return *feature_; }
 
  private:
   OGRFeatureUniquePtr feature_;
   std::shared_ptr<const FieldList> fields_;
 };
 
-class HostFeature : public arcmap::IFeature {
- public:
-  HostFeature(OGRFeatureUniquePtr feature,
-              std::shared_ptr<const FieldList> fields)
-      : feature_(std::move(feature)), fields_(std::move(fields)) {}
+using HostRow = OgrRow<arcmap::IRow>;
 
-  std::shared_ptr<arcmap::IFields> Fields() const override {
-    return std::const_pointer_cast<FieldList>(fields_);
-  }
-  platform::Variant Value(int32_t index) const override {
-    return RowValue(*feature_, *fields_, index);
-  }
+class HostFeature : public OgrRow<arcmap::IFeature> {
+ public:
+  using OgrRow::OgrRow;
+
   // Empty for a feature without geometry.
   std::shared_ptr<arcmap::IGeometry> Shape() const override {
-    const OGRGeometry* geometry = feature_->GetGeometryRef();
+    const OGRGeometry* geometry = feature().GetGeometryRef();
     if (geometry == nullptr) return nullptr;
     return MakeHostGeometry(std::unique_ptr<OGRGeometry>(geometry->clone()));
   }
-
- private:
-  OGRFeatureUniquePtr feature_;
-  std::shared_ptr<const FieldList> fields_;
 };
 
 class FeatureCursor : public arcmap::IFeatureCursor {
