@@ -45,6 +45,21 @@ std::string Escape(std::string_view value, bool escape_quote) {
   return escaped;
 }
 
+// True when `line` (UTF-8) holds a character that XML 1.0 cannot carry, not
+// even as a character reference: a control character other than tab, line
+// feed and carriage return, or U+FFFE / U+FFFF.
+bool HoldsNonXmlCharacter(std::string_view line) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(line[i]);
+    if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') {
+      return true;
+    }
+    const std::string_view three = line.substr(i, 3);
+    if (three == "\xEF\xBF\xBE" || three == "\xEF\xBF\xBF") return true;
+  }
+  return false;
+}
+
 // The folder that holds the work file: everything before its last backslash.
 std::string WorkFolder(const std::string& work_file_path) {
   const std::size_t slash = work_file_path.rfind('\\');
@@ -148,9 +163,14 @@ void DocumentWriter::WriteLine(std::string_view line) {
     throw platform::RuntimeError::FromCatalogue(platform::kBadFileName,
                                                 std::string(kErrorSource));
   }
-  std::string bytes = platform::Utf8ToLatin1(line);
-  bytes += kLineEnd;
   try {
+    // Morvane could not read a document carrying such a character.
+    if (HoldsNonXmlCharacter(line)) {
+      throw platform::RuntimeError::FromCatalogue(
+          platform::kInvalidProcedureCall, std::string(kErrorSource));
+    }
+    std::string bytes = platform::Utf8ToLatin1(line);
+    bytes += kLineEnd;
     file_->Append(bytes);
   } catch (...) {
     // A document with a failed line is never completed.

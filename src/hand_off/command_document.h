@@ -76,8 +76,9 @@ class DocumentWriter {
 
   // Writes one line (UTF-8, without its end) as ISO-8859-1 followed by CR LF;
   // a character ISO-8859-1 cannot hold becomes a character reference. A
-  // failed write removes the temporary file and raises; every later call
-  // raises 52.
+  // character XML cannot carry at all (a control character other than tab,
+  // CR and LF; U+FFFE, U+FFFF) raises 5. A failed line removes the
+  // temporary file and raises; every later call raises 52.
   void WriteLine(std::string_view line);
   // Writes the root closing tag, closes the file and renames it over the
   // work file. On failure the temporary file is removed and the previous work

@@ -242,6 +242,37 @@ TEST_F(HandOffDocumentTest, WriterLeftUnfinishedLeavesNothing) {
               ::testing::ElementsAre("Quarvik2005.shl"));
 }
 
+TEST_F(HandOffDocumentTest, CharacterXmlCannotCarryEndsTheDocument) {
+  const std::string previous = "previous document\r\n";
+  sandbox_.temp().WriteFile("Morvane Suite/Work/Quarvik2005.shl", previous);
+  const std::string values[] = {
+      "a\x01z", "\x1F",           std::string("a\0z", 3),
+      "\x0B",   "a\xEF\xBF\xBFz", "\xEF\xBF\xBE"};
+  for (const std::string& value : values) {
+    auto env = sandbox_.NewEnv();
+    try {
+      DocumentWriter writer(*env, sandbox_.Location());
+      writer.WriteLine(EmptyElement("DB", {{"DB", value}}));
+      ADD_FAILURE() << "no error for " << ::testing::PrintToString(value);
+    } catch (const platform::RuntimeError& error) {
+      EXPECT_EQ(error.number(), platform::kInvalidProcedureCall);
+    }
+    EXPECT_EQ(testing::TempDir::ReadFile(sandbox_.NativeWorkFile()), previous);
+    EXPECT_THAT(sandbox_.WorkFolderEntries(),
+                ::testing::ElementsAre("Quarvik2005.shl"));
+  }
+
+  // Tab, line feed and carriage return are characters XML carries.
+  auto env = sandbox_.NewEnv();
+  {
+    DocumentWriter writer(*env, sandbox_.Location());
+    writer.WriteLine(EmptyElement("Form", {{"FormWhere", "a\tb\rc\nd\x7F"}}));
+    writer.Finish();
+  }
+  EXPECT_TRUE(testing::IsKalvexDocument(
+      testing::TempDir::ReadFile(sandbox_.NativeWorkFile())));
+}
+
 TEST(HandOffDocumentWriterTest, LocationNotFoundWritesNothing) {
   platform::TestEnv env;
   try {

@@ -195,6 +195,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "SelectedItems", {{"bor", platform::ValueToText(
                                                 platform::Null{}, regional)}}));
             }},
+        FaultCase{
+            "ValueXmlCannotCarry",
+            [](testing::InstallSandbox&, platform::TestEnv&) {
+              return int32_t{platform::kInvalidProcedureCall};
+            },
+            [](DocumentWriter& writer) {
+              writer.WriteLine(EmptyElement("DB", {{"DB", "SelectionDB"}}));
+              writer.WriteLine(
+                  EmptyElement("SelectedItems", {{"bor", "\x02"}}));
+            }},
         FaultCase{"WriteAfterAFailedLine",
                   [](testing::InstallSandbox&, platform::TestEnv& env) {
                     env.FailOn(Operation::kAppend, platform::kDeviceIoError, 3);
