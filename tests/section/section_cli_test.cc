@@ -138,6 +138,22 @@ TEST_F(SectionCliTest, SectionSaveHandsOffF6AndKeepsSelectionAndOutline) {
   EXPECT_EQ(outlines, 1);
 }
 
+TEST_F(SectionCliTest, OptionTextsReachTheDialogExactlyAsGiven) {
+  // Blanks around a value are the user's: nothing is trimmed on the way.
+  const RunResult run =
+      Section({"--company", " K&S ", "--job", "J1 ", "--section", " S1",
+               "--layer", "Borings", "--distance", "100"});
+  EXPECT_EQ(run.exit_status, 0) << run.out;
+  const std::string document = WorkFile();
+  EXPECT_NE(document.find(" <com com=\" K&amp;S \"/>\r\n"), std::string::npos)
+      << document;
+  EXPECT_NE(document.find(" <sec scom=\" K&amp;S \" sjob=\"J1 \" "
+                          "sect=\" S1\" dist=\"100\" "),
+            std::string::npos)
+      << document;
+  EXPECT_EQ(WaitForFile(dir_.Sub("activator.txt")), "F6");
+}
+
 TEST_F(SectionCliTest, UnknownLayerTextChoosesNoEntry) {
   const RunResult run = Section({"--layer", "borings"}, /*json=*/true);
   EXPECT_EQ(run.exit_status, 3) << run.out;
