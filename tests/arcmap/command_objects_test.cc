@@ -1,6 +1,7 @@
-// The two dialog commands side by side on the embedded host: each keeps a
-// dialog of its own, and a released command lets go of its extension
-// reference before its application reference.
+// The library's items side by side on the embedded host: all three follow
+// the extension's state, each dialog command keeps a dialog of its own, and
+// a released command lets go of its extension reference before its
+// application reference.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -44,9 +45,9 @@ class WatchingExtension : public ComObject<IExtensionConfig> {
   std::weak_ptr<IApplication> application_;
 };
 
-class DialogCommandsTest : public ::testing::Test {
+class CommandObjectsTest : public ::testing::Test {
  protected:
-  DialogCommandsTest() {
+  CommandObjectsTest() {
     library_.env = &env_;
     session_ = map_host::MapSession::LoadFromText(
         R"({"maps": [{"name": "Layers", "extent": [0, 0, 10, 10],
@@ -56,7 +57,7 @@ class DialogCommandsTest : public ::testing::Test {
     QueryInterface<IExtensionConfig>(extension_)->SetState(1);
     session_->AddExtension(kProgIdMorvaneExt, extension_);
   }
-  ~DialogCommandsTest() override { session_->ReleaseExtensions(); }
+  ~CommandObjectsTest() override { session_->ReleaseExtensions(); }
 
   ComPtr<ICommand> Create(std::string_view prog_id) {
     return QueryInterface<ICommand>(
@@ -73,7 +74,7 @@ class DialogCommandsTest : public ::testing::Test {
   ComPtr<IUnknown> extension_;
 };
 
-TEST_F(DialogCommandsTest, EachKeepsItsOwnDialogAndBothCanBeOpenAtOnce) {
+TEST_F(CommandObjectsTest, EachKeepsItsOwnDialogAndBothCanBeOpenAtOnce) {
   ComPtr<ICommand> section = Create(kProgIdExtSelectByLine);
   ComPtr<ICommand> selection = Create(kProgIdExtInsertSelection);
   section->OnCreate(session_->Application());
@@ -110,7 +111,40 @@ TEST_F(DialogCommandsTest, EachKeepsItsOwnDialogAndBothCanBeOpenAtOnce) {
   EXPECT_TRUE(env_.messages().empty());
 }
 
-TEST_F(DialogCommandsTest, ReleaseTheExtensionBeforeTheApplication) {
+TEST_F(CommandObjectsTest,
+       AllThreeItemsFollowTheExtensionStateFromItsFirstValue) {
+  // A new extension, as the host creates it: state 0.
+  ComPtr<IUnknown> fresh = CreateMorvaneExt(library_);
+  auto config = QueryInterface<IExtensionConfig>(fresh);
+  session_->AddExtension(kProgIdMorvaneExt, fresh);
+  std::vector<ComPtr<ICommand>> items;
+  for (std::string_view prog_id :
+       {kProgIdExtSelectByLine, kProgIdExtInsertSelection,
+        kProgIdExtMorvaneHotlink}) {
+    items.push_back(Create(prog_id));
+    items.back()->OnCreate(session_->Application());
+  }
+  const auto expect_all = [&items, &config](bool enabled) {
+    for (const ComPtr<ICommand>& item : items) {
+      EXPECT_EQ(item->Enabled(), enabled)
+          << item->Name() << " at state " << config->State();
+    }
+  };
+  EXPECT_EQ(config->State(), 0);
+  expect_all(false);
+  const struct {
+    int32_t state;
+    bool enabled;
+  } writes[] = {{1, true}, {2, false}, {1, true}, {-1, false}, {0, false}};
+  for (const auto& write : writes) {
+    config->SetState(write.state);
+    expect_all(write.enabled);
+  }
+  items.clear();
+  session_->AddExtension(kProgIdMorvaneExt, extension_);
+}
+
+TEST_F(CommandObjectsTest, ReleaseTheExtensionBeforeTheApplication) {
   for (std::string_view prog_id :
        {kProgIdExtSelectByLine, kProgIdExtInsertSelection}) {
     auto application = session_->Application();
