@@ -1,5 +1,5 @@
-// The session of a dialog command (section, selection): after the click has
-// shown the dialog, the options given are typed into its controls, exactly
+// The subcommand of a dialog command (section, selection): after the click
+// has shown the dialog, the options given are typed into its controls, exactly
 // as given, and its button is pressed; controls without an option keep the
 // dialog's initial values.
 #ifndef QUARVIK_APPS_QUARVIK2005_DIALOG_ACTION_H_
@@ -16,13 +16,17 @@
 
 namespace quarvik::cli {
 
-// Runs the session of the dialog command `prog_id`; `fill_and_press` works
-// the command's dialog object.
-inline int RunDialogAction(
-    const GlobalOptions& options, std::string_view prog_id,
-    const std::function<void(arcmap::DialogModel&)>& fill_and_press) {
-  return RunAction(options, prog_id, [&fill_and_press](ActionContext& session) {
-    fill_and_press(session.ItemAs<arcmap::IDialogCommand>()->Dialog());
+// Adds the subcommand `name` that runs the session of the dialog command
+// `prog_id`; `fill_and_press` works the command's dialog object.
+inline CLI::App* AddDialogCommand(
+    CommandLine& cli, const std::string& name, const std::string& description,
+    std::string_view prog_id,
+    std::function<void(arcmap::DialogModel&)> fill_and_press) {
+  return cli.Add(name, description, [&cli, prog_id, fill_and_press] {
+    return RunAction(
+        cli.options(), prog_id, [&fill_and_press](ActionContext& session) {
+          fill_and_press(session.ItemAs<arcmap::IDialogCommand>()->Dialog());
+        });
   });
 }
 

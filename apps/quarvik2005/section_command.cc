@@ -59,15 +59,12 @@ void FillAndPressOk(const SectionOptions& options,
 
 void AddSectionCommand(CommandLine& cli) {
   auto options = std::make_shared<SectionOptions>();
-  CLI::App* command = cli.Add(
-      "section",
+  CLI::App* command = AddDialogCommand(
+      cli, "section",
       "section from line: the selected line graphic, buffered, handed to "
       "Morvane",
-      [&cli, options] {
-        return RunDialogAction(cli.options(), arcmap::kProgIdExtSelectByLine,
-                               [options](arcmap::DialogModel& dialog) {
-                                 FillAndPressOk(*options, dialog);
-                               });
+      arcmap::kProgIdExtSelectByLine, [options](arcmap::DialogModel& dialog) {
+        FillAndPressOk(*options, dialog);
       });
   options->company_option =
       command->add_option("--company", options->company, "company name");

@@ -33,15 +33,13 @@ void FillAndPressSave(const SelectionOptions& options,
 
 void AddSelectionCommand(CommandLine& cli) {
   auto options = std::make_shared<SelectionOptions>();
-  CLI::App* command = cli.Add(
-      "selection",
+  CLI::App* command = AddDialogCommand(
+      cli, "selection",
       "save selection: the selected features of the first selected layer, "
       "handed to Morvane as a numbered selection",
-      [&cli, options] {
-        return RunDialogAction(cli.options(), arcmap::kProgIdExtInsertSelection,
-                               [options](arcmap::DialogModel& dialog) {
-                                 FillAndPressSave(*options, dialog);
-                               });
+      arcmap::kProgIdExtInsertSelection,
+      [options](arcmap::DialogModel& dialog) {
+        FillAndPressSave(*options, dialog);
       });
   options->number_option = command->add_option(
       "--number", options->number,
