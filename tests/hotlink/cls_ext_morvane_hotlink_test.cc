@@ -298,6 +298,11 @@ TEST_F(HotlinkToolTest, OtherToolMembersAndMorvaneHotlinkDoNothing) {
   auto own = arcmap::QueryInterface<arcmap::IClsExtMorvaneHotlink>(command_);
   ASSERT_TRUE(own);
   own->MorvaneHotlink(nullptr);
+  auto borings =
+      arcmap::QueryHost<arcmap::IFeatureLayer>(target_.map->Layer(0));
+  auto feature = borings->FeatureClass()->Search({}, false)->NextFeature();
+  ASSERT_TRUE(feature);
+  own->MorvaneHotlink(feature);
   EXPECT_EQ(application_->StatusMessage(0), "kept");
   EXPECT_TRUE(env_.messages().empty());
   EXPECT_TRUE(env_.process_starts().empty());
