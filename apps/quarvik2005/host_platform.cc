@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "arcmap/default_store.h"
+#include "platform/error.h"
+#include "platform/posix_env.h"
 #include "platform/registry_file.h"
 
 namespace quarvik::cli {
@@ -44,24 +46,35 @@ void CheckStoreFile(const std::string& path) {
 std::unique_ptr<HostPlatform> HostPlatform::Open(const GlobalOptions& options) {
   std::string store_path = ChosenStorePath(options);
   CheckStoreFile(store_path);
-  auto regional = platform::RegionalSettings::ForLocale(
+  platform::PosixEnvOptions posix;
+  posix.registry_path = store_path;
+  posix.regional = platform::RegionalSettings::ForLocale(
       options.locale.empty() ? arcmap::DefaultLocaleName() : options.locale);
-  std::unique_ptr<HostPlatform> host(new HostPlatform(
-      std::move(regional), std::move(store_path), !options.json));
-  // The activator really starts; a start that fails is not recorded.
-  host->set_run_processes(true);
-  return host;
+  std::unique_ptr<platform::Env> target;
+  try {
+    target = platform::NewPosixEnv(std::move(posix));
+  } catch (const platform::RuntimeError&) {
+    throw BadInput("settings store " + store_path + " cannot be read");
+  }
+  return std::unique_ptr<HostPlatform>(new HostPlatform(
+      std::move(target), std::move(store_path), !options.json));
 }
 
-HostPlatform::HostPlatform(platform::RegionalSettings regional,
+HostPlatform::HostPlatform(std::unique_ptr<platform::Env> target,
                            std::string store_path, bool print_messages)
-    : platform::TestEnv(std::move(regional), store_path),
+    : platform::EnvWrapper(std::move(target)),
       store_path_(std::move(store_path)),
       print_messages_(print_messages) {}
 
 void HostPlatform::ShowMessage(std::string_view text) {
-  platform::TestEnv::ShowMessage(text);
+  messages_.emplace_back(text);
   if (print_messages_) std::cout << "message: " << text << std::endl;
+}
+
+void HostPlatform::StartProcess(std::string_view program,
+                                std::string_view argument) {
+  platform::EnvWrapper::StartProcess(program, argument);
+  process_starts_.push_back({std::string(program), std::string(argument)});
 }
 
 }  // namespace quarvik::cli

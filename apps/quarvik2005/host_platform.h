@@ -3,24 +3,20 @@
 // every process start (the activator: the hand-off) kept for the outcome.
 // Message boxes are also printed as "message: TEXT" unless the output is
 // JSON.
-//
-// The recording platform of the platform layer (platform::TestEnv) does
-// exactly this keeping: real files, the store file, real process starts
-// once asked to, and a record of what was shown and started. No fault is
-// ever injected here.
 #ifndef QUARVIK_APPS_QUARVIK2005_HOST_PLATFORM_H_
 #define QUARVIK_APPS_QUARVIK2005_HOST_PLATFORM_H_
 
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "command_line.h"
-#include "platform/test_env.h"
+#include "platform/env_wrapper.h"
 
 namespace quarvik::cli {
 
-class HostPlatform : public platform::TestEnv {
+class HostPlatform : public platform::EnvWrapper {
  public:
   // Raises BadInput for a store that cannot be used.
   static std::unique_ptr<HostPlatform> Open(const GlobalOptions& options);
@@ -28,16 +24,26 @@ class HostPlatform : public platform::TestEnv {
   // The store file in use.
   const std::string& store_path() const { return store_path_; }
 
-  // Kept (messages()) and, unless the output is JSON, printed at once,
-  // never waited on.
+  // Every message box shown, in order.
+  const std::vector<std::string>& messages() const { return messages_; }
+  // Every process that was started; a start that fails is not kept.
+  const std::vector<platform::ProcessStart>& process_starts() const {
+    return process_starts_;
+  }
+
+  // Kept and, unless the output is JSON, printed at once, never waited on.
   void ShowMessage(std::string_view text) override;
+  void StartProcess(std::string_view program,
+                    std::string_view argument) override;
 
  private:
-  HostPlatform(platform::RegionalSettings regional, std::string store_path,
+  HostPlatform(std::unique_ptr<platform::Env> target, std::string store_path,
                bool print_messages);
 
   std::string store_path_;
   bool print_messages_;
+  std::vector<std::string> messages_;
+  std::vector<platform::ProcessStart> process_starts_;
 };
 
 // The store file the options name: --registry, else the default store.

@@ -71,6 +71,12 @@ inline constexpr uint32_t kRegDword = 4;
 inline constexpr uint32_t kRegMultiSz = 7;
 inline constexpr uint32_t kRegQword = 11;
 
+// One start of a program, as a platform that keeps them records it.
+struct ProcessStart {
+  std::string program;
+  std::string argument;
+};
+
 class Env {
  public:
   virtual ~Env() = default;

@@ -29,11 +29,6 @@ enum class Operation {
   kStartProcess,
 };
 
-struct ProcessStart {
-  std::string program;
-  std::string argument;
-};
-
 class TestEnv : public Env {
  public:
   // `registry_path` empty: an empty store that lives in memory only.
