@@ -14,9 +14,9 @@ namespace {
 // "da_DK.UTF-8@euro" -> "da_DK"; "C" and "POSIX" name the root locale.
 std::string IcuLocaleName(std::string_view name) {
   const size_t cut = name.find_first_of(".@");
-  std::string base(name.substr(0, cut));
+  const std::string_view base = name.substr(0, cut);
   if (base == "C" || base == "POSIX") return {};
-  return base;
+  return std::string(base);
 }
 
 std::string Utf8(const icu::UnicodeString& text) {
