@@ -48,7 +48,12 @@ Vertices VerticesOf(const arcmap::IGeometry& geometry) {
 }
 
 double AreaOf(const arcmap::IGeometry& geometry) {
-  return OgrGeometryOf(geometry)->toSurface()->get_Area();
+  // A buffer of a multi-part line is a multipolygon, not a surface.
+  const OGRGeometry* ogr = OgrGeometryOf(geometry);
+  if (const auto* surface = dynamic_cast<const OGRSurface*>(ogr)) {
+    return surface->get_Area();
+  }
+  return dynamic_cast<const OGRMultiSurface&>(*ogr).get_Area();
 }
 
 TEST(MapHostGeometryTest, KindsAndVertexLists) {
