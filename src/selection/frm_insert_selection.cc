@@ -7,44 +7,28 @@
 
 namespace quarvik::selection {
 
-namespace {
-
-arcmap::ControlDef Control(std::string_view name, arcmap::ControlKind kind,
-                           std::string_view caption, int32_t left, int32_t top,
-                           int32_t width, int32_t height, int32_t tab_index) {
-  arcmap::ControlDef control{
-      std::string(name), kind, std::string(caption), left, top, width, height,
-      tab_index,
-      /*container=*/{},
-      /*bold=*/false,
-      /*font_name=*/{},
-      /*font_size=*/0};
-  return control;
-}
-
-}  // namespace
-
 arcmap::FormDesign InsertSelectionDesign() {
   using arcmap::ControlKind;
+  using arcmap::MakeControl;
   arcmap::FormDesign design;
   design.caption = "Quarvik - Selection/Udvælgelse";
   design.client_width = 3675;
   design.client_height = 1740;
 
-  arcmap::ControlDef title =
-      Control("Label1", ControlKind::kLabel,
-              "Save Borings/Water Works in selection", 240, 120, 3495, 255, 0);
+  arcmap::ControlDef title = MakeControl(
+      "Label1", ControlKind::kLabel, "Save Borings/Water Works in selection",
+      240, 120, 3495, 255, 0);
   title.bold = true;
   title.font_name = "MS Sans Serif";
   title.font_size = 8.25;
   design.controls = {
       title,
-      Control(kSelectionTextBox, ControlKind::kTextBox, "", 1920, 600, 1455,
-              375, 1),
-      Control("Label2", ControlKind::kLabel, "Enter Selection:", 240, 600, 1575,
-              255, 2),
-      Control(kSaveButton, ControlKind::kCommandButton, "Save", 1440, 1200,
-              1095, 375, 3),
+      MakeControl(kSelectionTextBox, ControlKind::kTextBox, "", 1920, 600, 1455,
+                  375, 1),
+      MakeControl("Label2", ControlKind::kLabel, "Enter Selection:", 240, 600,
+                  1575, 255, 2),
+      MakeControl(kSaveButton, ControlKind::kCommandButton, "Save", 1440, 1200,
+                  1095, 375, 3),
   };
   // Save is not the Enter button, and there is no cancel button.
   return design;
