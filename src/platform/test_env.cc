@@ -62,13 +62,22 @@ struct TestEnv::Fault {
   bool spent = false;
 };
 
-TestEnv::TestEnv(RegionalSettings regional, std::string registry_path)
-    : regional_(std::move(regional)), call_counts_(kOperationCount, 0) {
+namespace {
+
+std::unique_ptr<Env> NewTarget(const RegionalSettings& regional,
+                               std::string registry_path) {
   PosixEnvOptions options;
   options.registry_path = std::move(registry_path);
-  options.regional = regional_;
-  base_ = internal::NewPosixEnvUnchecked(std::move(options));
+  options.regional = regional;
+  return internal::NewPosixEnvUnchecked(std::move(options));
 }
+
+}  // namespace
+
+TestEnv::TestEnv(RegionalSettings regional, std::string registry_path)
+    : EnvWrapper(NewTarget(regional, std::move(registry_path))),
+      regional_(std::move(regional)),
+      call_counts_(kOperationCount, 0) {}
 
 TestEnv::~TestEnv() = default;
 
@@ -103,24 +112,24 @@ void TestEnv::MaybeFail(Operation op, std::string_view path) {
 
 std::optional<EntryInfo> TestEnv::FindEntry(std::string_view path) {
   MaybeFail(Operation::kFindEntry, path);
-  return base_->FindEntry(path);
+  return target().FindEntry(path);
 }
 
 void TestEnv::DeleteFile(std::string_view path) {
   MaybeFail(Operation::kDeleteFile, path);
-  base_->DeleteFile(path);
+  target().DeleteFile(path);
 }
 
 std::unique_ptr<WritableFile> TestEnv::NewWritableFile(std::string_view path) {
   MaybeFail(Operation::kNewWritableFile, path);
   return std::make_unique<TestWritableFile>(this, std::string(path),
-                                            base_->NewWritableFile(path));
+                                            target().NewWritableFile(path));
 }
 
 std::unique_ptr<WritableFile> TestEnv::NewTemporaryFile(std::string_view folder,
                                                         std::string* path) {
   MaybeFail(Operation::kNewTemporaryFile, folder);
-  auto base = base_->NewTemporaryFile(folder, path);
+  auto base = target().NewTemporaryFile(folder, path);
   return std::make_unique<TestWritableFile>(this, *path, std::move(base));
 }
 
@@ -130,19 +139,19 @@ void TestEnv::RenameFile(std::string_view from, std::string_view to) {
   both.push_back('\n');
   both.append(to);
   MaybeFail(Operation::kRenameFile, both);
-  base_->RenameFile(from, to);
+  target().RenameFile(from, to);
 }
 
 std::unique_ptr<LineReader> TestEnv::NewLineReader(std::string_view path) {
   MaybeFail(Operation::kNewLineReader, path);
   return std::make_unique<TestLineReader>(this, std::string(path),
-                                          base_->NewLineReader(path));
+                                          target().NewLineReader(path));
 }
 
 void TestEnv::StartProcess(std::string_view program,
                            std::string_view argument) {
   MaybeFail(Operation::kStartProcess, program);
-  if (run_processes_) base_->StartProcess(program, argument);
+  if (run_processes_) target().StartProcess(program, argument);
   process_starts_.push_back({std::string(program), std::string(argument)});
 }
 
@@ -155,29 +164,7 @@ void TestEnv::SetBusyPointer(bool busy) { busy_calls_.push_back(busy); }
 int32_t TestEnv::RegOpenKeyEx(RegKey root, std::string_view sub_key,
                               RegKey* result) {
   ++registry_opens_;
-  return base_->RegOpenKeyEx(root, sub_key, result);
-}
-
-int32_t TestEnv::RegQueryValueEx(RegKey key, std::string_view value_name,
-                                 uint32_t* type, uint8_t* data,
-                                 uint32_t* size) {
-  return base_->RegQueryValueEx(key, value_name, type, data, size);
-}
-
-int32_t TestEnv::RegCloseKey(RegKey key) { return base_->RegCloseKey(key); }
-
-int32_t TestEnv::RegCreateKeyEx(RegKey root, std::string_view sub_key,
-                                RegKey* result) {
-  return base_->RegCreateKeyEx(root, sub_key, result);
-}
-
-int32_t TestEnv::RegSetValueEx(RegKey key, std::string_view value_name,
-                               uint32_t type, std::string_view data) {
-  return base_->RegSetValueEx(key, value_name, type, data);
-}
-
-int32_t TestEnv::RegDeleteTree(RegKey root, std::string_view sub_key) {
-  return base_->RegDeleteTree(root, sub_key);
+  return target().RegOpenKeyEx(root, sub_key, result);
 }
 
 std::string TestEnv::GetPrivateProfileString(std::string_view section,
@@ -186,15 +173,15 @@ std::string TestEnv::GetPrivateProfileString(std::string_view section,
                                              uint32_t buffer_size,
                                              std::string_view file) {
   ++profile_reads_;
-  return base_->GetPrivateProfileString(section, key, fallback, buffer_size,
-                                        file);
+  return target().GetPrivateProfileString(section, key, fallback, buffer_size,
+                                          file);
 }
 
 int32_t TestEnv::GetPrivateProfileInt(std::string_view section,
                                       std::string_view key, int32_t fallback,
                                       std::string_view file) {
   ++profile_reads_;
-  return base_->GetPrivateProfileInt(section, key, fallback, file);
+  return target().GetPrivateProfileInt(section, key, fallback, file);
 }
 
 }  // namespace quarvik::platform

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/env_wrapper.h"
 
 namespace quarvik::platform {
 
@@ -29,7 +30,7 @@ enum class Operation {
   kStartProcess,
 };
 
-class TestEnv : public Env {
+class TestEnv : public EnvWrapper {
  public:
   // `registry_path` empty: an empty store that lives in memory only.
   explicit TestEnv(RegionalSettings regional = {},
@@ -62,7 +63,7 @@ class TestEnv : public Env {
   int profile_reads() const { return profile_reads_; }
   void set_regional(RegionalSettings regional) { regional_ = regional; }
 
-  // Env:
+  // Env (the other operations go to the POSIX platform unchanged):
   std::optional<EntryInfo> FindEntry(std::string_view path) override;
   void DeleteFile(std::string_view path) override;
   std::unique_ptr<WritableFile> NewWritableFile(std::string_view path) override;
@@ -77,15 +78,6 @@ class TestEnv : public Env {
   const RegionalSettings& Regional() const override { return regional_; }
   int32_t RegOpenKeyEx(RegKey root, std::string_view sub_key,
                        RegKey* result) override;
-  int32_t RegQueryValueEx(RegKey key, std::string_view value_name,
-                          uint32_t* type, uint8_t* data,
-                          uint32_t* size) override;
-  int32_t RegCloseKey(RegKey key) override;
-  int32_t RegCreateKeyEx(RegKey root, std::string_view sub_key,
-                         RegKey* result) override;
-  int32_t RegSetValueEx(RegKey key, std::string_view value_name, uint32_t type,
-                        std::string_view data) override;
-  int32_t RegDeleteTree(RegKey root, std::string_view sub_key) override;
   std::string GetPrivateProfileString(std::string_view section,
                                       std::string_view key,
                                       std::string_view fallback,
@@ -103,7 +95,6 @@ class TestEnv : public Env {
  private:
   struct Fault;
   RegionalSettings regional_;
-  std::unique_ptr<Env> base_;
   std::vector<Fault> faults_;
   std::vector<std::string> messages_;
   std::vector<ProcessStart> process_starts_;
