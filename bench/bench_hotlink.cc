@@ -15,9 +15,9 @@
 #include <memory>
 #include <string>
 
-#include "arcmap/host.h"
 #include "bench_folder.h"
 #include "hand_off/install.h"
+#include "host/host.h"
 #include "hotlink/hotlink_action.h"
 #include "map_host/map_session.h"
 #include "platform/test_env.h"
@@ -100,7 +100,7 @@ hotlink::HotlinkTarget TargetOf(map_host::MapSession& session) {
   hotlink::HotlinkTarget target;
   target.application = session.Application();
   target.document =
-      arcmap::QueryHost<arcmap::IMxDocument>(target.application->Document());
+      host::QueryHost<host::IMxDocument>(target.application->Document());
   target.map = target.document->FocusMap();
   return target;
 }

@@ -26,9 +26,9 @@
 #include <string_view>
 #include <vector>
 
-#include "arcmap/host.h"
 #include "bench_folder.h"
 #include "hand_off/install.h"
+#include "host/host.h"
 #include "map_host/map_session.h"
 #include "platform/posix_env.h"
 #include "point_data.h"

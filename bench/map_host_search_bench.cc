@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "arcmap/host.h"
 #include "bench_folder.h"
+#include "host/host.h"
 #include "map_host/feature_class.h"
 #include "map_host/geometry.h"
 #include "map_host/map_session.h"
@@ -23,8 +23,8 @@ const char* const kFormats[] = {"GeoPackage", "Shapefile with .qix"};
 struct SearchData {
   BenchFolder folder;
   std::unique_ptr<map_host::MapSession> session;
-  std::shared_ptr<arcmap::IFeatureClass> classes[2];
-  std::shared_ptr<arcmap::IGeometry> circle;
+  std::shared_ptr<host::IFeatureClass> classes[2];
+  std::shared_ptr<host::IGeometry> circle;
 
   SearchData() {
     PointDataOptions options;
@@ -39,11 +39,11 @@ struct SearchData {
             {"name": "Shapefile", "source": "points.shp"}]}]})json",
         folder.Sub(""), "bench.json");
     auto application = session->Application();
-    auto map = arcmap::QueryHost<arcmap::IMxDocument>(application->Document())
-                   ->FocusMap();
+    auto map =
+        host::QueryHost<host::IMxDocument>(application->Document())->FocusMap();
     for (int i = 0; i < 2; ++i) {
-      classes[i] = arcmap::QueryHost<arcmap::IFeatureLayer>(map->Layer(i))
-                       ->FeatureClass();
+      classes[i] =
+          host::QueryHost<host::IFeatureLayer>(map->Layer(i))->FeatureClass();
     }
     circle = application->DisplayTransformation()->ToMapPoint(500, 500)->Buffer(
         kRadius);
@@ -58,10 +58,10 @@ SearchData& Data() {
 void BM_SpatialSearch(benchmark::State& state) {
   auto& data = Data();
   auto& feature_class = data.classes[state.range(0)];
-  arcmap::SpatialFilter filter;
+  host::SpatialFilter filter;
   filter.geometry = data.circle;
   filter.geometry_field = feature_class->ShapeFieldName();
-  filter.spatial_rel = arcmap::kSpatialRelContains;
+  filter.spatial_rel = host::kSpatialRelContains;
   int64_t found = 0;
   for (auto _ : state) {
     found = 0;
@@ -76,7 +76,7 @@ void BM_SpatialSearch(benchmark::State& state) {
 void BM_FullScan(benchmark::State& state) {
   auto& data = Data();
   auto& feature_class = data.classes[state.range(0)];
-  const map_host::SpatialTest test(data.circle, arcmap::kSpatialRelContains);
+  const map_host::SpatialTest test(data.circle, host::kSpatialRelContains);
   int64_t found = 0;
   for (auto _ : state) {
     found = 0;

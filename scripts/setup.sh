@@ -25,5 +25,8 @@ if ((${#missing[@]})); then
 fi
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# QUARVIK_WERROR=ON in the environment makes every warning an error (the test
+# script and CI build that way).
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUARVIK_WERROR="${QUARVIK_WERROR:-OFF}" >/dev/null
 cmake --build build -j "$jobs"

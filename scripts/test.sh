@@ -2,6 +2,7 @@
 # Sets up, builds and runs every test suite.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+# The tests run on a build where a warning fails the build.
+QUARVIK_WERROR=ON bash scripts/setup.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 ctest --test-dir build --output-on-failure -j "$jobs"

@@ -5,12 +5,12 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
-#include "arcmap/classes.h"
-#include "arcmap/entry_points.h"
-#include "arcmap/interfaces.h"
 #include "component_loader.h"
 #include "host_platform.h"
 #include "json_output.h"
+#include "library/classes.h"
+#include "library/entry_points.h"
+#include "library/interfaces.h"
 #include "platform/error.h"
 
 namespace quarvik::cli {
@@ -86,7 +86,7 @@ MemberFailure FailureOf(std::string member, const std::exception& error) {
     failure.source = runtime->source();
     failure.description = runtime->description();
   } else {
-    failure.number = arcmap::kEFail;
+    failure.number = library::kEFail;
     failure.description = error.what();
   }
   return failure;
@@ -123,24 +123,24 @@ HostSession::HostSession(const GlobalOptions& options) : options_(options) {
                    " cannot be read: " + bad.what());
   }
   loader_ = std::make_unique<ComponentLoader>(
-      *platform_, arcmap::kProgIdMorvaneExt, platform_->store_path());
+      *platform_, library::kProgIdMorvaneExt, platform_->store_path());
 }
 
 HostSession::~HostSession() { ReleaseObjects(); }
 
 void HostSession::StartExtension() {
-  extension_ = loader_->Create(arcmap::kProgIdMorvaneExt);
+  extension_ = loader_->Create(library::kProgIdMorvaneExt);
   // As the desktop GIS does: start it as an extension, give it its state
   // through its configuration when it has one, and keep it loaded either
   // way (the items then find no configuration and fail on their own).
-  if (auto extension = arcmap::QueryInterface<arcmap::IExtension>(extension_)) {
+  if (auto extension = host::QueryInterface<library::IExtension>(extension_)) {
     extension->Startup(platform::Empty{});
   }
   if (auto config =
-          arcmap::QueryInterface<arcmap::IExtensionConfig>(extension_)) {
+          host::QueryInterface<library::IExtensionConfig>(extension_)) {
     config->SetState(options_.extension_state);
   }
-  map_->AddExtension(arcmap::kProgIdMorvaneExt, extension_);
+  map_->AddExtension(library::kProgIdMorvaneExt, extension_);
 }
 
 void HostSession::SaveMap() {
@@ -151,7 +151,7 @@ void HostSession::SaveMap() {
 void HostSession::ReleaseObjects() {
   if (extension_) {
     if (auto extension =
-            arcmap::QueryInterface<arcmap::IExtension>(extension_)) {
+            host::QueryInterface<library::IExtension>(extension_)) {
       try {
         extension->Shutdown();
       } catch (const std::exception&) {
@@ -165,29 +165,29 @@ void HostSession::ReleaseObjects() {
 
 int RunAction(const GlobalOptions& options, std::string_view item_prog_id,
               const ActionStep& after_click, ActionOutcome* outcome_out) {
-  HostSession host(options);
+  HostSession session(options);
   ActionOutcome outcome;
   const std::string prog_id(item_prog_id);
   std::string member =
-      std::string(arcmap::kProgIdMorvaneExt) + ": Startup and State";
+      std::string(library::kProgIdMorvaneExt) + ": Startup and State";
   try {
-    host.StartExtension();
+    session.StartExtension();
     member = prog_id + ": creation";
-    arcmap::ComPtr<arcmap::IUnknown> item = host.loader().Create(prog_id);
-    auto command = arcmap::QueryInterface<arcmap::ICommand>(item);
+    host::ComPtr<host::IUnknown> item = session.loader().Create(prog_id);
+    auto command = host::QueryInterface<library::ICommand>(item);
     if (!command) {
       throw platform::RuntimeError(platform::kTypeMismatch, "quarvik2005",
                                    prog_id + " does not offer ICommand");
     }
     member = prog_id + ": OnCreate";
-    command->OnCreate(host.map().Application());
+    command->OnCreate(session.map().Application());
     member = prog_id + ": Enabled";
     outcome.enabled = command->Enabled();
     if (outcome.enabled) {
       member = prog_id + ": OnClick";
       command->OnClick();
       member = prog_id;
-      ActionContext context(item, host.map(), host.platform());
+      ActionContext context(item, session.map(), session.platform());
       after_click(context);
     }
   } catch (const BadInput&) {
@@ -196,15 +196,15 @@ int RunAction(const GlobalOptions& options, std::string_view item_prog_id,
     outcome.failure = FailureOf(member, error);
   }
 
-  outcome.messages = host.platform().messages();
+  outcome.messages = session.platform().messages();
   try {
-    outcome.status = host.map().Application()->StatusMessage(0);
+    outcome.status = session.map().Application()->StatusMessage(0);
   } catch (const std::exception&) {
     outcome.status.clear();
   }
-  if (!host.platform().process_starts().empty()) {
-    outcome.argument = host.platform().process_starts().back().argument;
-    outcome.work_file = host.loader().library().WorkFile();
+  if (!session.platform().process_starts().empty()) {
+    outcome.argument = session.platform().process_starts().back().argument;
+    outcome.work_file = session.loader().library().WorkFile();
   }
   if (outcome.failure) {
     outcome.exit_status = kExitMemberFailed;
@@ -213,7 +213,7 @@ int RunAction(const GlobalOptions& options, std::string_view item_prog_id,
   } else {
     outcome.exit_status = kExitNotHandedOff;
   }
-  host.ReleaseObjects();
+  session.ReleaseObjects();
 
   PrintOutcome(options, outcome);
   if (!outcome.enabled && !outcome.failure) {
@@ -221,7 +221,7 @@ int RunAction(const GlobalOptions& options, std::string_view item_prog_id,
                std::to_string(options.extension_state) + ")");
   }
   try {
-    host.SaveMap();
+    session.SaveMap();
   } catch (const std::exception& error) {
     PrintError("the map cannot be written to " + options.save_path + ": " +
                error.what());

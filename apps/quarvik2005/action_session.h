@@ -15,9 +15,9 @@
 // An action subcommand checks its own options, then calls RunAction:
 //
 //   int RunHotlink(const GlobalOptions& options, int x, int y, int button) {
-//     return RunAction(options, arcmap::kProgIdExtMorvaneHotlink,
+//     return RunAction(options, library::kProgIdExtMorvaneHotlink,
 //                      [&](ActionContext& session) {
-//       session.ItemAs<arcmap::ITool>()->OnMouseDown(button, 0, x, y);
+//       session.ItemAs<library::ITool>()->OnMouseDown(button, 0, x, y);
 //     });
 //   }
 //
@@ -35,9 +35,9 @@
 #include <string_view>
 #include <vector>
 
-#include "arcmap/component.h"
-#include "arcmap/host.h"
 #include "command_line.h"
+#include "host/component.h"
+#include "host/host.h"
 #include "map_host/map_session.h"
 #include "platform/env.h"
 
@@ -50,11 +50,11 @@ class HostPlatform;
 class ActionContext {
  public:
   // The item the session created, after its OnClick.
-  const arcmap::ComPtr<arcmap::IUnknown>& item() const { return item_; }
+  const host::ComPtr<host::IUnknown>& item() const { return item_; }
   // The item as interface T; raises error 13 when it does not offer it.
   template <class T>
-  arcmap::ComPtr<T> ItemAs() const {
-    arcmap::ComPtr<T> result = arcmap::QueryInterface<T>(item_);
+  host::ComPtr<T> ItemAs() const {
+    host::ComPtr<T> result = host::QueryInterface<T>(item_);
     if (!result) ThrowMissingInterface(T::kIid);
     return result;
   }
@@ -63,14 +63,14 @@ class ActionContext {
   const platform::RegionalSettings& regional() const;
 
   // Made by RunAction.
-  ActionContext(arcmap::ComPtr<arcmap::IUnknown> item,
-                map_host::MapSession& map, HostPlatform& platform)
+  ActionContext(host::ComPtr<host::IUnknown> item, map_host::MapSession& map,
+                HostPlatform& platform)
       : item_(std::move(item)), map_(map), platform_(platform) {}
 
  private:
   [[noreturn]] static void ThrowMissingInterface(std::string_view iid);
 
-  arcmap::ComPtr<arcmap::IUnknown> item_;
+  host::ComPtr<host::IUnknown> item_;
   map_host::MapSession& map_;
   HostPlatform& platform_;
 };
@@ -133,7 +133,7 @@ class HostSession {
   std::unique_ptr<HostPlatform> platform_;
   std::unique_ptr<map_host::MapSession> map_;
   std::unique_ptr<ComponentLoader> loader_;
-  arcmap::ComPtr<arcmap::IUnknown> extension_;
+  host::ComPtr<host::IUnknown> extension_;
 };
 
 // A member failure from the error it raised.

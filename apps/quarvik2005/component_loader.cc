@@ -6,8 +6,8 @@
 #include <system_error>
 #include <vector>
 
-#include "arcmap/interfaces.h"
 #include "command_line.h"
+#include "library/interfaces.h"
 
 namespace quarvik::cli {
 namespace {
@@ -79,20 +79,20 @@ ComponentLibrary::ComponentLibrary(const std::string& path, platform::Env& env)
                    (reason != nullptr ? reason : "unknown reason"));
   }
   try {
-    register_ =
-        Symbol<arcmap::DllRegisterServerFn>(handle_, "DllRegisterServer", path);
-    unregister_ = Symbol<arcmap::DllUnregisterServerFn>(
+    register_ = Symbol<library::DllRegisterServerFn>(handle_,
+                                                     "DllRegisterServer", path);
+    unregister_ = Symbol<library::DllUnregisterServerFn>(
         handle_, "DllUnregisterServer", path);
-    get_class_object_ =
-        Symbol<arcmap::DllGetClassObjectFn>(handle_, "DllGetClassObject", path);
+    get_class_object_ = Symbol<library::DllGetClassObjectFn>(
+        handle_, "DllGetClassObject", path);
     can_unload_now_ =
-        Symbol<arcmap::DllCanUnloadNowFn>(handle_, "DllCanUnloadNow", path);
-    attach_platform_ = Symbol<arcmap::QuarvikAttachPlatformFn>(
+        Symbol<library::DllCanUnloadNowFn>(handle_, "DllCanUnloadNow", path);
+    attach_platform_ = Symbol<library::QuarvikAttachPlatformFn>(
         handle_, "QuarvikAttachPlatform", path);
     class_id_of_ =
-        Symbol<arcmap::QuarvikClassIdOfFn>(handle_, "QuarvikClassIdOf", path);
+        Symbol<library::QuarvikClassIdOfFn>(handle_, "QuarvikClassIdOf", path);
     work_file_ =
-        Symbol<arcmap::QuarvikWorkFileFn>(handle_, "QuarvikWorkFile", path);
+        Symbol<library::QuarvikWorkFileFn>(handle_, "QuarvikWorkFile", path);
   } catch (...) {
     dlclose(handle_);
     throw;
@@ -104,7 +104,7 @@ ComponentLibrary::~ComponentLibrary() {
   attach_platform_(nullptr);
   // A library whose objects are still alive stays loaded: their code is in
   // it.
-  if (can_unload_now_() == arcmap::kSOk) dlclose(handle_);
+  if (can_unload_now_() == library::kSOk) dlclose(handle_);
 }
 
 std::string ComponentLibrary::ClassIdOf(std::string_view prog_id) const {
@@ -112,16 +112,16 @@ std::string ComponentLibrary::ClassIdOf(std::string_view prog_id) const {
   return clsid == nullptr ? std::string() : std::string(clsid);
 }
 
-arcmap::ComPtr<arcmap::IUnknown> ComponentLibrary::Create(
+host::ComPtr<host::IUnknown> ComponentLibrary::Create(
     const std::string& clsid) {
   void* raw = nullptr;
   const int32_t result = get_class_object_(
-      clsid.c_str(), std::string(arcmap::IClassFactory::kIid).c_str(), &raw);
-  if (result != arcmap::kSOk || raw == nullptr) return nullptr;
-  auto factory = arcmap::ComPtr<arcmap::IClassFactory>::Adopt(
-      static_cast<arcmap::IClassFactory*>(raw));
-  return arcmap::ComPtr<arcmap::IUnknown>::Adopt(static_cast<arcmap::IUnknown*>(
-      factory->CreateInstance(arcmap::IUnknown::kIid)));
+      clsid.c_str(), std::string(library::IClassFactory::kIid).c_str(), &raw);
+  if (result != library::kSOk || raw == nullptr) return nullptr;
+  auto factory = host::ComPtr<library::IClassFactory>::Adopt(
+      static_cast<library::IClassFactory*>(raw));
+  return host::ComPtr<host::IUnknown>::Adopt(static_cast<host::IUnknown*>(
+      factory->CreateInstance(host::IUnknown::kIid)));
 }
 
 std::string ComponentLibrary::WorkFile() const { return work_file_(); }
@@ -187,7 +187,7 @@ ComponentLibrary& ComponentLoader::Load(const std::string& path) {
   return result;
 }
 
-arcmap::ComPtr<arcmap::IUnknown> ComponentLoader::TryCreate(
+host::ComPtr<host::IUnknown> ComponentLoader::TryCreate(
     std::string_view prog_id) {
   if (std::optional<Registration> registration =
           FindRegistration(env_, prog_id)) {
@@ -198,9 +198,8 @@ arcmap::ComPtr<arcmap::IUnknown> ComponentLoader::TryCreate(
   return primary_->Create(clsid);
 }
 
-arcmap::ComPtr<arcmap::IUnknown> ComponentLoader::Create(
-    std::string_view prog_id) {
-  arcmap::ComPtr<arcmap::IUnknown> object = TryCreate(prog_id);
+host::ComPtr<host::IUnknown> ComponentLoader::Create(std::string_view prog_id) {
+  host::ComPtr<host::IUnknown> object = TryCreate(prog_id);
   if (!object) {
     throw BadInput(std::string(prog_id) + " is not a class of the library " +
                    primary_->path() + " (settings store " + store_path_ + ")");

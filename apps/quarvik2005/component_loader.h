@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "arcmap/component.h"
-#include "arcmap/entry_points.h"
+#include "host/component.h"
+#include "library/entry_points.h"
 #include "platform/env.h"
 
 namespace quarvik::cli {
@@ -40,19 +40,19 @@ class ComponentLibrary {
   std::string ClassIdOf(std::string_view prog_id) const;
   // A new object of `clsid` (nullptr when the library lacks the class).
   // The class's construction failing raises its run-time error.
-  arcmap::ComPtr<arcmap::IUnknown> Create(const std::string& clsid);
+  host::ComPtr<host::IUnknown> Create(const std::string& clsid);
   std::string WorkFile() const;
 
  private:
   std::string path_;
   void* handle_ = nullptr;
-  arcmap::DllRegisterServerFn register_ = nullptr;
-  arcmap::DllUnregisterServerFn unregister_ = nullptr;
-  arcmap::DllGetClassObjectFn get_class_object_ = nullptr;
-  arcmap::DllCanUnloadNowFn can_unload_now_ = nullptr;
-  arcmap::QuarvikAttachPlatformFn attach_platform_ = nullptr;
-  arcmap::QuarvikClassIdOfFn class_id_of_ = nullptr;
-  arcmap::QuarvikWorkFileFn work_file_ = nullptr;
+  library::DllRegisterServerFn register_ = nullptr;
+  library::DllUnregisterServerFn unregister_ = nullptr;
+  library::DllGetClassObjectFn get_class_object_ = nullptr;
+  library::DllCanUnloadNowFn can_unload_now_ = nullptr;
+  library::QuarvikAttachPlatformFn attach_platform_ = nullptr;
+  library::QuarvikClassIdOfFn class_id_of_ = nullptr;
+  library::QuarvikWorkFileFn work_file_ = nullptr;
 };
 
 // What the store registers for a programmatic identifier.
@@ -83,9 +83,9 @@ class ComponentLoader {
   // A new object of `prog_id`, or nullptr when no library has the class.
   // Raises BadInput for a registered library that cannot be loaded, and
   // the class's run-time error when its construction fails.
-  arcmap::ComPtr<arcmap::IUnknown> TryCreate(std::string_view prog_id);
+  host::ComPtr<host::IUnknown> TryCreate(std::string_view prog_id);
   // As TryCreate, but a missing class raises BadInput.
-  arcmap::ComPtr<arcmap::IUnknown> Create(std::string_view prog_id);
+  host::ComPtr<host::IUnknown> Create(std::string_view prog_id);
 
  private:
   ComponentLibrary& Load(const std::string& path);

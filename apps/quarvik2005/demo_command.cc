@@ -21,12 +21,12 @@
 #include <vector>
 
 #include "action_session.h"
-#include "arcmap/classes.h"
-#include "arcmap/dialog.h"
-#include "arcmap/interfaces.h"
 #include "command_line.h"
 #include "commands.h"
+#include "host/dialog.h"
 #include "json_output.h"
+#include "library/classes.h"
+#include "library/interfaces.h"
 #include "section/frm_select_by_line.h"
 #include "selection/frm_insert_selection.h"
 
@@ -171,17 +171,17 @@ std::vector<DemoAction> DemoActions() {
       {"Hotlink: the hotlink tool, a press at pixel (" +
            std::to_string(kPressX) + ", " + std::to_string(kPressY) +
            ") on boring B-104",
-       arcmap::kProgIdExtMorvaneHotlink,
+       library::kProgIdExtMorvaneHotlink,
        [](ActionContext& session) {
-         session.ItemAs<arcmap::ITool>()->OnMouseDown(1, 0, kPressX, kPressY);
+         session.ItemAs<library::ITool>()->OnMouseDown(1, 0, kPressX, kPressY);
        }},
       {std::string("Section from line: the selected line, company ") +
            kCompany + ", job " + kJob + ", section " + kSection + ", layer " +
            kLayer + ", distance 100",
-       arcmap::kProgIdExtSelectByLine,
+       library::kProgIdExtSelectByLine,
        [](ActionContext& session) {
-         arcmap::DialogModel& dialog =
-             session.ItemAs<arcmap::IDialogCommand>()->Dialog();
+         host::DialogModel& dialog =
+             session.ItemAs<host::IDialogCommand>()->Dialog();
          dialog.SetText(section::kCompanyBox, kCompany);
          dialog.SetText(section::kJobBox, kJob);
          dialog.SetText(section::kSectionBox, kSection);
@@ -196,9 +196,9 @@ std::vector<DemoAction> DemoActions() {
          dialog.Click(section::kOkButton);
        }},
       {"Save selection: the three selected borings as selection 900",
-       arcmap::kProgIdExtInsertSelection,
+       library::kProgIdExtInsertSelection,
        [](ActionContext& session) {
-         session.ItemAs<arcmap::IDialogCommand>()->Dialog().Click(
+         session.ItemAs<host::IDialogCommand>()->Dialog().Click(
              selection::kSaveButton);
        }},
   };

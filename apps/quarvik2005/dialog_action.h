@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "action_session.h"
-#include "arcmap/dialog.h"
 #include "command_line.h"
+#include "host/dialog.h"
 
 namespace quarvik::cli {
 
@@ -21,19 +21,18 @@ namespace quarvik::cli {
 inline CLI::App* AddDialogCommand(
     CommandLine& cli, const std::string& name, const std::string& description,
     std::string_view prog_id,
-    std::function<void(arcmap::DialogModel&)> fill_and_press) {
+    std::function<void(host::DialogModel&)> fill_and_press) {
   return cli.Add(name, description, [&cli, prog_id, fill_and_press] {
     return RunAction(
         cli.options(), prog_id, [&fill_and_press](ActionContext& session) {
-          fill_and_press(session.ItemAs<arcmap::IDialogCommand>()->Dialog());
+          fill_and_press(session.ItemAs<host::IDialogCommand>()->Dialog());
         });
   });
 }
 
 // Types `text` into the text box `box` when `option` was given.
-inline void SetTextIfGiven(arcmap::DialogModel& dialog,
-                           const CLI::Option* option, std::string_view box,
-                           const std::string& text) {
+inline void SetTextIfGiven(host::DialogModel& dialog, const CLI::Option* option,
+                           std::string_view box, const std::string& text) {
   if (option->count() > 0) dialog.SetText(box, text);
 }
 

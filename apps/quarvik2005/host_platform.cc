@@ -5,7 +5,7 @@
 #include <system_error>
 #include <utility>
 
-#include "arcmap/default_store.h"
+#include "library/default_store.h"
 #include "platform/error.h"
 #include "platform/posix_env.h"
 #include "platform/registry_file.h"
@@ -13,7 +13,7 @@
 namespace quarvik::cli {
 
 std::string ChosenStorePath(const GlobalOptions& options) {
-  std::string path = options.registry_path.empty() ? arcmap::DefaultStorePath()
+  std::string path = options.registry_path.empty() ? library::DefaultStorePath()
                                                    : options.registry_path;
   if (path.empty()) {
     throw BadInput(
@@ -49,7 +49,7 @@ std::unique_ptr<HostPlatform> HostPlatform::Open(const GlobalOptions& options) {
   platform::PosixEnvOptions posix;
   posix.registry_path = store_path;
   posix.regional = platform::RegionalSettings::ForLocale(
-      options.locale.empty() ? arcmap::DefaultLocaleName() : options.locale);
+      options.locale.empty() ? library::DefaultLocaleName() : options.locale);
   std::unique_ptr<platform::Env> target;
   try {
     target = platform::NewPosixEnv(std::move(posix));

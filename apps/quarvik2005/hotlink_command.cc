@@ -4,10 +4,10 @@
 #include <memory>
 
 #include "action_session.h"
-#include "arcmap/classes.h"
-#include "arcmap/interfaces.h"
 #include "command_line.h"
 #include "commands.h"
+#include "library/classes.h"
+#include "library/interfaces.h"
 
 namespace quarvik::cli {
 
@@ -21,9 +21,9 @@ void AddHotlinkCommand(CommandLine& cli) {
   CLI::App* command = cli.Add(
       "hotlink", "choose the hotlink tool, then one press at device pixel X, Y",
       [&cli, press] {
-        return RunAction(cli.options(), arcmap::kProgIdExtMorvaneHotlink,
+        return RunAction(cli.options(), library::kProgIdExtMorvaneHotlink,
                          [press](ActionContext& session) {
-                           session.ItemAs<arcmap::ITool>()->OnMouseDown(
+                           session.ItemAs<library::ITool>()->OnMouseDown(
                                press->button, 0, press->x, press->y);
                          });
       });

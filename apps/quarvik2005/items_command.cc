@@ -10,19 +10,19 @@
 #include <vector>
 
 #include "action_session.h"
-#include "arcmap/classes.h"
-#include "arcmap/host.h"
-#include "arcmap/interfaces.h"
 #include "commands.h"
 #include "component_loader.h"
+#include "host/host.h"
 #include "json_output.h"
+#include "library/classes.h"
+#include "library/interfaces.h"
 #include "platform/error.h"
 
 namespace quarvik::cli {
 namespace {
 
 // The host's item definition: it keeps the identifier it is given.
-class ItemDef : public arcmap::IItemDef {
+class ItemDef : public host::IItemDef {
  public:
   void SetId(std::string_view prog_id) override { id_ = prog_id; }
   const std::string& id() const { return id_; }
@@ -71,7 +71,7 @@ template <class BarDef>
 Bar CreateBar(HostSession& host, const char* kind, std::string_view prog_id,
               std::string& member) {
   member = std::string(prog_id) + ": creation";
-  auto bar = arcmap::QueryInterface<BarDef>(host.loader().Create(prog_id));
+  auto bar = host::QueryInterface<BarDef>(host.loader().Create(prog_id));
   if (!bar) {
     throw platform::RuntimeError(platform::kTypeMismatch, "quarvik2005",
                                  std::string("the ") + kind +
@@ -85,14 +85,14 @@ Bar CreateBar(HostSession& host, const char* kind, std::string_view prog_id,
 // has; one command object per identifier, as the host keeps them.
 void DescribeItems(HostSession& host, std::vector<Bar>& bars,
                    std::string& member) {
-  std::map<std::string, arcmap::ComPtr<arcmap::ICommand>> commands;
+  std::map<std::string, host::ComPtr<library::ICommand>> commands;
   for (Bar& bar : bars) {
     for (Item& item : bar.items) {
       if (item.id.empty()) continue;
       auto found = commands.find(item.id);
       if (found == commands.end()) {
         member = item.id + ": creation";
-        auto command = arcmap::QueryInterface<arcmap::ICommand>(
+        auto command = host::QueryInterface<library::ICommand>(
             host.loader().TryCreate(item.id));
         if (command) {
           member = item.id + ": OnCreate";
@@ -160,13 +160,13 @@ int RunItems(const GlobalOptions& options, const std::string& icons_folder) {
   HostSession host(options);
   std::vector<Bar> bars;
   std::string member =
-      std::string(arcmap::kProgIdMorvaneExt) + ": Startup and State";
+      std::string(library::kProgIdMorvaneExt) + ": Startup and State";
   try {
     host.StartExtension();
-    bars.push_back(CreateBar<arcmap::IToolBarDef>(
-        host, "toolbar", arcmap::kProgIdExtToolBar, member));
-    bars.push_back(CreateBar<arcmap::IMenuDef>(
-        host, "menu", arcmap::kProgIdExtMenuBar, member));
+    bars.push_back(CreateBar<library::IToolBarDef>(
+        host, "toolbar", library::kProgIdExtToolBar, member));
+    bars.push_back(CreateBar<library::IMenuDef>(
+        host, "menu", library::kProgIdExtMenuBar, member));
     DescribeItems(host, bars, member);
   } catch (const BadInput&) {
     throw;

@@ -5,12 +5,12 @@
 #include <optional>
 #include <string>
 
-#include "arcmap/classes.h"
-#include "arcmap/entry_points.h"
 #include "commands.h"
 #include "component_loader.h"
 #include "host_platform.h"
 #include "json_output.h"
+#include "library/classes.h"
+#include "library/entry_points.h"
 
 namespace quarvik::cli {
 namespace {
@@ -40,7 +40,7 @@ std::string HresultDescription(int32_t result) {
         return "Win32 error " + std::to_string(code & 0xFFFFu);
     }
   }
-  if (result == arcmap::kSelfRegEClass) return "Error registering the class.";
+  if (result == library::kSelfRegEClass) return "Error registering the class.";
   return "Registration failed.";
 }
 
@@ -55,7 +55,7 @@ std::string BuiltLibraryOrRaise() {
 int Report(const GlobalOptions& options, std::string_view command,
            const std::string& entry_point, int32_t result,
            const ComponentLibrary& library, const HostPlatform& platform) {
-  if (result != arcmap::kSOk) {
+  if (result != library::kSOk) {
     PrintError(entry_point + " failed: error " + HresultText(result) + ": " +
                HresultDescription(result) + " (settings store " +
                platform.store_path() + ")");
@@ -86,7 +86,7 @@ int Unregister(const GlobalOptions& options) {
   // removes the same keys.
   std::unique_ptr<ComponentLibrary> library;
   if (std::optional<Registration> registration =
-          FindRegistration(*platform, arcmap::kProgIdMorvaneExt)) {
+          FindRegistration(*platform, library::kProgIdMorvaneExt)) {
     try {
       library = std::make_unique<ComponentLibrary>(registration->library_path,
                                                    *platform);

@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "arcmap/classes.h"
-#include "arcmap/dialog.h"
 #include "command_line.h"
 #include "commands.h"
 #include "dialog_action.h"
+#include "host/dialog.h"
+#include "library/classes.h"
 #include "section/frm_select_by_line.h"
 
 namespace quarvik::cli {
@@ -30,8 +30,7 @@ struct SectionOptions {
 
 // Sets the dialog's controls from the options given (exactly as typed; the
 // others keep their initial values), then presses Ok.
-void FillAndPressOk(const SectionOptions& options,
-                    arcmap::DialogModel& dialog) {
+void FillAndPressOk(const SectionOptions& options, host::DialogModel& dialog) {
   SetTextIfGiven(dialog, options.company_option, section::kCompanyBox,
                  options.company);
   SetTextIfGiven(dialog, options.job_option, section::kJobBox, options.job);
@@ -63,7 +62,7 @@ void AddSectionCommand(CommandLine& cli) {
       cli, "section",
       "section from line: the selected line graphic, buffered, handed to "
       "Morvane",
-      arcmap::kProgIdExtSelectByLine, [options](arcmap::DialogModel& dialog) {
+      library::kProgIdExtSelectByLine, [options](host::DialogModel& dialog) {
         FillAndPressOk(*options, dialog);
       });
   options->company_option =

@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "arcmap/classes.h"
-#include "arcmap/dialog.h"
 #include "command_line.h"
 #include "commands.h"
 #include "dialog_action.h"
+#include "host/dialog.h"
+#include "library/classes.h"
 #include "selection/frm_insert_selection.h"
 
 namespace quarvik::cli {
@@ -23,7 +23,7 @@ struct SelectionOptions {
 // Types the number exactly as given (without --number the dialog keeps its
 // initial 900), then presses Save.
 void FillAndPressSave(const SelectionOptions& options,
-                      arcmap::DialogModel& dialog) {
+                      host::DialogModel& dialog) {
   SetTextIfGiven(dialog, options.number_option, selection::kSelectionTextBox,
                  options.number);
   dialog.Click(selection::kSaveButton);
@@ -37,8 +37,7 @@ void AddSelectionCommand(CommandLine& cli) {
       cli, "selection",
       "save selection: the selected features of the first selected layer, "
       "handed to Morvane as a numbered selection",
-      arcmap::kProgIdExtInsertSelection,
-      [options](arcmap::DialogModel& dialog) {
+      library::kProgIdExtInsertSelection, [options](host::DialogModel& dialog) {
         FillAndPressSave(*options, dialog);
       });
   options->number_option = command->add_option(

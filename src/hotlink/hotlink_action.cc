@@ -15,7 +15,7 @@
 namespace quarvik::hotlink {
 namespace {
 
-using arcmap::IFeatureLayer;
+using host::IFeatureLayer;
 using platform::RuntimeError;
 
 constexpr int32_t kLeftButton = 1;
@@ -66,11 +66,11 @@ bool Insertable(const std::string& value) {
 
 // Fills the placeholders ("&" and the field name, upper-cased) of `filter`
 // with the feature's values, field after field in table order.
-void FillTemplate(const arcmap::IFeature& feature,
+void FillTemplate(const host::IFeature& feature,
                   const std::string& shape_field_name,
                   const platform::RegionalSettings& regional,
                   std::string& filter) {
-  const std::shared_ptr<arcmap::IFields> fields = feature.Fields();
+  const std::shared_ptr<host::IFields> fields = feature.Fields();
   ForEachIndex16(fields->FieldCount(), [&](int32_t index) {
     const std::string name = fields->FieldName(index);
     if (name == shape_field_name) return true;
@@ -84,7 +84,7 @@ void FillTemplate(const arcmap::IFeature& feature,
 
 void Run(platform::Env& env, hand_off::InstallLocation& location,
          const HotlinkTarget& target, int32_t button, int32_t x, int32_t y) {
-  arcmap::IApplication& application = Require(target.application);
+  host::IApplication& application = Require(target.application);
   application.SetStatusMessage(kStatusPane, "");
   if (location.work_file_path.empty() &&
       !hand_off::FindInstallPath(env, location)) {
@@ -92,23 +92,23 @@ void Run(platform::Env& env, hand_off::InstallLocation& location,
   }
   if (button != kLeftButton) return;
 
-  const std::shared_ptr<arcmap::IPoint> point =
+  const std::shared_ptr<host::IPoint> point =
       application.DisplayTransformation()->ToMapPoint(AddPixels(x),
                                                       AddPixels(y));
   const double radius =
       Require(target.document).ActiveView()->Extent().Width() / kRadiusDivisor;
-  const std::shared_ptr<arcmap::IGeometry> circle = point->Buffer(radius);
+  const std::shared_ptr<host::IGeometry> circle = point->Buffer(radius);
 
   std::string filter;
   std::string parameter_path;
-  const arcmap::IMap& map = Require(target.map);
+  const host::IMap& map = Require(target.map);
   ForEachIndex16(map.LayerCount(), [&](int32_t index) {
-    const std::shared_ptr<arcmap::ILayer> layer = map.Layer(index);
+    const std::shared_ptr<host::ILayer> layer = map.Layer(index);
     const bool valid = layer->Valid();
-    const auto feature_layer = arcmap::TryQueryHost<IFeatureLayer>(layer);
+    const auto feature_layer = host::TryQueryHost<IFeatureLayer>(layer);
     if (!valid || !feature_layer) return true;
 
-    const std::shared_ptr<arcmap::IFeatureClass> feature_class =
+    const std::shared_ptr<host::IFeatureClass> feature_class =
         feature_layer->FeatureClass();
     const std::string layer_name = layer->Name();
     parameter_path =
@@ -116,11 +116,11 @@ void Run(platform::Env& env, hand_off::InstallLocation& location,
     if (!hand_off::FileExists(env, parameter_path)) return true;
 
     const std::string shape_field_name = feature_class->ShapeFieldName();
-    arcmap::SpatialFilter spatial_filter;
+    host::SpatialFilter spatial_filter;
     spatial_filter.geometry = circle;
     spatial_filter.geometry_field = shape_field_name;
-    spatial_filter.spatial_rel = arcmap::kSpatialRelContains;
-    const std::shared_ptr<arcmap::IFeature> feature =
+    spatial_filter.spatial_rel = host::kSpatialRelContains;
+    const std::shared_ptr<host::IFeature> feature =
         feature_class->Search(spatial_filter, false)->NextFeature();
     if (!feature) return true;
 

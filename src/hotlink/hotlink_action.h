@@ -14,8 +14,8 @@
 #include <memory>
 #include <string_view>
 
-#include "arcmap/host.h"
 #include "hand_off/install.h"
+#include "host/host.h"
 #include "platform/env.h"
 
 namespace quarvik::hotlink {
@@ -29,9 +29,9 @@ inline constexpr double kRadiusDivisor = 200.0;
 
 // What the tool holds for its presses.
 struct HotlinkTarget {
-  std::shared_ptr<arcmap::IApplication> application;  // status bar, display
-  std::shared_ptr<arcmap::IMxDocument> document;      // the active view
-  std::shared_ptr<arcmap::IMap> map;                  // the layers searched
+  std::shared_ptr<host::IApplication> application;  // status bar, display
+  std::shared_ptr<host::IMxDocument> document;      // the active view
+  std::shared_ptr<host::IMap> map;                  // the layers searched
 };
 
 // The run of one press: `button` 1 is the left button; `shift` is not used;

@@ -27,31 +27,31 @@ MxDocument::MxDocument(std::vector<std::shared_ptr<HostMap>> maps, size_t focus,
       layout_(std::move(layout)),
       layout_active_(layout_active) {}
 
-std::shared_ptr<arcmap::IMap> MxDocument::FocusMap() const {
+std::shared_ptr<host::IMap> MxDocument::FocusMap() const {
   return maps_.at(focus_);
 }
 
-std::shared_ptr<arcmap::IActiveView> MxDocument::ActiveView() const {
+std::shared_ptr<host::IActiveView> MxDocument::ActiveView() const {
   if (layout_active_) return layout_;
   return maps_.at(focus_);
 }
 
-DisplayTransformation::DisplayTransformation(arcmap::Envelope visible,
+DisplayTransformation::DisplayTransformation(host::Envelope visible,
                                              int32_t device_width)
     : visible_(visible), scale_(visible.Width() / device_width) {}
 
-std::shared_ptr<arcmap::IPoint> DisplayTransformation::ToMapPoint(
+std::shared_ptr<host::IPoint> DisplayTransformation::ToMapPoint(
     int32_t x, int32_t y) const {
   auto point = MakeHostGeometry(std::make_unique<OGRPoint>(
       visible_.xmin + x * scale_, visible_.ymax - y * scale_));
-  return std::dynamic_pointer_cast<arcmap::IPoint>(point);
+  return std::dynamic_pointer_cast<host::IPoint>(point);
 }
 
 Application::Application(std::shared_ptr<MxDocument> document,
                          std::shared_ptr<DisplayState> display)
     : document_(std::move(document)), display_(std::move(display)) {}
 
-std::shared_ptr<arcmap::IHostObject> Application::Document() const {
+std::shared_ptr<host::IHostObject> Application::Document() const {
   return document_;
 }
 
@@ -64,13 +64,13 @@ std::string Application::StatusMessage(int32_t pane) const {
   return it == status_.end() ? std::string() : it->second;
 }
 
-std::shared_ptr<arcmap::IDisplayTransformation>
+std::shared_ptr<host::IDisplayTransformation>
 Application::DisplayTransformation() const {
   return std::make_shared<map_host::DisplayTransformation>(
       document_->ActiveView()->Extent(), display_->device_width);
 }
 
-arcmap::ComPtr<arcmap::IUnknown> Application::FindExtensionByProgId(
+host::ComPtr<host::IUnknown> Application::FindExtensionByProgId(
     std::string_view prog_id) {
   for (const auto& [id, extension] : extensions_) {
     if (SameProgId(id, prog_id)) return extension;
@@ -78,22 +78,22 @@ arcmap::ComPtr<arcmap::IUnknown> Application::FindExtensionByProgId(
   return nullptr;
 }
 
-std::shared_ptr<arcmap::IElement> Application::NewPolygonElement() {
+std::shared_ptr<host::IElement> Application::NewPolygonElement() {
   return std::make_shared<FillShapeElement>(ElementKind::kPolygon, nullptr,
                                             false);
 }
 
-std::shared_ptr<arcmap::ISimpleFillSymbol> Application::NewSimpleFillSymbol() {
+std::shared_ptr<host::ISimpleFillSymbol> Application::NewSimpleFillSymbol() {
   return std::make_shared<SimpleFillSymbol>();
 }
 
-std::shared_ptr<arcmap::ISelectionEnvironment>
+std::shared_ptr<host::ISelectionEnvironment>
 Application::NewSelectionEnvironment() {
   return std::make_shared<SelectionEnvironment>();
 }
 
 void Application::AddExtension(std::string_view prog_id,
-                               arcmap::ComPtr<arcmap::IUnknown> extension) {
+                               host::ComPtr<host::IUnknown> extension) {
   for (auto& [id, held] : extensions_) {
     if (SameProgId(id, prog_id)) {
       held = std::move(extension);

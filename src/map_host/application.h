@@ -11,21 +11,21 @@
 #include <utility>
 #include <vector>
 
-#include "arcmap/component.h"
-#include "arcmap/host.h"
+#include "host/component.h"
+#include "host/host.h"
 #include "map_host/map.h"
 
 namespace quarvik::map_host {
 
-class MxDocument : public arcmap::IMxDocument {
+class MxDocument : public host::IMxDocument {
  public:
   // `focus` indexes `maps`; `layout_active` makes the page layout the active
   // view.
   MxDocument(std::vector<std::shared_ptr<HostMap>> maps, size_t focus,
              std::shared_ptr<PageLayout> layout, bool layout_active);
 
-  std::shared_ptr<arcmap::IMap> FocusMap() const override;
-  std::shared_ptr<arcmap::IActiveView> ActiveView() const override;
+  std::shared_ptr<host::IMap> FocusMap() const override;
+  std::shared_ptr<host::IActiveView> ActiveView() const override;
 
   const std::vector<std::shared_ptr<HostMap>>& maps() const { return maps_; }
 
@@ -38,40 +38,39 @@ class MxDocument : public arcmap::IMxDocument {
 
 // Device pixels to map points for one visible extent: pixel (x, y) is
 // (xmin + x * s, ymax - y * s) with s = visible width / device width.
-class DisplayTransformation : public arcmap::IDisplayTransformation {
+class DisplayTransformation : public host::IDisplayTransformation {
  public:
-  DisplayTransformation(arcmap::Envelope visible, int32_t device_width);
+  DisplayTransformation(host::Envelope visible, int32_t device_width);
 
-  std::shared_ptr<arcmap::IPoint> ToMapPoint(int32_t x,
-                                             int32_t y) const override;
+  std::shared_ptr<host::IPoint> ToMapPoint(int32_t x, int32_t y) const override;
 
  private:
-  arcmap::Envelope visible_;
+  host::Envelope visible_;
   double scale_;
 };
 
-class Application : public arcmap::IApplication {
+class Application : public host::IApplication {
  public:
   Application(std::shared_ptr<MxDocument> document,
               std::shared_ptr<DisplayState> display);
 
-  std::shared_ptr<arcmap::IHostObject> Document() const override;
+  std::shared_ptr<host::IHostObject> Document() const override;
   void SetStatusMessage(int32_t pane, std::string_view text) override;
   // "" for a pane that was never set.
   std::string StatusMessage(int32_t pane) const override;
-  std::shared_ptr<arcmap::IDisplayTransformation> DisplayTransformation()
+  std::shared_ptr<host::IDisplayTransformation> DisplayTransformation()
       const override;
   // Programmatic identifiers are compared without regard to letter case.
-  arcmap::ComPtr<arcmap::IUnknown> FindExtensionByProgId(
+  host::ComPtr<host::IUnknown> FindExtensionByProgId(
       std::string_view prog_id) override;
 
-  std::shared_ptr<arcmap::IElement> NewPolygonElement() override;
-  std::shared_ptr<arcmap::ISimpleFillSymbol> NewSimpleFillSymbol() override;
-  std::shared_ptr<arcmap::ISelectionEnvironment> NewSelectionEnvironment()
+  std::shared_ptr<host::IElement> NewPolygonElement() override;
+  std::shared_ptr<host::ISimpleFillSymbol> NewSimpleFillSymbol() override;
+  std::shared_ptr<host::ISelectionEnvironment> NewSelectionEnvironment()
       override;
 
   void AddExtension(std::string_view prog_id,
-                    arcmap::ComPtr<arcmap::IUnknown> extension);
+                    host::ComPtr<host::IUnknown> extension);
   void ReleaseExtensions();
   const std::shared_ptr<MxDocument>& document() const { return document_; }
 
@@ -79,8 +78,7 @@ class Application : public arcmap::IApplication {
   std::shared_ptr<MxDocument> document_;
   std::shared_ptr<DisplayState> display_;
   std::map<int32_t, std::string> status_;
-  std::vector<std::pair<std::string, arcmap::ComPtr<arcmap::IUnknown>>>
-      extensions_;
+  std::vector<std::pair<std::string, host::ComPtr<host::IUnknown>>> extensions_;
 };
 
 }  // namespace quarvik::map_host

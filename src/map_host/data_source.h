@@ -12,14 +12,14 @@
 #include <string_view>
 #include <vector>
 
-#include "arcmap/host.h"
+#include "host/host.h"
 #include "platform/value.h"
 
 namespace quarvik::map_host {
 
 // The field list of a table or feature class: the object-id field at 0, the
 // shape field at 1 (feature classes only), then the attribute fields.
-class FieldList : public arcmap::IFields {
+class FieldList : public host::IFields {
  public:
   explicit FieldList(OGRLayer& layer);
 

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kDefaultDeviceWidth = 1000;
 constexpr int32_t kDefaultDeviceHeight = 800;
-constexpr arcmap::Envelope kDefaultLayoutExtent{0, 0, 297, 210};
+constexpr host::Envelope kDefaultLayoutExtent{0, 0, 297, 210};
 
 // A data path that names a file or folder (not a virtual file system path
 // or a driver's connection string), so that it is taken relative to the
@@ -115,7 +115,7 @@ class Reader {
       }
     }
 
-    arcmap::Envelope layout_extent = kDefaultLayoutExtent;
+    host::Envelope layout_extent = kDefaultLayoutExtent;
     if (const Json* layout = Object(root, "layout", "$.layout")) {
       if (const Json* extent = Find(*layout, "extent")) {
         layout_extent = ReadExtent(*extent, "$.layout.extent");
@@ -215,15 +215,14 @@ class Reader {
     return static_cast<int32_t>(value->get<int64_t>());
   }
 
-  arcmap::Envelope ReadExtent(const Json& value,
-                              const std::string& path) const {
+  host::Envelope ReadExtent(const Json& value, const std::string& path) const {
     if (!value.is_array() || value.size() != 4 ||
         !std::all_of(value.begin(), value.end(),
                      [](const Json& v) { return v.is_number(); })) {
       Fail(path, "expected an array of 4 numbers [xmin, ymin, xmax, ymax]");
     }
-    arcmap::Envelope extent{value[0].get<double>(), value[1].get<double>(),
-                            value[2].get<double>(), value[3].get<double>()};
+    host::Envelope extent{value[0].get<double>(), value[1].get<double>(),
+                          value[2].get<double>(), value[3].get<double>()};
     if (extent.Width() == 0) Fail(path, "the extent has zero width");
     if (extent.Height() == 0) Fail(path, "the extent has zero height");
     if (extent.Width() < 0) Fail(path, "xmax is less than xmin");
@@ -245,12 +244,12 @@ class Reader {
                                    const Json::json_pointer& pointer) {
     if (!value.is_object()) Fail(path, "expected an object");
     std::string name = String(value, "name", path + ".name").value_or("Layers");
-    std::optional<arcmap::Envelope> extent;
+    std::optional<host::Envelope> extent;
     if (const Json* extent_value = Find(value, "extent")) {
       extent = ReadExtent(*extent_value, path + ".extent");
     }
 
-    std::vector<std::shared_ptr<arcmap::ILayer>> layers;
+    std::vector<std::shared_ptr<host::ILayer>> layers;
     if (const Json* list = Array(value, "layers", path + ".layers")) {
       layers = ReadLayers(*list, path + ".layers", pointer / "layers");
     }
@@ -269,8 +268,8 @@ class Reader {
 
   // The full extent of the map's data; the device's own extent when there
   // is none to take.
-  arcmap::Envelope DataExtent(
-      const std::vector<std::shared_ptr<arcmap::ILayer>>& layers) const {
+  host::Envelope DataExtent(
+      const std::vector<std::shared_ptr<host::ILayer>>& layers) const {
     OGREnvelope all;
     for (const auto& layer : AllLayers(layers)) {
       auto feature_layer = std::dynamic_pointer_cast<FeatureLayer>(layer);
@@ -285,10 +284,10 @@ class Reader {
     return {all.MinX, all.MinY, all.MaxX, all.MaxY};
   }
 
-  std::vector<std::shared_ptr<arcmap::ILayer>> ReadLayers(
+  std::vector<std::shared_ptr<host::ILayer>> ReadLayers(
       const Json& list, const std::string& path,
       const Json::json_pointer& pointer) {
-    std::vector<std::shared_ptr<arcmap::ILayer>> layers;
+    std::vector<std::shared_ptr<host::ILayer>> layers;
     for (size_t i = 0; i < list.size(); ++i) {
       layers.push_back(ReadLayer(list[i], path + "[" + std::to_string(i) + "]",
                                  pointer / i));
@@ -296,9 +295,9 @@ class Reader {
     return layers;
   }
 
-  std::shared_ptr<arcmap::ILayer> ReadLayer(const Json& value,
-                                            const std::string& path,
-                                            const Json::json_pointer& pointer) {
+  std::shared_ptr<host::ILayer> ReadLayer(const Json& value,
+                                          const std::string& path,
+                                          const Json::json_pointer& pointer) {
     if (!value.is_object()) Fail(path, "expected an object");
     std::string name = String(value, "name", path + ".name").value_or("");
     const int kinds = (Find(value, "source") != nullptr) +

@@ -161,7 +161,7 @@ class OgrRow : public Row {
   OgrRow(OGRFeatureUniquePtr feature, std::shared_ptr<const FieldList> fields)
       : feature_(std::move(feature)), fields_(std::move(fields)) {}
 
-  std::shared_ptr<arcmap::IFields> Fields() const override {
+  std::shared_ptr<host::IFields> Fields() const override {
     return std::const_pointer_cast<FieldList>(fields_);
   }
   platform::Variant Value(int32_t index) const override {
@@ -176,47 +176,47 @@ class OgrRow : public Row {
   std::shared_ptr<const FieldList> fields_;
 };
 
-using HostRow = OgrRow<arcmap::IRow>;
+using HostRow = OgrRow<host::IRow>;
 
-class HostFeature : public OgrRow<arcmap::IFeature> {
+class HostFeature : public OgrRow<host::IFeature> {
  public:
   using OgrRow::OgrRow;
 
   // Empty for a feature without geometry.
-  std::shared_ptr<arcmap::IGeometry> Shape() const override {
+  std::shared_ptr<host::IGeometry> Shape() const override {
     const OGRGeometry* geometry = feature().GetGeometryRef();
     if (geometry == nullptr) return nullptr;
     return MakeHostGeometry(std::unique_ptr<OGRGeometry>(geometry->clone()));
   }
 };
 
-class FeatureCursor : public arcmap::IFeatureCursor {
+class FeatureCursor : public host::IFeatureCursor {
  public:
   // An empty `reader` gives an empty cursor.
   FeatureCursor(std::unique_ptr<FeatureReader> reader,
                 std::shared_ptr<const FieldList> fields)
       : reader_(std::move(reader)), fields_(std::move(fields)) {}
 
-  std::shared_ptr<arcmap::IFeature> NextFeature() override {
+  std::shared_ptr<host::IFeature> NextFeature() override {
     if (!reader_) return nullptr;
     OGRFeatureUniquePtr feature = reader_->Next();
     if (!feature) return nullptr;
     return std::make_shared<HostFeature>(std::move(feature), fields_);
   }
-  std::shared_ptr<arcmap::IRow> NextRow() override { return NextFeature(); }
+  std::shared_ptr<host::IRow> NextRow() override { return NextFeature(); }
 
  private:
   std::unique_ptr<FeatureReader> reader_;
   std::shared_ptr<const FieldList> fields_;
 };
 
-class RowCursor : public arcmap::ICursor {
+class RowCursor : public host::ICursor {
  public:
   RowCursor(std::unique_ptr<FeatureReader> reader,
             std::shared_ptr<const FieldList> fields)
       : reader_(std::move(reader)), fields_(std::move(fields)) {}
 
-  std::shared_ptr<arcmap::IRow> NextRow() override {
+  std::shared_ptr<host::IRow> NextRow() override {
     OGRFeatureUniquePtr feature = reader_->Next();
     if (!feature) return nullptr;
     return std::make_shared<HostRow>(std::move(feature), fields_);
@@ -234,12 +234,12 @@ void SpatialTest::PreparedDeleter::operator()(
   OGRDestroyPreparedGeometry(prepared);
 }
 
-SpatialTest::SpatialTest(std::shared_ptr<arcmap::IGeometry> shape,
+SpatialTest::SpatialTest(std::shared_ptr<host::IGeometry> shape,
                          int32_t relation)
     : shape_(std::move(shape)),
       geometry_(&RequireOgrGeometry(shape_, "search shape")),
       relation_(relation) {
-  if (relation_ != 1 && relation_ != arcmap::kSpatialRelContains) {
+  if (relation_ != 1 && relation_ != host::kSpatialRelContains) {
     RaiseHostError(kHostInvalidArgument, "The spatial relation " +
                                              std::to_string(relation_) +
                                              " is not supported");
@@ -259,7 +259,7 @@ bool SpatialTest::Test(const OGRGeometry* feature_geometry) const {
   }
   auto* handle =
       OGRGeometry::ToHandle(const_cast<OGRGeometry*>(feature_geometry));
-  if (relation_ == arcmap::kSpatialRelContains) {
+  if (relation_ == host::kSpatialRelContains) {
     return prepared_ ? OGRPreparedGeometryContains(prepared_.get(), handle)
                      : geometry_->Contains(feature_geometry);
   }
@@ -267,8 +267,8 @@ bool SpatialTest::Test(const OGRGeometry* feature_geometry) const {
                    : geometry_->Intersects(feature_geometry);
 }
 
-std::shared_ptr<arcmap::ICursor> MakeIdCursor(
-    std::shared_ptr<DataSource> source, IdList ids) {
+std::shared_ptr<host::ICursor> MakeIdCursor(std::shared_ptr<DataSource> source,
+                                            IdList ids) {
   auto fields = source->fields();
   auto reader = std::make_unique<IdReader>(std::move(source), std::move(ids));
   if (fields->has_shape()) {
@@ -298,14 +298,14 @@ std::string FeatureClass::ShapeFieldName() const {
   return source_->fields()->FieldName(1);
 }
 
-std::shared_ptr<arcmap::IFields> FeatureClass::Fields() const {
+std::shared_ptr<host::IFields> FeatureClass::Fields() const {
   return std::const_pointer_cast<FieldList>(source_->fields());
 }
 
 std::string FeatureClass::WorkspacePathName() const { return workspace_; }
 
-std::shared_ptr<arcmap::IFeatureCursor> FeatureClass::Search(
-    const arcmap::SpatialFilter& filter, bool /*recycling*/) {
+std::shared_ptr<host::IFeatureCursor> FeatureClass::Search(
+    const host::SpatialFilter& filter, bool /*recycling*/) {
   // Every feature is an object of its own, which a recycling search may
   // hand out too.
   std::shared_ptr<const SpatialTest> test;
@@ -334,7 +334,7 @@ int32_t SelectionSet::Count() const {
       count, static_cast<size_t>(std::numeric_limits<int32_t>::max())));
 }
 
-std::shared_ptr<arcmap::ICursor> SelectionSet::Search(bool /*recycling*/) {
+std::shared_ptr<host::ICursor> SelectionSet::Search(bool /*recycling*/) {
   if (!source_) return std::make_shared<FeatureCursor>(nullptr, nullptr);
   return MakeIdCursor(source_, state_->ids);
 }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "arcmap/host.h"
+#include "host/host.h"
 #include "map_host/data_source.h"
 
 namespace quarvik::map_host {
@@ -20,7 +20,7 @@ class SpatialTest {
  public:
   // `relation`: 1 the shape intersects the feature, 8 the shape contains the
   // feature's whole geometry. Another code raises the invalid-argument error.
-  SpatialTest(std::shared_ptr<arcmap::IGeometry> shape, int32_t relation);
+  SpatialTest(std::shared_ptr<host::IGeometry> shape, int32_t relation);
 
   const OGREnvelope& envelope() const { return envelope_; }
   bool Test(const OGRGeometry* feature_geometry) const;
@@ -29,7 +29,7 @@ class SpatialTest {
   struct PreparedDeleter {
     void operator()(OGRPreparedGeometryH prepared) const;
   };
-  std::shared_ptr<arcmap::IGeometry> shape_;  // keeps the OGR geometry alive
+  std::shared_ptr<host::IGeometry> shape_;  // keeps the OGR geometry alive
   const OGRGeometry* geometry_;
   std::unique_ptr<_OGRPreparedGeometry, PreparedDeleter> prepared_;
   int32_t relation_;
@@ -45,8 +45,8 @@ struct SelectionState {
 };
 
 // Features (or rows) of `source` whose ids are in `ids`, in id order.
-std::shared_ptr<arcmap::ICursor> MakeIdCursor(
-    std::shared_ptr<DataSource> source, IdList ids);
+std::shared_ptr<host::ICursor> MakeIdCursor(std::shared_ptr<DataSource> source,
+                                            IdList ids);
 
 // Feature ids of `source` passing the attribute filter `where` (none when
 // empty) and `test`, in the source's order; at most one with `just_one`.
@@ -54,15 +54,15 @@ std::vector<int64_t> FindIds(const std::shared_ptr<DataSource>& source,
                              std::shared_ptr<const SpatialTest> test,
                              const std::string& where, bool just_one);
 
-class FeatureClass : public arcmap::IFeatureClass {
+class FeatureClass : public host::IFeatureClass {
  public:
   FeatureClass(std::shared_ptr<DataSource> source, std::string workspace);
 
   std::string ShapeFieldName() const override;
-  std::shared_ptr<arcmap::IFields> Fields() const override;
+  std::shared_ptr<host::IFields> Fields() const override;
   std::string WorkspacePathName() const override;
-  std::shared_ptr<arcmap::IFeatureCursor> Search(
-      const arcmap::SpatialFilter& filter, bool recycling) override;
+  std::shared_ptr<host::IFeatureCursor> Search(
+      const host::SpatialFilter& filter, bool recycling) override;
 
  private:
   std::shared_ptr<DataSource> source_;
@@ -71,13 +71,13 @@ class FeatureClass : public arcmap::IFeatureClass {
 
 // The live selection of one layer. With no data source (a layer that is not
 // valid) the set is empty.
-class SelectionSet : public arcmap::ISelectionSet {
+class SelectionSet : public host::ISelectionSet {
  public:
   SelectionSet(std::shared_ptr<DataSource> source,
                std::shared_ptr<SelectionState> state);
 
   int32_t Count() const override;
-  std::shared_ptr<arcmap::ICursor> Search(bool recycling) override;
+  std::shared_ptr<host::ICursor> Search(bool recycling) override;
 
  private:
   std::shared_ptr<DataSource> source_;

@@ -70,7 +70,7 @@ class OgrGeometryHolder {
     return *vertices_;
   }
 
-  std::shared_ptr<arcmap::IGeometry> BufferOf(double distance) const {
+  std::shared_ptr<host::IGeometry> BufferOf(double distance) const {
     QuietGdalErrors quiet;
     std::unique_ptr<OGRGeometry> area(geometry_->Buffer(distance));
     if (!area) RaiseGdalError("The buffer could not be computed");
@@ -81,41 +81,41 @@ class OgrGeometryHolder {
     return static_cast<int32_t>(vertices().size());
   }
 
-  std::shared_ptr<arcmap::IPoint> VertexAt(int32_t index) const;
+  std::shared_ptr<host::IPoint> VertexAt(int32_t index) const;
 
  private:
   std::unique_ptr<OGRGeometry> geometry_;
   mutable std::unique_ptr<std::vector<Vertex>> vertices_;
 };
 
-class HostPoint : public arcmap::IPoint, public OgrGeometryHolder {
+class HostPoint : public host::IPoint, public OgrGeometryHolder {
  public:
   explicit HostPoint(std::unique_ptr<OGRGeometry> point)
       : OgrGeometryHolder(std::move(point)) {}
 
-  int32_t GeometryType() const override { return arcmap::kGeometryPoint; }
-  std::shared_ptr<arcmap::IGeometry> Buffer(double distance) const override {
+  int32_t GeometryType() const override { return host::kGeometryPoint; }
+  std::shared_ptr<host::IGeometry> Buffer(double distance) const override {
     return BufferOf(distance);
   }
   int32_t PointCount() const override { return VertexCount(); }
-  std::shared_ptr<arcmap::IPoint> Point(int32_t index) const override {
+  std::shared_ptr<host::IPoint> Point(int32_t index) const override {
     return VertexAt(index);
   }
   double X() const override { return ogr().toPoint()->getX(); }
   double Y() const override { return ogr().toPoint()->getY(); }
 };
 
-class HostShape : public arcmap::IGeometry, public OgrGeometryHolder {
+class HostShape : public host::IGeometry, public OgrGeometryHolder {
  public:
   HostShape(std::unique_ptr<OGRGeometry> geometry, int32_t kind)
       : OgrGeometryHolder(std::move(geometry)), kind_(kind) {}
 
   int32_t GeometryType() const override { return kind_; }
-  std::shared_ptr<arcmap::IGeometry> Buffer(double distance) const override {
+  std::shared_ptr<host::IGeometry> Buffer(double distance) const override {
     return BufferOf(distance);
   }
   int32_t PointCount() const override { return VertexCount(); }
-  std::shared_ptr<arcmap::IPoint> Point(int32_t index) const override {
+  std::shared_ptr<host::IPoint> Point(int32_t index) const override {
     return VertexAt(index);
   }
 
@@ -123,8 +123,7 @@ class HostShape : public arcmap::IGeometry, public OgrGeometryHolder {
   int32_t kind_;
 };
 
-std::shared_ptr<arcmap::IPoint> OgrGeometryHolder::VertexAt(
-    int32_t index) const {
+std::shared_ptr<host::IPoint> OgrGeometryHolder::VertexAt(int32_t index) const {
   const auto& list = vertices();
   if (index < 0 || static_cast<size_t>(index) >= list.size()) {
     RaiseHostError(kHostInvalidArgument,
@@ -141,39 +140,39 @@ std::shared_ptr<arcmap::IPoint> OgrGeometryHolder::VertexAt(
 int32_t GeometryKindOf(const OGRGeometry& geometry) {
   switch (OGR_GT_GetLinear(wkbFlatten(geometry.getGeometryType()))) {
     case wkbPoint:
-      return arcmap::kGeometryPoint;
+      return host::kGeometryPoint;
     case wkbMultiPoint:
       return 2;
     case wkbLineString:
     case wkbMultiLineString:
-      return arcmap::kGeometryPolyline;
+      return host::kGeometryPolyline;
     case wkbPolygon:
     case wkbMultiPolygon:
-      return arcmap::kGeometryPolygon;
+      return host::kGeometryPolygon;
     default:
       return 0;
   }
 }
 
-std::shared_ptr<arcmap::IGeometry> MakeHostGeometry(
+std::shared_ptr<host::IGeometry> MakeHostGeometry(
     std::unique_ptr<OGRGeometry> geometry, bool segment) {
   if (!geometry) return nullptr;
   const int32_t kind = GeometryKindOf(*geometry);
-  if (kind == arcmap::kGeometryPoint &&
+  if (kind == host::kGeometryPoint &&
       wkbFlatten(geometry->getGeometryType()) == wkbPoint) {
     return std::make_shared<HostPoint>(std::move(geometry));
   }
   return std::make_shared<HostShape>(std::move(geometry),
-                                     segment ? arcmap::kGeometryLine : kind);
+                                     segment ? host::kGeometryLine : kind);
 }
 
-const OGRGeometry* OgrGeometryOf(const arcmap::IGeometry& geometry) {
+const OGRGeometry* OgrGeometryOf(const host::IGeometry& geometry) {
   const auto* holder = dynamic_cast<const OgrGeometryHolder*>(&geometry);
   return holder != nullptr ? &holder->ogr() : nullptr;
 }
 
 const OGRGeometry& RequireOgrGeometry(
-    const std::shared_ptr<arcmap::IGeometry>& geometry, const char* what) {
+    const std::shared_ptr<host::IGeometry>& geometry, const char* what) {
   const OGRGeometry* ogr = geometry ? OgrGeometryOf(*geometry) : nullptr;
   if (ogr == nullptr) {
     RaiseHostError(

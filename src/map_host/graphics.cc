@@ -10,27 +10,27 @@
 namespace quarvik::map_host {
 
 GraphicElement::GraphicElement(ElementKind kind,
-                               std::shared_ptr<arcmap::IGeometry> geometry,
+                               std::shared_ptr<host::IGeometry> geometry,
                                bool selected)
     : kind_(kind), geometry_(std::move(geometry)), selected_(selected) {}
 
-std::shared_ptr<arcmap::IGeometry> GraphicElement::Geometry() const {
+std::shared_ptr<host::IGeometry> GraphicElement::Geometry() const {
   return geometry_;
 }
 
-void GraphicElement::SetGeometry(std::shared_ptr<arcmap::IGeometry> geometry) {
+void GraphicElement::SetGeometry(std::shared_ptr<host::IGeometry> geometry) {
   const OGRGeometry& ogr = RequireOgrGeometry(geometry, "element geometry");
   const int32_t kind = GeometryKindOf(ogr);
   const bool fits = [&] {
     switch (kind_) {
       case ElementKind::kPolygon:
       case ElementKind::kRectangle:
-        return kind == arcmap::kGeometryPolygon;
+        return kind == host::kGeometryPolygon;
       case ElementKind::kLine:
-        return kind == arcmap::kGeometryPolyline;
+        return kind == host::kGeometryPolyline;
       case ElementKind::kMarker:
       case ElementKind::kText:
-        return kind == arcmap::kGeometryPoint;
+        return kind == host::kGeometryPoint;
     }
     return false;
   }();
@@ -44,7 +44,7 @@ void GraphicElement::SetGeometry(std::shared_ptr<arcmap::IGeometry> geometry) {
 }
 
 void FillShapeElement::SetSymbol(
-    std::shared_ptr<arcmap::ISimpleFillSymbol> symbol) {
+    std::shared_ptr<host::ISimpleFillSymbol> symbol) {
   symbol_ = std::move(symbol);
 }
 

@@ -7,51 +7,51 @@
 #include <memory>
 #include <string>
 
-#include "arcmap/host.h"
+#include "host/host.h"
 
 namespace quarvik::map_host {
 
 enum class ElementKind { kLine, kPolygon, kRectangle, kMarker, kText };
 
 // A line, marker or text element.
-class GraphicElement : public virtual arcmap::IElement {
+class GraphicElement : public virtual host::IElement {
  public:
-  GraphicElement(ElementKind kind, std::shared_ptr<arcmap::IGeometry> geometry,
+  GraphicElement(ElementKind kind, std::shared_ptr<host::IGeometry> geometry,
                  bool selected);
 
   // Empty for a new element that has not been given a geometry yet.
-  std::shared_ptr<arcmap::IGeometry> Geometry() const override;
+  std::shared_ptr<host::IGeometry> Geometry() const override;
   // The geometry must be of this host and of the element's kind (a polygon
   // for a polygon or rectangle element); else the invalid-argument error.
-  void SetGeometry(std::shared_ptr<arcmap::IGeometry> geometry) override;
+  void SetGeometry(std::shared_ptr<host::IGeometry> geometry) override;
 
   ElementKind kind() const { return kind_; }
   bool selected() const { return selected_; }
 
  private:
   ElementKind kind_;
-  std::shared_ptr<arcmap::IGeometry> geometry_;
+  std::shared_ptr<host::IGeometry> geometry_;
   bool selected_;
 };
 
 // A polygon or rectangle element, which has a fill.
 class FillShapeElement : public GraphicElement,
-                         public virtual arcmap::IFillShapeElement {
+                         public virtual host::IFillShapeElement {
  public:
   using GraphicElement::GraphicElement;
 
-  void SetSymbol(std::shared_ptr<arcmap::ISimpleFillSymbol> symbol) override;
+  void SetSymbol(std::shared_ptr<host::ISimpleFillSymbol> symbol) override;
   // Empty until a symbol is given.
-  const std::shared_ptr<arcmap::ISimpleFillSymbol>& symbol() const {
+  const std::shared_ptr<host::ISimpleFillSymbol>& symbol() const {
     return symbol_;
   }
 
  private:
-  std::shared_ptr<arcmap::ISimpleFillSymbol> symbol_;
+  std::shared_ptr<host::ISimpleFillSymbol> symbol_;
 };
 
 // Style 0 solid (the default), 1 hollow.
-class SimpleFillSymbol : public arcmap::ISimpleFillSymbol {
+class SimpleFillSymbol : public host::ISimpleFillSymbol {
  public:
   void SetStyle(int32_t style) override { style_ = style; }
   int32_t Style() const override { return style_; }
@@ -61,7 +61,7 @@ class SimpleFillSymbol : public arcmap::ISimpleFillSymbol {
 };
 
 // Both methods start at 1 (the shape intersects the feature).
-class SelectionEnvironment : public arcmap::ISelectionEnvironment {
+class SelectionEnvironment : public host::ISelectionEnvironment {
  public:
   int32_t LinearSelectionMethod() const override { return linear_; }
   void SetLinearSelectionMethod(int32_t method) override { linear_ = method; }

@@ -21,7 +21,7 @@ TableLayer::TableLayer(std::string name, std::shared_ptr<DataSource> source,
       std::make_shared<const std::vector<int64_t>>(std::move(selection));
 }
 
-std::shared_ptr<arcmap::ISelectionSet> TableLayer::SelectionSet() const {
+std::shared_ptr<host::ISelectionSet> TableLayer::SelectionSet() const {
   return std::make_shared<map_host::SelectionSet>(source_, selection_);
 }
 
@@ -47,7 +47,7 @@ FeatureLayer::FeatureLayer(std::string name, std::shared_ptr<DataSource> source,
   }
 }
 
-std::shared_ptr<arcmap::IFeatureClass> FeatureLayer::FeatureClass() const {
+std::shared_ptr<host::IFeatureClass> FeatureLayer::FeatureClass() const {
   return feature_class_;
 }
 
@@ -61,20 +61,20 @@ RasterLayer::RasterLayer(std::string name, const std::string& path)
 }
 
 GroupLayer::GroupLayer(std::string name,
-                       std::vector<std::shared_ptr<arcmap::ILayer>> layers)
+                       std::vector<std::shared_ptr<host::ILayer>> layers)
     : name_(std::move(name)), layers_(std::move(layers)) {}
 
 int32_t GroupLayer::Count() const {
   return static_cast<int32_t>(layers_.size());
 }
 
-std::shared_ptr<arcmap::ILayer> GroupLayer::Layer(int32_t index) const {
+std::shared_ptr<host::ILayer> GroupLayer::Layer(int32_t index) const {
   return LayerAt(layers_, index);
 }
 
-std::vector<std::shared_ptr<arcmap::ILayer>> AllLayers(
-    const std::vector<std::shared_ptr<arcmap::ILayer>>& layers) {
-  std::vector<std::shared_ptr<arcmap::ILayer>> all;
+std::vector<std::shared_ptr<host::ILayer>> AllLayers(
+    const std::vector<std::shared_ptr<host::ILayer>>& layers) {
+  std::vector<std::shared_ptr<host::ILayer>> all;
   for (const auto& layer : layers) {
     all.push_back(layer);
     if (auto group = std::dynamic_pointer_cast<GroupLayer>(layer)) {
@@ -84,8 +84,8 @@ std::vector<std::shared_ptr<arcmap::ILayer>> AllLayers(
   return all;
 }
 
-std::shared_ptr<arcmap::ILayer> LayerAt(
-    const std::vector<std::shared_ptr<arcmap::ILayer>>& layers, int32_t index) {
+std::shared_ptr<host::ILayer> LayerAt(
+    const std::vector<std::shared_ptr<host::ILayer>>& layers, int32_t index) {
   if (index < 0 || static_cast<size_t>(index) >= layers.size()) {
     RaiseHostError(kHostInvalidArgument,
                    "The layer index " + std::to_string(index) +

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "arcmap/host.h"
+#include "host/host.h"
 #include "map_host/data_source.h"
 #include "map_host/feature_class.h"
 
@@ -16,7 +16,7 @@ namespace quarvik::map_host {
 
 // A layer on a table without geometry: it keeps a selection of rows but is
 // not a feature layer.
-class TableLayer : public virtual arcmap::IFeatureSelection {
+class TableLayer : public virtual host::IFeatureSelection {
  public:
   // `source` empty: the data could not be opened and the layer is not
   // valid; `selection` is then kept for the document only.
@@ -26,7 +26,7 @@ class TableLayer : public virtual arcmap::IFeatureSelection {
 
   std::string Name() const override { return name_; }
   bool Valid() const override { return source_ != nullptr; }
-  std::shared_ptr<arcmap::ISelectionSet> SelectionSet() const override;
+  std::shared_ptr<host::ISelectionSet> SelectionSet() const override;
 
   bool selectable() const { return selectable_; }
   const std::string& definition_query() const { return definition_query_; }
@@ -44,7 +44,7 @@ class TableLayer : public virtual arcmap::IFeatureSelection {
 };
 
 // A layer on a feature class; not valid when its data could not be opened.
-class FeatureLayer : public TableLayer, public virtual arcmap::IFeatureLayer {
+class FeatureLayer : public TableLayer, public virtual host::IFeatureLayer {
  public:
   FeatureLayer(std::string name, std::shared_ptr<DataSource> source,
                std::string workspace, bool selectable,
@@ -53,13 +53,13 @@ class FeatureLayer : public TableLayer, public virtual arcmap::IFeatureLayer {
   std::string Name() const override { return TableLayer::Name(); }
   bool Valid() const override { return TableLayer::Valid(); }
   // Empty for a layer that is not valid.
-  std::shared_ptr<arcmap::IFeatureClass> FeatureClass() const override;
+  std::shared_ptr<host::IFeatureClass> FeatureClass() const override;
 
  private:
-  std::shared_ptr<arcmap::IFeatureClass> feature_class_;
+  std::shared_ptr<host::IFeatureClass> feature_class_;
 };
 
-class RasterLayer : public virtual arcmap::ILayer {
+class RasterLayer : public virtual host::ILayer {
  public:
   // Not valid when GDAL cannot open `path` as a raster.
   RasterLayer(std::string name, const std::string& path);
@@ -72,33 +72,33 @@ class RasterLayer : public virtual arcmap::ILayer {
   GDALDatasetUniquePtr dataset_;
 };
 
-class GroupLayer : public virtual arcmap::ICompositeLayer {
+class GroupLayer : public virtual host::ICompositeLayer {
  public:
   GroupLayer(std::string name,
-             std::vector<std::shared_ptr<arcmap::ILayer>> layers);
+             std::vector<std::shared_ptr<host::ILayer>> layers);
 
   std::string Name() const override { return name_; }
   bool Valid() const override { return true; }
   int32_t Count() const override;
-  std::shared_ptr<arcmap::ILayer> Layer(int32_t index) const override;
+  std::shared_ptr<host::ILayer> Layer(int32_t index) const override;
 
-  const std::vector<std::shared_ptr<arcmap::ILayer>>& layers() const {
+  const std::vector<std::shared_ptr<host::ILayer>>& layers() const {
     return layers_;
   }
 
  private:
   std::string name_;
-  std::vector<std::shared_ptr<arcmap::ILayer>> layers_;
+  std::vector<std::shared_ptr<host::ILayer>> layers_;
 };
 
 // `layers` and the layers inside their group layers, depth first.
-std::vector<std::shared_ptr<arcmap::ILayer>> AllLayers(
-    const std::vector<std::shared_ptr<arcmap::ILayer>>& layers);
+std::vector<std::shared_ptr<host::ILayer>> AllLayers(
+    const std::vector<std::shared_ptr<host::ILayer>>& layers);
 
 // The layer at `index` of `layers`; an index outside raises the host's
 // invalid-argument error.
-std::shared_ptr<arcmap::ILayer> LayerAt(
-    const std::vector<std::shared_ptr<arcmap::ILayer>>& layers, int32_t index);
+std::shared_ptr<host::ILayer> LayerAt(
+    const std::vector<std::shared_ptr<host::ILayer>>& layers, int32_t index);
 
 }  // namespace quarvik::map_host
 

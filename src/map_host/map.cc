@@ -14,13 +14,13 @@ namespace {
 
 // The spatial relation a select by shape uses for `shape`: the area method
 // for a polygon, the linear method for lines, "intersects" for points.
-int32_t SelectionRelation(const arcmap::IGeometry& shape,
-                          const arcmap::ISelectionEnvironment& environment) {
+int32_t SelectionRelation(const host::IGeometry& shape,
+                          const host::ISelectionEnvironment& environment) {
   switch (shape.GeometryType()) {
-    case arcmap::kGeometryPolygon:
+    case host::kGeometryPolygon:
       return environment.AreaSelectionMethod();
-    case arcmap::kGeometryPolyline:
-    case arcmap::kGeometryLine:
+    case host::kGeometryPolyline:
+    case host::kGeometryLine:
       return environment.LinearSelectionMethod();
     default:
       return 1;
@@ -29,8 +29,8 @@ int32_t SelectionRelation(const arcmap::IGeometry& shape,
 
 }  // namespace
 
-arcmap::Envelope VisibleExtent(const arcmap::Envelope& extent,
-                               const DisplayState& display) {
+host::Envelope VisibleExtent(const host::Envelope& extent,
+                             const DisplayState& display) {
   const double device_aspect = static_cast<double>(display.device_width) /
                                static_cast<double>(display.device_height);
   double width = extent.Width();
@@ -45,8 +45,8 @@ arcmap::Envelope VisibleExtent(const arcmap::Envelope& extent,
   return {cx - width / 2, cy - height / 2, cx + width / 2, cy + height / 2};
 }
 
-HostMap::HostMap(std::string name, arcmap::Envelope extent,
-                 std::vector<std::shared_ptr<arcmap::ILayer>> layers,
+HostMap::HostMap(std::string name, host::Envelope extent,
+                 std::vector<std::shared_ptr<host::ILayer>> layers,
                  std::vector<std::shared_ptr<GraphicElement>> graphics,
                  std::shared_ptr<DisplayState> display)
     : name_(std::move(name)),
@@ -60,7 +60,7 @@ int32_t HostMap::LayerCount() const {
   return static_cast<int32_t>(layers_.size());
 }
 
-std::shared_ptr<arcmap::ILayer> HostMap::Layer(int32_t index) const {
+std::shared_ptr<host::ILayer> HostMap::Layer(int32_t index) const {
   return LayerAt(layers_, index);
 }
 
@@ -75,8 +75,8 @@ int32_t HostMap::SelectionCount() const {
       count, static_cast<size_t>(std::numeric_limits<int32_t>::max())));
 }
 
-void HostMap::SelectByShape(std::shared_ptr<arcmap::IGeometry> shape,
-                            const arcmap::ISelectionEnvironment& environment,
+void HostMap::SelectByShape(std::shared_ptr<host::IGeometry> shape,
+                            const host::ISelectionEnvironment& environment,
                             bool just_one) {
   RequireOgrGeometry(shape, "selection shape");
   auto test = std::make_shared<const SpatialTest>(
@@ -105,13 +105,13 @@ void HostMap::SelectByShape(std::shared_ptr<arcmap::IGeometry> shape,
   for (auto& [layer, ids] : found) layer->ReplaceSelection(std::move(ids));
 }
 
-arcmap::Envelope HostMap::Extent() const {
+host::Envelope HostMap::Extent() const {
   return VisibleExtent(extent_, *display_);
 }
 
 void HostMap::Refresh() { ++display_->redraw_count; }
 
-void HostMap::AddElement(std::shared_ptr<arcmap::IElement> element,
+void HostMap::AddElement(std::shared_ptr<host::IElement> element,
                          int32_t /*z_order*/) {
   auto graphic = std::dynamic_pointer_cast<GraphicElement>(element);
   if (!graphic) {
@@ -130,8 +130,7 @@ int32_t HostMap::ElementSelectionCount() const {
                     [](const auto& element) { return element->selected(); }));
 }
 
-std::shared_ptr<arcmap::IElement> HostMap::SelectedElement(
-    int32_t index) const {
+std::shared_ptr<host::IElement> HostMap::SelectedElement(int32_t index) const {
   int32_t seen = 0;
   for (const auto& element : graphics_) {
     if (!element->selected()) continue;
@@ -147,11 +146,11 @@ std::vector<std::shared_ptr<GraphicElement>> HostMap::AddedElements() const {
           graphics_.end()};
 }
 
-PageLayout::PageLayout(arcmap::Envelope extent,
+PageLayout::PageLayout(host::Envelope extent,
                        std::shared_ptr<DisplayState> display)
     : extent_(extent), display_(std::move(display)) {}
 
-arcmap::Envelope PageLayout::Extent() const {
+host::Envelope PageLayout::Extent() const {
   return VisibleExtent(extent_, *display_);
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "arcmap/host.h"
+#include "host/host.h"
 #include "map_host/graphics.h"
 
 namespace quarvik::map_host {
@@ -22,43 +22,42 @@ struct DisplayState {
 };
 
 // `extent` grown about its centre to the aspect ratio of the device.
-arcmap::Envelope VisibleExtent(const arcmap::Envelope& extent,
-                               const DisplayState& display);
+host::Envelope VisibleExtent(const host::Envelope& extent,
+                             const DisplayState& display);
 
-class HostMap : public virtual arcmap::IMap,
-                public virtual arcmap::IActiveView,
-                public virtual arcmap::IGraphicsContainer,
-                public virtual arcmap::IGraphicsContainerSelect {
+class HostMap : public virtual host::IMap,
+                public virtual host::IActiveView,
+                public virtual host::IGraphicsContainer,
+                public virtual host::IGraphicsContainerSelect {
  public:
-  HostMap(std::string name, arcmap::Envelope extent,
-          std::vector<std::shared_ptr<arcmap::ILayer>> layers,
+  HostMap(std::string name, host::Envelope extent,
+          std::vector<std::shared_ptr<host::ILayer>> layers,
           std::vector<std::shared_ptr<GraphicElement>> graphics,
           std::shared_ptr<DisplayState> display);
 
   // IMap
   std::string Name() const override { return name_; }
   int32_t LayerCount() const override;
-  std::shared_ptr<arcmap::ILayer> Layer(int32_t index) const override;
+  std::shared_ptr<host::ILayer> Layer(int32_t index) const override;
   int32_t SelectionCount() const override;
-  void SelectByShape(std::shared_ptr<arcmap::IGeometry> shape,
-                     const arcmap::ISelectionEnvironment& environment,
+  void SelectByShape(std::shared_ptr<host::IGeometry> shape,
+                     const host::ISelectionEnvironment& environment,
                      bool just_one) override;
 
   // IActiveView
-  arcmap::Envelope Extent() const override;
+  host::Envelope Extent() const override;
   void Refresh() override;
   bool IsMap() const override { return true; }
 
   // IGraphicsContainer: the element goes on top of the others.
-  void AddElement(std::shared_ptr<arcmap::IElement> element,
+  void AddElement(std::shared_ptr<host::IElement> element,
                   int32_t z_order) override;
 
   // IGraphicsContainerSelect
   int32_t ElementSelectionCount() const override;
-  std::shared_ptr<arcmap::IElement> SelectedElement(
-      int32_t index) const override;
+  std::shared_ptr<host::IElement> SelectedElement(int32_t index) const override;
 
-  const std::vector<std::shared_ptr<arcmap::ILayer>>& layers() const {
+  const std::vector<std::shared_ptr<host::ILayer>>& layers() const {
     return layers_;
   }
   // The elements added since the map was loaded, in the order added.
@@ -66,24 +65,24 @@ class HostMap : public virtual arcmap::IMap,
 
  private:
   std::string name_;
-  arcmap::Envelope extent_;
-  std::vector<std::shared_ptr<arcmap::ILayer>> layers_;
+  host::Envelope extent_;
+  std::vector<std::shared_ptr<host::ILayer>> layers_;
   std::vector<std::shared_ptr<GraphicElement>> graphics_;
   size_t loaded_graphics_;
   std::shared_ptr<DisplayState> display_;
 };
 
 // The page layout view.
-class PageLayout : public virtual arcmap::IActiveView {
+class PageLayout : public virtual host::IActiveView {
  public:
-  PageLayout(arcmap::Envelope extent, std::shared_ptr<DisplayState> display);
+  PageLayout(host::Envelope extent, std::shared_ptr<DisplayState> display);
 
-  arcmap::Envelope Extent() const override;
+  host::Envelope Extent() const override;
   void Refresh() override;
   bool IsMap() const override { return false; }
 
  private:
-  arcmap::Envelope extent_;
+  host::Envelope extent_;
   std::shared_ptr<DisplayState> display_;
 };
 

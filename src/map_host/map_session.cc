@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string WktOf(const arcmap::IGeometry& geometry) {
+std::string WktOf(const host::IGeometry& geometry) {
   OGRWktOptions options;
   options.variant = wkbVariantIso;
   options.format = OGRWktFormat::G;
@@ -31,7 +31,7 @@ std::string WktOf(const arcmap::IGeometry& geometry) {
 std::string KindText(const GraphicElement& element) {
   switch (element.kind()) {
     case ElementKind::kLine:
-      return element.Geometry()->GeometryType() == arcmap::kGeometryLine
+      return element.Geometry()->GeometryType() == host::kGeometryLine
                  ? "segment"
                  : "line";
     case ElementKind::kPolygon:
@@ -68,12 +68,12 @@ class Session : public MapSession {
 
   ~Session() override { application_->ReleaseExtensions(); }
 
-  std::shared_ptr<arcmap::IApplication> Application() override {
+  std::shared_ptr<host::IApplication> Application() override {
     return application_;
   }
 
   void AddExtension(std::string_view prog_id,
-                    arcmap::ComPtr<arcmap::IUnknown> extension) override {
+                    host::ComPtr<host::IUnknown> extension) override {
     application_->AddExtension(prog_id, std::move(extension));
   }
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "arcmap/component.h"
-#include "arcmap/host.h"
+#include "host/component.h"
+#include "host/host.h"
 
 namespace quarvik::map_host {
 
@@ -35,10 +35,10 @@ class MapSession {
   virtual ~MapSession() = default;
 
   // The host application the library's objects are given as their hook.
-  virtual std::shared_ptr<arcmap::IApplication> Application() = 0;
+  virtual std::shared_ptr<host::IApplication> Application() = 0;
   // Makes `extension` the loaded extension of `prog_id`.
   virtual void AddExtension(std::string_view prog_id,
-                            arcmap::ComPtr<arcmap::IUnknown> extension) = 0;
+                            host::ComPtr<host::IUnknown> extension) = 0;
   // Drops every extension reference. Call it before the library that made
   // them is unloaded; the session's destructor drops what is left.
   virtual void ReleaseExtensions() = 0;

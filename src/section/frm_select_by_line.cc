@@ -8,14 +8,14 @@
 
 namespace quarvik::section {
 
-arcmap::FormDesign SelectByLineDesign() {
-  using arcmap::ControlKind;
-  using arcmap::MakeControl;
-  arcmap::FormDesign design;
+host::FormDesign SelectByLineDesign() {
+  using host::ControlKind;
+  using host::MakeControl;
+  host::FormDesign design;
   design.caption = "Pellaro - Section";
   design.client_width = 5430;
   design.client_height = 3630;
-  arcmap::ControlDef heading =
+  host::ControlDef heading =
       MakeControl("Label1", ControlKind::kLabel, "Save Borings in Section", 120,
                   240, 4695, 255, 1);
   heading.bold = true;
@@ -54,11 +54,11 @@ arcmap::FormDesign SelectByLineDesign() {
   return design;
 }
 
-frmSelectByLine::frmSelectByLine(arcmap::LibraryContext& library)
+frmSelectByLine::frmSelectByLine(hand_off::ActionContext& library)
     : FormModel(SelectByLineDesign()), library_(library) {}
 
 void frmSelectByLine::SetApplication(
-    std::shared_ptr<arcmap::IApplication> application) {
+    std::shared_ptr<host::IApplication> application) {
   application_ = std::move(application);
 }
 
@@ -80,8 +80,8 @@ void frmSelectByLine::OnClick(std::string_view control) {
 
 bool frmSelectByLine::FillListBox() {
   try {
-    auto document = arcmap::QueryHost<arcmap::IMxDocument>(
-        Required(application_)->Document());
+    auto document =
+        host::QueryHost<host::IMxDocument>(Required(application_)->Document());
     auto active_view = Required(document->ActiveView());
     if (!active_view->IsMap()) {
       library_.env->ShowMessage(kMapMustBeActiveDanish);
@@ -90,9 +90,8 @@ bool frmSelectByLine::FillListBox() {
     auto map = Required(document->FocusMap());
     return ForEachInt16(map->LayerCount(), [&](int16_t index) {
       auto layer = Required(map->Layer(index));
-      if (layer->Valid() &&
-          arcmap::TryQueryHost<arcmap::IFeatureLayer>(layer) &&
-          arcmap::TryQueryHost<arcmap::IFeatureSelection>(layer)) {
+      if (layer->Valid() && host::TryQueryHost<host::IFeatureLayer>(layer) &&
+          host::TryQueryHost<host::IFeatureSelection>(layer)) {
         AddListItem(kLayerList, layer->Name());
       }
       return true;

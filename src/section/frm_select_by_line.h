@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "arcmap/form_model.h"
-#include "arcmap/host.h"
-#include "arcmap/library.h"
+#include "hand_off/action_context.h"
+#include "host/form_model.h"
+#include "host/host.h"
 
 namespace quarvik::section {
 
@@ -27,20 +27,20 @@ inline constexpr std::string_view kMapMustBeActiveDanish =
     "Et kort skal v\xC3\xA6re aktivt.";
 
 // The dialog's design: caption, client size and controls in tab order.
-arcmap::FormDesign SelectByLineDesign();
+host::FormDesign SelectByLineDesign();
 
-class frmSelectByLine : public arcmap::FormModel {
+class frmSelectByLine : public host::FormModel {
  public:
   // `library` gives the platform and the install location at each Ok.
-  explicit frmSelectByLine(arcmap::LibraryContext& library);
+  explicit frmSelectByLine(hand_off::ActionContext& library);
 
   // The Application property: the host application object, kept for the
   // life of the dialog object, across closing and reopening.
-  void SetApplication(std::shared_ptr<arcmap::IApplication> application);
-  const std::shared_ptr<arcmap::IApplication>& application() const {
+  void SetApplication(std::shared_ptr<host::IApplication> application);
+  const std::shared_ptr<host::IApplication>& application() const {
     return application_;
   }
-  arcmap::LibraryContext& library() { return library_; }
+  hand_off::ActionContext& library() { return library_; }
 
   // Fills the layer list with the valid feature layers of the focus map
   // that keep a selection, in the map's order. False when it stopped early
@@ -55,8 +55,8 @@ class frmSelectByLine : public arcmap::FormModel {
   void OnClick(std::string_view control) override;
 
  private:
-  arcmap::LibraryContext& library_;
-  std::shared_ptr<arcmap::IApplication> application_;
+  hand_off::ActionContext& library_;
+  std::shared_ptr<host::IApplication> application_;
 };
 
 }  // namespace quarvik::section

@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "arcmap/host.h"
 #include "hand_off/command_document.h"
 #include "hand_off/install.h"
 #include "hand_off/write_sequence.h"
+#include "host/host.h"
 #include "platform/error.h"
 #include "platform/value.h"
 #include "section/frm_select_by_line.h"
@@ -66,9 +66,9 @@ Ending Run(frmSelectByLine& dialog, platform::Env& env,
   }
 
   auto document =
-      arcmap::QueryHost<arcmap::IMxDocument>(Required(application->Document()));
+      host::QueryHost<host::IMxDocument>(Required(application->Document()));
   auto graphics =
-      arcmap::QueryHost<arcmap::IGraphicsContainer>(document->FocusMap());
+      host::QueryHost<host::IGraphicsContainer>(document->FocusMap());
 
   auto active_view = Required(document->ActiveView());
   if (!active_view->IsMap()) {
@@ -81,8 +81,8 @@ Ending Run(frmSelectByLine& dialog, platform::Env& env,
   auto map = Required(document->FocusMap());
   const bool walked_all = ForEachInt16(map->LayerCount(), [&](int16_t index) {
     auto layer = Required(map->Layer(index));
-    const bool found = arcmap::TryQueryHost<arcmap::IFeatureLayer>(layer) &&
-                       arcmap::TryQueryHost<arcmap::IFeatureSelection>(layer) &&
+    const bool found = host::TryQueryHost<host::IFeatureLayer>(layer) &&
+                       host::TryQueryHost<host::IFeatureSelection>(layer) &&
                        layer->Name() == layer_name;
     return !found;
   });
@@ -91,7 +91,7 @@ Ending Run(frmSelectByLine& dialog, platform::Env& env,
     return Ending::kClose;
   }
 
-  auto selected = arcmap::QueryHost<arcmap::IGraphicsContainerSelect>(map);
+  auto selected = host::QueryHost<host::IGraphicsContainerSelect>(map);
   if (selected->ElementSelectionCount() != 1) {
     env.ShowMessage("Please select exactly one object.");
     return Ending::kClose;
@@ -99,7 +99,7 @@ Ending Run(frmSelectByLine& dialog, platform::Env& env,
   auto line_element = Required(selected->SelectedElement(0));
   auto line = Required(line_element->Geometry());
   const int32_t kind = line->GeometryType();
-  if (kind != arcmap::kGeometryPolyline && kind != arcmap::kGeometryLine) {
+  if (kind != host::kGeometryPolyline && kind != host::kGeometryLine) {
     env.ShowMessage("Selected object is not a line.");
     return Ending::kClose;
   }
@@ -109,13 +109,13 @@ Ending Run(frmSelectByLine& dialog, platform::Env& env,
   search_area->SetGeometry(line->Buffer(static_cast<double>(keys.distance)));
   auto symbol = Required(application->NewSimpleFillSymbol());
   symbol->SetStyle(kHollowFill);
-  arcmap::QueryHost<arcmap::IFillShapeElement>(search_area)->SetSymbol(symbol);
+  host::QueryHost<host::IFillShapeElement>(search_area)->SetSymbol(symbol);
   graphics->AddElement(search_area, 0);
   active_view->Refresh();
 
   // Select the features that lie inside the search area.
   auto selection_environment = Required(application->NewSelectionEnvironment());
-  selection_environment->SetAreaSelectionMethod(arcmap::kSpatialRelContains);
+  selection_environment->SetAreaSelectionMethod(host::kSpatialRelContains);
   selection_environment->SetLinearSelectionMethod(
       selection_environment->AreaSelectionMethod());
   map->SelectByShape(search_area->Geometry(), *selection_environment, false);

@@ -39,7 +39,7 @@ std::string SectionCondition(const SectionKeys& keys) {
 }
 
 void WriteSectionLines(hand_off::DocumentWriter& writer,
-                       const SectionKeys& keys, const arcmap::IGeometry& line,
+                       const SectionKeys& keys, const host::IGeometry& line,
                        const platform::RegionalSettings& regional) {
   const std::string company = EscapeAttribute(keys.company);
   const std::string job = EscapeAttribute(keys.job);

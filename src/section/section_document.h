@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "arcmap/host.h"
 #include "hand_off/command_document.h"
+#include "host/host.h"
 #include "platform/value.h"
 
 namespace quarvik::section {
@@ -37,7 +37,7 @@ std::string SectionCondition(const SectionKeys& keys);
 // with a 16-bit counter: a line of more than 32768 vertices raises error 6
 // before its first vertex record, one of exactly 32768 after its last.
 void WriteSectionLines(hand_off::DocumentWriter& writer,
-                       const SectionKeys& keys, const arcmap::IGeometry& line,
+                       const SectionKeys& keys, const host::IGeometry& line,
                        const platform::RegionalSettings& regional);
 
 }  // namespace quarvik::section

@@ -7,17 +7,17 @@
 namespace quarvik::selection {
 
 void EnumFeatureClass::Create(
-    const std::shared_ptr<arcmap::ISelectionSet>& selection_set) {
+    const std::shared_ptr<host::ISelectionSet>& selection_set) {
   if (!selection_set) RaiseNotCreated();
   // The whole set, recycling off.
-  auto cursor = arcmap::TryQueryHost<arcmap::IFeatureCursor>(
+  auto cursor = host::TryQueryHost<host::IFeatureCursor>(
       selection_set->Search(/*recycling=*/false));
   if (!cursor) RaiseNotCreated();
   selection_set_ = selection_set;
   cursor_ = std::move(cursor);
 }
 
-std::shared_ptr<arcmap::IFeature> EnumFeatureClass::Next() {
+std::shared_ptr<host::IFeature> EnumFeatureClass::Next() {
   if (!cursor_) RaiseNotCreated();
   return cursor_->NextFeature();
 }
@@ -26,7 +26,7 @@ void EnumFeatureClass::Reset() {
   if (!cursor_) RaiseNotCreated();
   // Taken as a feature cursor without Create's test: another kind of cursor
   // is a type mismatch.
-  cursor_ = arcmap::QueryHost<arcmap::IFeatureCursor>(
+  cursor_ = host::QueryHost<host::IFeatureCursor>(
       selection_set_->Search(/*recycling=*/false));
 }
 

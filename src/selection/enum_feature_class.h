@@ -13,7 +13,7 @@
 #include <memory>
 #include <string_view>
 
-#include "arcmap/host.h"
+#include "host/host.h"
 
 namespace quarvik::selection {
 
@@ -30,10 +30,10 @@ class EnumFeatureClass {
   // (a table without geometry), or no set at all, raises the not-created
   // error; a failing host search raises its own error. On failure nothing
   // held before changes.
-  void Create(const std::shared_ptr<arcmap::ISelectionSet>& selection_set);
+  void Create(const std::shared_ptr<host::ISelectionSet>& selection_set);
 
   // The next feature of the set, or empty when it is exhausted.
-  std::shared_ptr<arcmap::IFeature> Next();
+  std::shared_ptr<host::IFeature> Next();
 
   // Searches the held set again: the next Next returns its first feature.
   void Reset();
@@ -41,8 +41,8 @@ class EnumFeatureClass {
  private:
   [[noreturn]] static void RaiseNotCreated();
 
-  std::shared_ptr<arcmap::ISelectionSet> selection_set_;
-  std::shared_ptr<arcmap::IFeatureCursor> cursor_;
+  std::shared_ptr<host::ISelectionSet> selection_set_;
+  std::shared_ptr<host::IFeatureCursor> cursor_;
 };
 
 }  // namespace quarvik::selection

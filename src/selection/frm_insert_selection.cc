@@ -7,17 +7,17 @@
 
 namespace quarvik::selection {
 
-arcmap::FormDesign InsertSelectionDesign() {
-  using arcmap::ControlKind;
-  using arcmap::MakeControl;
-  arcmap::FormDesign design;
+host::FormDesign InsertSelectionDesign() {
+  using host::ControlKind;
+  using host::MakeControl;
+  host::FormDesign design;
   design.caption = "Quarvik - Selection/Udvælgelse";
   design.client_width = 3675;
   design.client_height = 1740;
 
-  arcmap::ControlDef title = MakeControl(
-      "Label1", ControlKind::kLabel, "Save Borings/Water Works in selection",
-      240, 120, 3495, 255, 0);
+  host::ControlDef title = MakeControl("Label1", ControlKind::kLabel,
+                                       "Save Borings/Water Works in selection",
+                                       240, 120, 3495, 255, 0);
   title.bold = true;
   title.font_name = "MS Sans Serif";
   title.font_size = 8.25;
@@ -34,11 +34,11 @@ arcmap::FormDesign InsertSelectionDesign() {
   return design;
 }
 
-frmInsertSelection::frmInsertSelection(arcmap::LibraryContext& library)
+frmInsertSelection::frmInsertSelection(hand_off::ActionContext& library)
     : FormModel(InsertSelectionDesign()), library_(library) {}
 
 void frmInsertSelection::SetApplication(
-    std::shared_ptr<arcmap::IHostObject> application) {
+    std::shared_ptr<host::IHostObject> application) {
   application_ = std::move(application);
 }
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string_view>
 
-#include "arcmap/form_model.h"
-#include "arcmap/host.h"
-#include "arcmap/library.h"
+#include "hand_off/action_context.h"
+#include "host/form_model.h"
+#include "host/host.h"
 
 namespace quarvik::selection {
 
@@ -18,16 +18,16 @@ inline constexpr std::string_view kSaveButton = "cmdSave";
 inline constexpr std::string_view kDefaultSelectionNumber = "900";
 
 // The dialog's design: caption, client size and controls in tab order.
-arcmap::FormDesign InsertSelectionDesign();
+host::FormDesign InsertSelectionDesign();
 
-class frmInsertSelection : public arcmap::FormModel {
+class frmInsertSelection : public host::FormModel {
  public:
   // `library` gives the platform and the install location at each Save.
-  explicit frmInsertSelection(arcmap::LibraryContext& library);
+  explicit frmInsertSelection(hand_off::ActionContext& library);
 
   // The Application property: the host application object, kept for the
   // life of the dialog object, across closing and reopening.
-  void SetApplication(std::shared_ptr<arcmap::IHostObject> application);
+  void SetApplication(std::shared_ptr<host::IHostObject> application);
 
   // The export behind the Save button.
   void InsertSelection();
@@ -37,8 +37,8 @@ class frmInsertSelection : public arcmap::FormModel {
   void OnClick(std::string_view control) override;
 
  private:
-  arcmap::LibraryContext& library_;
-  std::shared_ptr<arcmap::IHostObject> application_;
+  hand_off::ActionContext& library_;
+  std::shared_ptr<host::IHostObject> application_;
 };
 
 }  // namespace quarvik::selection

@@ -22,10 +22,10 @@ namespace {
 // A top-level layer the export takes: valid, a feature layer keeping a
 // feature selection, with at least one selected feature. A table without
 // geometry keeps a selection too but is no feature layer.
-bool IsExportable(const std::shared_ptr<arcmap::ILayer>& layer) {
+bool IsExportable(const std::shared_ptr<host::ILayer>& layer) {
   if (!layer || !layer->Valid()) return false;
-  if (!arcmap::TryQueryHost<arcmap::IFeatureLayer>(layer)) return false;
-  const auto selection = arcmap::TryQueryHost<arcmap::IFeatureSelection>(layer);
+  if (!host::TryQueryHost<host::IFeatureLayer>(layer)) return false;
+  const auto selection = host::TryQueryHost<host::IFeatureSelection>(layer);
   return selection && selection->SelectionSet()->Count() > 0;
 }
 
@@ -33,7 +33,7 @@ bool IsExportable(const std::shared_ptr<arcmap::ILayer>& layer) {
 // walked with a 16-bit counter: a map with more top-level layers than it can
 // hold raises the overflow error before the first layer, and a walk that
 // goes on past the 32768th layer raises it there.
-std::shared_ptr<arcmap::ILayer> FindExportedLayer(const arcmap::IMap& map) {
+std::shared_ptr<host::ILayer> FindExportedLayer(const host::IMap& map) {
   const int64_t last = static_cast<int64_t>(map.LayerCount()) - 1;
   if (last > std::numeric_limits<int16_t>::max()) RaiseOverflow();
   for (int32_t i = 0; i <= last; ++i) {
@@ -47,12 +47,12 @@ std::shared_ptr<arcmap::ILayer> FindExportedLayer(const arcmap::IMap& map) {
 // One record line per feature of the layer's selection set, in the order the
 // enumerator hands them out; each feature is read just before its line.
 void WriteRecordLines(platform::Env& env,
-                      const std::shared_ptr<arcmap::ILayer>& layer,
+                      const std::shared_ptr<host::ILayer>& layer,
                       RecordForm form, const FieldPositions& positions,
                       const std::string& number,
                       hand_off::DocumentWriter& writer) {
   auto selection_set =
-      arcmap::QueryHost<arcmap::IFeatureSelection>(layer)->SelectionSet();
+      host::QueryHost<host::IFeatureSelection>(layer)->SelectionSet();
   if (selection_set->Count() <= 0) return;
   EnumFeatureClass features;
   features.Create(selection_set);
@@ -69,12 +69,12 @@ void WriteRecordLines(platform::Env& env,
 // failure; the writer then leaves the previous work file in place.
 void WriteSelectionDocument(platform::Env& env,
                             hand_off::InstallLocation& location,
-                            const std::shared_ptr<arcmap::ILayer>& layer,
+                            const std::shared_ptr<host::ILayer>& layer,
                             int32_t selection_number) {
   const std::string number = hand_off::IntegerText(selection_number);
   const std::string quoted_number = hand_off::SqlLiteral(number, '\'');
 
-  const auto feature_layer = arcmap::QueryHost<arcmap::IFeatureLayer>(layer);
+  const auto feature_layer = host::QueryHost<host::IFeatureLayer>(layer);
   const FieldPositions positions =
       LookUpFieldPositions(*feature_layer->FeatureClass()->Fields());
   const RecordForm form = ChooseRecordForm(positions);
@@ -99,12 +99,12 @@ void WriteSelectionDocument(platform::Env& env,
 
 }  // namespace
 
-AfterSave InsertSelection(
-    platform::Env& env, hand_off::InstallLocation& location,
-    const std::shared_ptr<arcmap::IHostObject>& application,
-    std::string_view selection_text) {
+AfterSave InsertSelection(platform::Env& env,
+                          hand_off::InstallLocation& location,
+                          const std::shared_ptr<host::IHostObject>& application,
+                          std::string_view selection_text) {
   try {
-    const auto app = arcmap::QueryHost<arcmap::IApplication>(application);
+    const auto app = host::QueryHost<host::IApplication>(application);
     app->SetStatusMessage(0, "");
 
     if (!hand_off::EnsureInstallPath(env, location)) {
@@ -119,8 +119,7 @@ AfterSave InsertSelection(
     const int32_t selection_number =
         platform::ToInt32(selection_text, regional);
 
-    const auto document =
-        arcmap::QueryHost<arcmap::IMxDocument>(app->Document());
+    const auto document = host::QueryHost<host::IMxDocument>(app->Document());
     if (!document->ActiveView()->IsMap()) {
       env.ShowMessage(kMapMustBeActiveMessage);
       return AfterSave::kKeepDialogOpen;

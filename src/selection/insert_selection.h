@@ -12,8 +12,8 @@
 #include <memory>
 #include <string_view>
 
-#include "arcmap/host.h"
 #include "hand_off/install.h"
+#include "host/host.h"
 #include "platform/env.h"
 
 namespace quarvik::selection {
@@ -33,10 +33,10 @@ enum class AfterSave { kCloseDialog, kKeepDialogOpen };
 // Runs one export. `application` is the dialog's application reference,
 // `selection_text` the text of its selection box. The dialog stays open only
 // when the install root cannot be located or the active view is not a map.
-AfterSave InsertSelection(
-    platform::Env& env, hand_off::InstallLocation& location,
-    const std::shared_ptr<arcmap::IHostObject>& application,
-    std::string_view selection_text);
+AfterSave InsertSelection(platform::Env& env,
+                          hand_off::InstallLocation& location,
+                          const std::shared_ptr<host::IHostObject>& application,
+                          std::string_view selection_text);
 
 }  // namespace quarvik::selection
 

@@ -7,7 +7,7 @@ namespace {
 
 bool Present(int32_t position) { return position >= 0; }
 
-std::string AttributeValue(const arcmap::IRow& feature, int32_t position,
+std::string AttributeValue(const host::IRow& feature, int32_t position,
                            const platform::RegionalSettings& regional) {
   return hand_off::EscapeAttribute(
       platform::ValueToText(feature.Value(position), regional));
@@ -15,7 +15,7 @@ std::string AttributeValue(const arcmap::IRow& feature, int32_t position,
 
 }  // namespace
 
-FieldPositions LookUpFieldPositions(const arcmap::IFields& fields) {
+FieldPositions LookUpFieldPositions(const host::IFields& fields) {
   FieldPositions positions;
   positions.loc = fields.FindField("loc");
   positions.no = fields.FindField("no");
@@ -40,7 +40,7 @@ RecordForm ChooseRecordForm(const FieldPositions& p) {
 }
 
 std::string BuildRecordLine(RecordForm form, const FieldPositions& p,
-                            const arcmap::IRow& feature,
+                            const host::IRow& feature,
                             std::string_view selection_number,
                             const platform::RegionalSettings& regional) {
   constexpr std::string_view kElement = "SelectedItems";

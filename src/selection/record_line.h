@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "arcmap/host.h"
+#include "host/host.h"
 #include "platform/value.h"
 
 namespace quarvik::selection {
@@ -30,7 +30,7 @@ struct FieldPositions {
 
 // Looks the seven fields up by name, in the order loc, no, com, job, bor,
 // boreholeno, plantid.
-FieldPositions LookUpFieldPositions(const arcmap::IFields& fields);
+FieldPositions LookUpFieldPositions(const host::IFields& fields);
 
 // The record forms, in the order they are tried.
 enum class RecordForm {
@@ -51,7 +51,7 @@ RecordForm ChooseRecordForm(const FieldPositions& positions);
 // and the feature's values (value-to-text under `regional`, escaped as
 // attribute values), or the empty text. A null value raises error 94.
 std::string BuildRecordLine(RecordForm form, const FieldPositions& positions,
-                            const arcmap::IRow& feature,
+                            const host::IRow& feature,
                             std::string_view selection_number,
                             const platform::RegionalSettings& regional);
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "apps/demo_expected.h"
-#include "arcmap/host.h"
-#include "arcmap/library.h"
 #include "gtest/gtest.h"
+#include "hand_off/action_context.h"
 #include "hand_off/install.h"
+#include "host/host.h"
 #include "hotlink/hotlink_action.h"
 #include "map_host/map_session.h"
 #include "platform/test_env.h"
@@ -25,7 +25,7 @@ namespace quarvik::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using arcmap::QueryHost;
+using host::QueryHost;
 
 bool ParsesAsLatin1(const std::string& bytes) {
   xmlDocPtr doc = xmlReadMemory(
@@ -47,7 +47,7 @@ class DemoSampleTest : public ::testing::Test {
         root_.path().string() + std::string(hand_off::kWorkFileTail);
     session_ = map_host::MapSession::Load(QUARVIK_SAMPLE_MAP);
     application_ = session_->Application();
-    document_ = QueryHost<arcmap::IMxDocument>(application_->Document());
+    document_ = QueryHost<host::IMxDocument>(application_->Document());
   }
 
   std::string WorkFile() const {
@@ -64,19 +64,19 @@ class DemoSampleTest : public ::testing::Test {
 
   TempDir root_;
   platform::TestEnv env_;
-  arcmap::LibraryContext library_;
+  hand_off::ActionContext library_;
   std::unique_ptr<map_host::MapSession> session_;
-  std::shared_ptr<arcmap::IApplication> application_;
-  std::shared_ptr<arcmap::IMxDocument> document_;
+  std::shared_ptr<host::IApplication> application_;
+  std::shared_ptr<host::IMxDocument> document_;
 };
 
 TEST_F(DemoSampleTest, MapHoldsTheLayersTheDemoUses) {
   const auto map = document_->FocusMap();
   ASSERT_EQ(map->LayerCount(), 3);
-  const auto borings = QueryHost<arcmap::IFeatureLayer>(map->Layer(0));
+  const auto borings = QueryHost<host::IFeatureLayer>(map->Layer(0));
   EXPECT_EQ(borings->Name(), "Borings");
   EXPECT_TRUE(borings->Valid());
-  EXPECT_EQ(QueryHost<arcmap::IFeatureSelection>(map->Layer(0))
+  EXPECT_EQ(QueryHost<host::IFeatureSelection>(map->Layer(0))
                 ->SelectionSet()
                 ->Count(),
             3);
@@ -84,13 +84,13 @@ TEST_F(DemoSampleTest, MapHoldsTheLayersTheDemoUses) {
   EXPECT_EQ(map->Layer(1)->Name(), "Water works");
   // Each searched layer has its parameter file beside its data.
   for (int index : {0, 1}) {
-    const auto layer = QueryHost<arcmap::IFeatureLayer>(map->Layer(index));
+    const auto layer = QueryHost<host::IFeatureLayer>(map->Layer(index));
     std::string path = layer->FeatureClass()->WorkspacePathName() + "\\" +
                        layer->Name() + ".lqp";
     std::replace(path.begin(), path.end(), '\\', '/');
     EXPECT_TRUE(fs::is_regular_file(path)) << path;
   }
-  const auto graphics = QueryHost<arcmap::IGraphicsContainerSelect>(map);
+  const auto graphics = QueryHost<host::IGraphicsContainerSelect>(map);
   ASSERT_EQ(graphics->ElementSelectionCount(), 1);
   EXPECT_EQ(graphics->SelectedElement(0)->Geometry()->PointCount(), 3);
 }
@@ -125,7 +125,7 @@ TEST_F(DemoSampleTest, SectionAlongTheSelectedLine) {
   EXPECT_EQ(Arguments(), std::vector<std::string>{"F6"});
   // The four borings within 100 m of the line are selected.
   const auto map = document_->FocusMap();
-  EXPECT_EQ(QueryHost<arcmap::IFeatureSelection>(map->Layer(0))
+  EXPECT_EQ(QueryHost<host::IFeatureSelection>(map->Layer(0))
                 ->SelectionSet()
                 ->Count(),
             4);

@@ -1,4 +1,4 @@
-#include "arcmap/cls_ext_morvane_hotlink.h"
+#include "library/cls_ext_morvane_hotlink.h"
 
 #include <gtest/gtest.h>
 
@@ -6,22 +6,22 @@
 #include <string>
 #include <vector>
 
-#include "arcmap/classes.h"
-#include "arcmap/com_object.h"
-#include "arcmap/interfaces.h"
-#include "arcmap/library.h"
 #include "hotlink_fixture.h"
+#include "library/classes.h"
+#include "library/com_object.h"
+#include "library/interfaces.h"
+#include "library/library.h"
 #include "platform/error.h"
 
 namespace quarvik::hotlink::testing {
 namespace {
 
-using arcmap::ComPtr;
-using arcmap::IApplication;
-using arcmap::ICommand;
-using arcmap::IMap;
-using arcmap::IMxDocument;
-using arcmap::ITool;
+using host::ComPtr;
+using host::IApplication;
+using host::IMap;
+using host::IMxDocument;
+using library::ICommand;
+using library::ITool;
 
 using Log = std::vector<std::string>;
 
@@ -34,12 +34,12 @@ class LoggedMap : public IMap {
   ~LoggedMap() override { log_->push_back("map"); }
   std::string Name() const override { return base_->Name(); }
   int32_t LayerCount() const override { return base_->LayerCount(); }
-  std::shared_ptr<arcmap::ILayer> Layer(int32_t index) const override {
+  std::shared_ptr<host::ILayer> Layer(int32_t index) const override {
     return base_->Layer(index);
   }
   int32_t SelectionCount() const override { return base_->SelectionCount(); }
-  void SelectByShape(std::shared_ptr<arcmap::IGeometry> shape,
-                     const arcmap::ISelectionEnvironment& environment,
+  void SelectByShape(std::shared_ptr<host::IGeometry> shape,
+                     const host::ISelectionEnvironment& environment,
                      bool just_one) override {
     base_->SelectByShape(shape, environment, just_one);
   }
@@ -56,7 +56,7 @@ class LoggedDocument : public IMxDocument {
   ~LoggedDocument() override { log_->push_back("document"); }
   void SetFocus(const std::shared_ptr<IMap>& map) { focus_ = map; }
   std::shared_ptr<IMap> FocusMap() const override { return focus_.lock(); }
-  std::shared_ptr<arcmap::IActiveView> ActiveView() const override {
+  std::shared_ptr<host::IActiveView> ActiveView() const override {
     return base_->ActiveView();
   }
 
@@ -69,13 +69,13 @@ class LoggedDocument : public IMxDocument {
 class LoggedApplication : public IApplication {
  public:
   LoggedApplication(std::shared_ptr<IApplication> base,
-                    std::shared_ptr<arcmap::IHostObject> document,
-                    arcmap::IUnknown* extension, Log* log)
+                    std::shared_ptr<host::IHostObject> document,
+                    host::IUnknown* extension, Log* log)
       : base_(base), document_(document), extension_(extension), log_(log) {}
   ~LoggedApplication() override { log_->push_back("application"); }
   int document_requests() const { return document_requests_; }
 
-  std::shared_ptr<arcmap::IHostObject> Document() const override {
+  std::shared_ptr<host::IHostObject> Document() const override {
     ++document_requests_;
     return document_.lock();
   }
@@ -85,35 +85,35 @@ class LoggedApplication : public IApplication {
   std::string StatusMessage(int32_t pane) const override {
     return base_->StatusMessage(pane);
   }
-  std::shared_ptr<arcmap::IDisplayTransformation> DisplayTransformation()
+  std::shared_ptr<host::IDisplayTransformation> DisplayTransformation()
       const override {
     return base_->DisplayTransformation();
   }
-  ComPtr<arcmap::IUnknown> FindExtensionByProgId(
+  ComPtr<host::IUnknown> FindExtensionByProgId(
       std::string_view prog_id) override {
-    if (prog_id != arcmap::kProgIdMorvaneExt) return nullptr;
-    return ComPtr<arcmap::IUnknown>::Share(extension_);
+    if (prog_id != library::kProgIdMorvaneExt) return nullptr;
+    return ComPtr<host::IUnknown>::Share(extension_);
   }
-  std::shared_ptr<arcmap::IElement> NewPolygonElement() override {
+  std::shared_ptr<host::IElement> NewPolygonElement() override {
     return base_->NewPolygonElement();
   }
-  std::shared_ptr<arcmap::ISimpleFillSymbol> NewSimpleFillSymbol() override {
+  std::shared_ptr<host::ISimpleFillSymbol> NewSimpleFillSymbol() override {
     return base_->NewSimpleFillSymbol();
   }
-  std::shared_ptr<arcmap::ISelectionEnvironment> NewSelectionEnvironment()
+  std::shared_ptr<host::ISelectionEnvironment> NewSelectionEnvironment()
       override {
     return base_->NewSelectionEnvironment();
   }
 
  private:
   std::shared_ptr<IApplication> base_;
-  std::weak_ptr<arcmap::IHostObject> document_;
-  arcmap::IUnknown* extension_;
+  std::weak_ptr<host::IHostObject> document_;
+  host::IUnknown* extension_;
   mutable int document_requests_ = 0;
   Log* log_;
 };
 
-class FakeExtension : public arcmap::ComObject<arcmap::IExtensionConfig> {
+class FakeExtension : public library::ComObject<library::IExtensionConfig> {
  public:
   explicit FakeExtension(Log* log) : log_(log) {}
   ~FakeExtension() override { log_->push_back("extension"); }
@@ -140,16 +140,16 @@ class HotlinkToolTest : public HotlinkTest {
     borings_map_ = std::make_shared<LoggedMap>(target_.map, &log_);
     document_ = std::make_shared<LoggedDocument>(target_.document, &log_);
     document_->SetFocus(borings_map_);
-    extension_ = arcmap::MakeComObject<FakeExtension>(&log_);
+    extension_ = library::MakeComObject<FakeExtension>(&log_);
     application_ = std::make_shared<LoggedApplication>(
         target_.application, document_,
-        static_cast<arcmap::IExtensionConfig*>(extension_.get()), &log_);
+        static_cast<library::IExtensionConfig*>(extension_.get()), &log_);
   }
 
   void CreateTool() {
-    ComPtr<arcmap::IUnknown> object = arcmap::CreateExtMorvaneHotlink(library_);
-    command_ = arcmap::QueryInterface<ICommand>(object);
-    tool_ = arcmap::QueryInterface<ITool>(object);
+    ComPtr<host::IUnknown> object = library::CreateExtMorvaneHotlink(library_);
+    command_ = host::QueryInterface<ICommand>(object);
+    tool_ = host::QueryInterface<ITool>(object);
     ASSERT_TRUE(command_);
     ASSERT_TRUE(tool_);
   }
@@ -158,7 +158,7 @@ class HotlinkToolTest : public HotlinkTest {
   void PressOnBoring() { tool_->OnMouseDown(1, 0, 85, 85); }
 
   Log log_;
-  arcmap::LibraryContext library_;
+  hand_off::ActionContext library_;
   std::shared_ptr<LoggedMap> borings_map_;
   std::shared_ptr<LoggedDocument> document_;
   ComPtr<FakeExtension> extension_;
@@ -183,25 +183,25 @@ TEST_F(HotlinkToolTest, FixedProperties) {
 
 TEST_F(HotlinkToolTest, OffersItsInterfacesByIdentifier) {
   CreateTool();
-  EXPECT_TRUE(arcmap::QueryInterface<arcmap::IUnknown>(command_));
-  EXPECT_TRUE(arcmap::QueryInterface<ITool>(command_));
-  EXPECT_TRUE(arcmap::QueryInterface<ICommand>(tool_));
-  EXPECT_TRUE(arcmap::QueryInterface<arcmap::IClsExtMorvaneHotlink>(tool_));
-  EXPECT_FALSE(arcmap::QueryInterface<arcmap::IExtension>(command_));
-  EXPECT_FALSE(arcmap::QueryInterface<arcmap::IToolBarDef>(command_));
+  EXPECT_TRUE(host::QueryInterface<host::IUnknown>(command_));
+  EXPECT_TRUE(host::QueryInterface<ITool>(command_));
+  EXPECT_TRUE(host::QueryInterface<ICommand>(tool_));
+  EXPECT_TRUE(host::QueryInterface<library::IClsExtMorvaneHotlink>(tool_));
+  EXPECT_FALSE(host::QueryInterface<library::IExtension>(command_));
+  EXPECT_FALSE(host::QueryInterface<library::IToolBarDef>(command_));
 }
 
 TEST_F(HotlinkToolTest, CreatedFromTheClassTable) {
-  const arcmap::ClassInfo* info =
-      arcmap::FindClassByProgId("quarvik2005arcgis.clsextmorvanehotlink");
+  const library::ClassInfo* info =
+      library::FindClassByProgId("quarvik2005arcgis.clsextmorvanehotlink");
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(info->prog_id, "Quarvik2005ArcGIS.clsExtMorvaneHotlink");
-  EXPECT_EQ(arcmap::FindClassByClsid(info->clsid), info);
-  ComPtr<arcmap::IUnknown> object = info->create(library_);
-  auto command = arcmap::QueryInterface<ICommand>(object);
+  EXPECT_EQ(library::FindClassByClsid(info->clsid), info);
+  ComPtr<host::IUnknown> object = info->create(library_);
+  auto command = host::QueryInterface<ICommand>(object);
   ASSERT_TRUE(command);
   EXPECT_EQ(command->Name(), "Morvane_MorvaneHotlink");
-  EXPECT_TRUE(arcmap::QueryInterface<ITool>(object));
+  EXPECT_TRUE(host::QueryInterface<ITool>(object));
 }
 
 TEST_F(HotlinkToolTest, EnabledExactlyWhileExtensionStateIsOne) {
@@ -237,10 +237,10 @@ TEST_F(HotlinkToolTest, HookThatIsNoApplicationFailsOnCreate) {
 
 TEST_F(HotlinkToolTest, DocumentThatIsNoMapDocumentFailsOnCreate) {
   // The application's current document is some other kind of document.
-  auto other_document = std::make_shared<arcmap::IHostObject>();
+  auto other_document = std::make_shared<host::IHostObject>();
   auto application = std::make_shared<LoggedApplication>(
       target_.application, other_document,
-      static_cast<arcmap::IExtensionConfig*>(extension_.get()), &log_);
+      static_cast<library::IExtensionConfig*>(extension_.get()), &log_);
   CreateTool();
   try {
     command_->OnCreate(application);
@@ -264,7 +264,7 @@ TEST_F(HotlinkToolTest, PressSearchesTheMapStoredAtClick) {
           "layers": []}]})",
       dir_.path().string(), "other.json");
   auto other_document =
-      arcmap::QueryHost<IMxDocument>(other->Application()->Document());
+      host::QueryHost<IMxDocument>(other->Application()->Document());
   auto empty_map =
       std::make_shared<LoggedMap>(other_document->FocusMap(), &log_);
   document_->SetFocus(empty_map);
@@ -295,11 +295,10 @@ TEST_F(HotlinkToolTest, OtherToolMembersAndMorvaneHotlinkDoNothing) {
   tool_->OnMouseMove(1, 0, 85, 85);
   tool_->OnMouseUp(1, 0, 85, 85);
   tool_->Refresh(0);
-  auto own = arcmap::QueryInterface<arcmap::IClsExtMorvaneHotlink>(command_);
+  auto own = host::QueryInterface<library::IClsExtMorvaneHotlink>(command_);
   ASSERT_TRUE(own);
   own->MorvaneHotlink(nullptr);
-  auto borings =
-      arcmap::QueryHost<arcmap::IFeatureLayer>(target_.map->Layer(0));
+  auto borings = host::QueryHost<host::IFeatureLayer>(target_.map->Layer(0));
   auto feature = borings->FeatureClass()->Search({}, false)->NextFeature();
   ASSERT_TRUE(feature);
   own->MorvaneHotlink(feature);

@@ -598,17 +598,17 @@ TEST_F(HotlinkActionTest, PressBeyondTheCoordinateRangeOverflows) {
 }
 
 // A map with more layers than a 16-bit counter can walk.
-class CrowdedMap : public arcmap::IMap {
+class CrowdedMap : public host::IMap {
  public:
   std::string Name() const override { return "Crowded"; }
   int32_t LayerCount() const override { return 40000; }
-  std::shared_ptr<arcmap::ILayer> Layer(int32_t) const override {
+  std::shared_ptr<host::ILayer> Layer(int32_t) const override {
     ADD_FAILURE() << "a layer was asked for";
     return nullptr;
   }
   int32_t SelectionCount() const override { return 0; }
-  void SelectByShape(std::shared_ptr<arcmap::IGeometry>,
-                     const arcmap::ISelectionEnvironment&, bool) override {}
+  void SelectByShape(std::shared_ptr<host::IGeometry>,
+                     const host::ISelectionEnvironment&, bool) override {}
 };
 
 TEST_F(HotlinkActionTest, MoreLayersThanTheCounterHoldsOverflows) {

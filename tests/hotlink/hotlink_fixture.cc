@@ -123,7 +123,7 @@ void HotlinkTest::LoadMap(const std::vector<std::string>& layers,
                                                 "map.json");
   target_.application = session_->Application();
   target_.document =
-      arcmap::QueryHost<arcmap::IMxDocument>(target_.application->Document());
+      host::QueryHost<host::IMxDocument>(target_.application->Document());
   target_.map = target_.document->FocusMap();
 }
 

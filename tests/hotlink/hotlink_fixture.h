@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "arcmap/host.h"
 #include "hand_off/install.h"
+#include "host/host.h"
 #include "hotlink/hotlink_action.h"
 #include "map_host/map_session.h"
 #include "platform/test_env.h"

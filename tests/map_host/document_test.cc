@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "arcmap/host.h"
+#include "host/host.h"
 #include "map_host/map_session.h"
 #include "ogr_fixtures.h"
 #include "support/temp_dir.h"
@@ -15,8 +15,8 @@
 namespace quarvik::map_host {
 namespace {
 
-using arcmap::IMxDocument;
-using arcmap::QueryHost;
+using host::IMxDocument;
+using host::QueryHost;
 using testing::TempDir;
 
 class MapHostDocumentTest : public ::testing::Test {
@@ -170,15 +170,15 @@ TEST_F(MapHostDocumentTest, SaveAndReloadKeepSelectionsAndAddedGraphics) {
 
   // What the section action does: buffer the selected line, draw the area
   // as a hollow outline, select inside it.
-  auto line = QueryHost<arcmap::IGraphicsContainerSelect>(map)
+  auto line = QueryHost<host::IGraphicsContainerSelect>(map)
                   ->SelectedElement(0)
                   ->Geometry();
   auto element = application->NewPolygonElement();
   element->SetGeometry(line->Buffer(1));
   auto symbol = application->NewSimpleFillSymbol();
   symbol->SetStyle(1);
-  QueryHost<arcmap::IFillShapeElement>(element)->SetSymbol(symbol);
-  QueryHost<arcmap::IGraphicsContainer>(map)->AddElement(element, 0);
+  QueryHost<host::IFillShapeElement>(element)->SetSymbol(symbol);
+  QueryHost<host::IGraphicsContainer>(map)->AddElement(element, 0);
   auto environment = application->NewSelectionEnvironment();
   environment->SetAreaSelectionMethod(8);
   map->SelectByShape(element->Geometry(), *environment, false);
@@ -215,7 +215,7 @@ TEST_F(MapHostDocumentTest, SaveAndReloadKeepSelectionsAndAddedGraphics) {
   auto again =
       QueryHost<IMxDocument>(reloaded->Application()->Document())->FocusMap();
   EXPECT_EQ(again->SelectionCount(), 3);
-  auto graphics_again = QueryHost<arcmap::IGraphicsContainerSelect>(again);
+  auto graphics_again = QueryHost<host::IGraphicsContainerSelect>(again);
   EXPECT_EQ(graphics_again->ElementSelectionCount(), 1);
   reloaded->Save(dir_.Sub("third.json"));
   const auto third =

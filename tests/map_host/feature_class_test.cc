@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "arcmap/host.h"
+#include "host/host.h"
 #include "map_host/map_session.h"
 #include "ogr_fixtures.h"
 #include "platform/error.h"
@@ -15,9 +15,9 @@
 namespace quarvik::map_host {
 namespace {
 
-using arcmap::IFeatureClass;
-using arcmap::IFeatureLayer;
-using arcmap::IMxDocument;
+using host::IFeatureClass;
+using host::IFeatureLayer;
+using host::IMxDocument;
 using testing::FeatureSpec;
 using testing::FieldSpec;
 using testing::TempDir;
@@ -40,13 +40,12 @@ class MapHostFeatureClassTest : public ::testing::Test {
  protected:
   std::shared_ptr<IMxDocument> LoadDocument(const std::string& json) {
     session_ = MapSession::LoadFromText(json, dir_.path().string(), "map.json");
-    return arcmap::QueryHost<IMxDocument>(session_->Application()->Document());
+    return host::QueryHost<IMxDocument>(session_->Application()->Document());
   }
 
   std::shared_ptr<IFeatureClass> FirstFeatureClass(const std::string& json) {
     auto document = LoadDocument(json);
-    auto layer =
-        arcmap::QueryHost<IFeatureLayer>(document->FocusMap()->Layer(0));
+    auto layer = host::QueryHost<IFeatureLayer>(document->FocusMap()->Layer(0));
     EXPECT_TRUE(layer->Valid());
     return layer->FeatureClass();
   }
@@ -57,7 +56,7 @@ class MapHostFeatureClassTest : public ::testing::Test {
   }
 
   // The ids a search finds, in the order it gives them.
-  static std::vector<int32_t> Ids(arcmap::IFeatureCursor& cursor) {
+  static std::vector<int32_t> Ids(host::IFeatureCursor& cursor) {
     std::vector<int32_t> ids;
     while (auto feature = cursor.NextFeature()) {
       ids.push_back(std::get<int32_t>(feature->Value(0)));
@@ -65,11 +64,11 @@ class MapHostFeatureClassTest : public ::testing::Test {
     return ids;
   }
 
-  std::shared_ptr<arcmap::IGeometry> Circle(double x, double y, double r) {
+  std::shared_ptr<host::IGeometry> Circle(double x, double y, double r) {
     return PointAt(x, y)->Buffer(r);
   }
 
-  std::shared_ptr<arcmap::IGeometry> PointAt(double x, double y) {
+  std::shared_ptr<host::IGeometry> PointAt(double x, double y) {
     // The device pixel that lands on (x, y) on the 100 x 100 extent drawn in
     // a 1000 x 1000 window: one pixel is 0.1 units.
     auto point = session_->Application()->DisplayTransformation()->ToMapPoint(
@@ -142,7 +141,7 @@ TEST_F(MapHostFeatureClassTest, ValuesComeAsVariantsOfTheirType) {
     EXPECT_THROW(first->Value(7), platform::RuntimeError);
     auto shape = first->Shape();
     ASSERT_TRUE(shape);
-    EXPECT_EQ(shape->GeometryType(), arcmap::kGeometryPoint);
+    EXPECT_EQ(shape->GeometryType(), host::kGeometryPoint);
 
     auto second = cursor->NextFeature();
     auto third = cursor->NextFeature();
@@ -199,13 +198,13 @@ TEST_F(MapHostFeatureClassTest, ContainsSearchFindsOnlyWholeGeometries) {
       "maps": [{"extent": [0, 0, 100, 100], "layers": [
       {"name": "Shapes", "source": "shapes.geojson",
        "definitionQuery": "name = 'nothing'"}]}]})");
-  auto layer = arcmap::QueryHost<IFeatureLayer>(document->FocusMap()->Layer(0));
+  auto layer = host::QueryHost<IFeatureLayer>(document->FocusMap()->Layer(0));
   auto feature_class = layer->FeatureClass();
 
-  arcmap::SpatialFilter filter;
+  host::SpatialFilter filter;
   filter.geometry = Circle(10, 10, 2);
   filter.geometry_field = feature_class->ShapeFieldName();
-  filter.spatial_rel = arcmap::kSpatialRelContains;
+  filter.spatial_rel = host::kSpatialRelContains;
   // The definition query hides everything but does not restrict the search;
   // the results come in the source's order.
   EXPECT_EQ(Ids(*feature_class->Search(filter, false)),
@@ -228,14 +227,14 @@ TEST_F(MapHostFeatureClassTest, BadSearchesRaiseHostErrors) {
       "maps": [{"extent": [0, 0, 100, 100], "layers": [
       {"name": "B", "source": "b.geojson"}]}]})");
   auto feature_class =
-      arcmap::QueryHost<IFeatureLayer>(
-          arcmap::QueryHost<IMxDocument>(session_->Application()->Document())
+      host::QueryHost<IFeatureLayer>(
+          host::QueryHost<IMxDocument>(session_->Application()->Document())
               ->FocusMap()
               ->Layer(0))
           ->FeatureClass();
   struct Case {
     const char* what;
-    arcmap::SpatialFilter filter;
+    host::SpatialFilter filter;
   } cases[] = {
       {"unknown relation", {Circle(10, 10, 1), "", 99, ""}},
       {"wrong geometry field", {Circle(10, 10, 1), "geom", 8, ""}},
@@ -260,9 +259,9 @@ TEST_F(MapHostFeatureClassTest, InterleavedCursorsKeepTheirOwnPlace) {
   auto feature_class = FirstFeatureClass(
       R"({"device": {"width": 1000, "height": 1000}, "maps": [{"extent": [0, 0, 100, 100],
           "layers": [{"name": "B", "source": "b.shp"}]}]})");
-  arcmap::SpatialFilter near;
+  host::SpatialFilter near;
   near.geometry = Circle(10, 10, 3);
-  near.spatial_rel = arcmap::kSpatialRelContains;
+  near.spatial_rel = host::kSpatialRelContains;
   auto all = feature_class->Search({}, false);
   auto close = feature_class->Search(near, false);
   std::vector<int32_t> all_ids, close_ids;

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "arcmap/host.h"
+#include "host/host.h"
 #include "map_host/map_session.h"
 #include "platform/error.h"
 
@@ -21,24 +21,24 @@ namespace {
 using Vertices = std::vector<std::pair<double, double>>;
 
 // The selected graphics of a map holding `graphics` (JSON objects).
-std::vector<std::shared_ptr<arcmap::IGeometry>> Graphics(
+std::vector<std::shared_ptr<host::IGeometry>> Graphics(
     std::unique_ptr<MapSession>& session, const std::string& graphics) {
   session = MapSession::LoadFromText(
       R"json({"maps": [{"extent": [0, 0, 100, 100], "graphics": [)json" +
           graphics + "]}]}",
       ".", "map.json");
   auto map =
-      arcmap::QueryHost<arcmap::IMxDocument>(session->Application()->Document())
+      host::QueryHost<host::IMxDocument>(session->Application()->Document())
           ->FocusMap();
-  auto selected = arcmap::QueryHost<arcmap::IGraphicsContainerSelect>(map);
-  std::vector<std::shared_ptr<arcmap::IGeometry>> result;
+  auto selected = host::QueryHost<host::IGraphicsContainerSelect>(map);
+  std::vector<std::shared_ptr<host::IGeometry>> result;
   for (int32_t i = 0; i < selected->ElementSelectionCount(); ++i) {
     result.push_back(selected->SelectedElement(i)->Geometry());
   }
   return result;
 }
 
-Vertices VerticesOf(const arcmap::IGeometry& geometry) {
+Vertices VerticesOf(const host::IGeometry& geometry) {
   Vertices vertices;
   for (int32_t i = 0; i < geometry.PointCount(); ++i) {
     auto point = geometry.Point(i);
@@ -47,7 +47,7 @@ Vertices VerticesOf(const arcmap::IGeometry& geometry) {
   return vertices;
 }
 
-double AreaOf(const arcmap::IGeometry& geometry) {
+double AreaOf(const host::IGeometry& geometry) {
   // A buffer of a multi-part line is a multipolygon, not a surface.
   const OGRGeometry* ogr = OgrGeometryOf(geometry);
   if (const auto* surface = dynamic_cast<const OGRSurface*>(ogr)) {
@@ -69,12 +69,12 @@ TEST(MapHostGeometryTest, KindsAndVertexLists) {
     int32_t kind;
     Vertices vertices;
   } cases[] = {
-      {arcmap::kGeometryPolyline, {{0, 0}, {10, 0}, {20, 0}, {20, 10}}},
-      {arcmap::kGeometryLine, {{-12.5, 3}, {7, 8}}},
-      {arcmap::kGeometryPolyline, {{1, 1}, {2, 2}, {3, 1}}},
-      {arcmap::kGeometryPolygon, {{0, 0}, {0, 5}, {5, 5}, {5, 0}, {0, 0}}},
-      {arcmap::kGeometryPoint, {{4, 2}}},
-      {arcmap::kGeometryPolyline, {}},
+      {host::kGeometryPolyline, {{0, 0}, {10, 0}, {20, 0}, {20, 10}}},
+      {host::kGeometryLine, {{-12.5, 3}, {7, 8}}},
+      {host::kGeometryPolyline, {{1, 1}, {2, 2}, {3, 1}}},
+      {host::kGeometryPolygon, {{0, 0}, {0, 5}, {5, 5}, {5, 0}, {0, 0}}},
+      {host::kGeometryPoint, {{4, 2}}},
+      {host::kGeometryPolyline, {}},
   };
   ASSERT_EQ(geometries.size(), std::size(cases));
   for (size_t i = 0; i < geometries.size(); ++i) {
@@ -85,7 +85,7 @@ TEST(MapHostGeometryTest, KindsAndVertexLists) {
     EXPECT_THROW(geometries[i]->Point(count), platform::RuntimeError);
     EXPECT_THROW(geometries[i]->Point(-1), platform::RuntimeError);
   }
-  auto point = arcmap::QueryHost<arcmap::IPoint>(geometries[4]);
+  auto point = host::QueryHost<host::IPoint>(geometries[4]);
   EXPECT_EQ(point->X(), 4);
   EXPECT_EQ(point->Y(), 2);
 }
@@ -100,7 +100,7 @@ TEST(MapHostGeometryTest, BuffersOfLinesAndSegments) {
   for (size_t i = 0; i < geometries.size(); ++i) {
     SCOPED_TRACE(i);
     auto area = geometries[i]->Buffer(2);
-    EXPECT_EQ(area->GeometryType(), arcmap::kGeometryPolygon);
+    EXPECT_EQ(area->GeometryType(), host::kGeometryPolygon);
     // Each part of length 10 buffered by 2: a 10 x 4 band with two half
     // circles; the parts lie apart, so two such areas.
     const double expected = (i == 0 ? 2 : 1) * (40 + circle);
@@ -116,7 +116,7 @@ TEST(MapHostGeometryTest, BuffersOfLinesAndSegments) {
   // Distance 0 or below leaves no area of a line.
   for (double distance : {0.0, -1.0}) {
     auto nothing = geometries[1]->Buffer(distance);
-    EXPECT_EQ(nothing->GeometryType(), arcmap::kGeometryPolygon);
+    EXPECT_EQ(nothing->GeometryType(), host::kGeometryPolygon);
     EXPECT_EQ(nothing->PointCount(), 0);
   }
 }

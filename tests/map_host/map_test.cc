@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "arcmap/host.h"
+#include "host/host.h"
 #include "map_host/map_session.h"
 #include "ogr_fixtures.h"
 #include "platform/error.h"
@@ -15,12 +15,12 @@
 namespace quarvik::map_host {
 namespace {
 
-using arcmap::IFeatureLayer;
-using arcmap::IFeatureSelection;
-using arcmap::IMap;
-using arcmap::IMxDocument;
-using arcmap::QueryHost;
-using arcmap::TryQueryHost;
+using host::IFeatureLayer;
+using host::IFeatureSelection;
+using host::IMap;
+using host::IMxDocument;
+using host::QueryHost;
+using host::TryQueryHost;
 using testing::TempDir;
 
 // Borings at x = 10, 20, 30, 40 on y = 10 with depths 5, 15, 25, 35.
@@ -66,7 +66,7 @@ class MapHostMapTest : public ::testing::Test {
         ->FocusMap();
   }
 
-  static std::vector<int64_t> SelectedIds(const arcmap::ILayer& layer) {
+  static std::vector<int64_t> SelectedIds(const host::ILayer& layer) {
     const auto& selection = dynamic_cast<const IFeatureSelection&>(layer);
     std::vector<int64_t> ids;
     auto cursor = selection.SelectionSet()->Search(false);
@@ -79,7 +79,7 @@ class MapHostMapTest : public ::testing::Test {
     return ids;
   }
 
-  std::shared_ptr<arcmap::IPoint> PointOnMap(double x, double y) {
+  std::shared_ptr<host::IPoint> PointOnMap(double x, double y) {
     // Device 1000 x 500 on extent 100 x 50: one pixel is 0.1 units.
     auto point = session_->Application()->DisplayTransformation()->ToMapPoint(
         static_cast<int32_t>(x * 10), static_cast<int32_t>((50 - y) * 10));
@@ -113,10 +113,10 @@ TEST_F(MapHostMapTest, LayerKindsAndValidity) {
     EXPECT_EQ(TryQueryHost<IFeatureLayer>(layer) != nullptr, c.feature_layer);
     EXPECT_EQ(TryQueryHost<IFeatureSelection>(layer) != nullptr,
               c.keeps_selection);
-    EXPECT_EQ(TryQueryHost<arcmap::ICompositeLayer>(layer) != nullptr, c.group);
+    EXPECT_EQ(TryQueryHost<host::ICompositeLayer>(layer) != nullptr, c.group);
   }
   EXPECT_FALSE(QueryHost<IFeatureLayer>(map->Layer(3))->FeatureClass());
-  auto group = QueryHost<arcmap::ICompositeLayer>(map->Layer(2));
+  auto group = QueryHost<host::ICompositeLayer>(map->Layer(2));
   ASSERT_EQ(group->Count(), 2);
   EXPECT_EQ(group->Layer(0)->Name(), "Plants");
   EXPECT_THROW(QueryHost<IFeatureLayer>(map->Layer(1)), platform::RuntimeError);
@@ -142,7 +142,7 @@ TEST_F(MapHostMapTest, SelectionsOfValidLayersCount) {
   auto notes = QueryHost<IFeatureSelection>(map->Layer(4))->SelectionSet();
   EXPECT_EQ(notes->Count(), 1);
   auto cursor = notes->Search(false);
-  EXPECT_FALSE(TryQueryHost<arcmap::IFeatureCursor>(cursor));
+  EXPECT_FALSE(TryQueryHost<host::IFeatureCursor>(cursor));
   auto row = cursor->NextRow();
   ASSERT_TRUE(row);
   EXPECT_EQ(row->Fields()->FieldName(1), "text");
@@ -151,7 +151,7 @@ TEST_F(MapHostMapTest, SelectionsOfValidLayersCount) {
 
   // A selection set of a feature layer hands out features.
   auto borings = QueryHost<IFeatureSelection>(map->Layer(0))->SelectionSet();
-  auto features = QueryHost<arcmap::IFeatureCursor>(borings->Search(false));
+  auto features = QueryHost<host::IFeatureCursor>(borings->Search(false));
   auto first = features->NextFeature();
   ASSERT_TRUE(first);
   EXPECT_EQ(first->Value(2), platform::Variant(std::string("B2")));
@@ -179,7 +179,7 @@ TEST_F(MapHostMapTest, FewAndManySelectedIdsReadTheSame) {
   EXPECT_EQ(SelectedIds(*map->Layer(0)), (std::vector<int64_t>{3, 17}));
   EXPECT_EQ(SelectedIds(*map->Layer(1)), many);
   EXPECT_EQ(map->SelectionCount(), 2 + 20);
-  auto cursor = QueryHost<arcmap::IFeatureCursor>(
+  auto cursor = QueryHost<host::IFeatureCursor>(
       QueryHost<IFeatureSelection>(map->Layer(0))
           ->SelectionSet()
           ->Search(false));
@@ -198,7 +198,7 @@ TEST_F(MapHostMapTest, SelectByShapeHonoursQueriesFlagsAndGroups) {
   map->SelectByShape(PointOnMap(15, 10)->Buffer(6), *environment, false);
   // Borings: B1 has depth 5 and is hidden by the definition query, B2 is in.
   EXPECT_EQ(SelectedIds(*map->Layer(0)), (std::vector<int64_t>{1}));
-  auto group = QueryHost<arcmap::ICompositeLayer>(map->Layer(2));
+  auto group = QueryHost<host::ICompositeLayer>(map->Layer(2));
   EXPECT_EQ(SelectedIds(*group->Layer(0)), (std::vector<int64_t>{0, 1}));
   // Not selectable: the selection stays as it was.
   EXPECT_EQ(SelectedIds(*group->Layer(1)), (std::vector<int64_t>{2}));
@@ -241,7 +241,7 @@ TEST_F(MapHostMapTest, AreaMethodDecidesInsideOrTouching) {
 TEST_F(MapHostMapTest, DisplayTransformationOfANonSquareWindow) {
   struct Case {
     const char* json;
-    arcmap::Envelope visible;
+    host::Envelope visible;
     bool is_map;
   } cases[] = {
       // A 100 x 100 extent in a 1000 x 500 window grows to 200 x 100.
@@ -266,7 +266,7 @@ TEST_F(MapHostMapTest, DisplayTransformationOfANonSquareWindow) {
     auto document = Load(c.json);
     auto view = document->ActiveView();
     EXPECT_EQ(view->IsMap(), c.is_map);
-    const arcmap::Envelope visible = view->Extent();
+    const host::Envelope visible = view->Extent();
     EXPECT_DOUBLE_EQ(visible.xmin, c.visible.xmin);
     EXPECT_DOUBLE_EQ(visible.ymin, c.visible.ymin);
     EXPECT_DOUBLE_EQ(visible.xmax, c.visible.xmax);
@@ -280,11 +280,10 @@ TEST_F(MapHostMapTest, DisplayTransformationOfANonSquareWindow) {
       auto point = transformation->ToMapPoint(x, y);
       EXPECT_DOUBLE_EQ(point->X(), c.visible.xmin + x * s);
       EXPECT_DOUBLE_EQ(point->Y(), c.visible.ymax - y * s);
-      EXPECT_EQ(point->GeometryType(), arcmap::kGeometryPoint);
+      EXPECT_EQ(point->GeometryType(), host::kGeometryPoint);
     }
     // The focus map is a map whichever view is active.
-    EXPECT_TRUE(
-        TryQueryHost<arcmap::IActiveView>(document->FocusMap())->IsMap());
+    EXPECT_TRUE(TryQueryHost<host::IActiveView>(document->FocusMap())->IsMap());
   }
 }
 
@@ -296,12 +295,12 @@ TEST_F(MapHostMapTest, GraphicsSelectionAndAddedElements) {
       {"geometry": "MULTILINESTRING ((0 0, 1 1), (2 2, 3 3, 4 4))", "selected": true}
     ]}]})json")
                  ->FocusMap();
-  auto selected = QueryHost<arcmap::IGraphicsContainerSelect>(map);
+  auto selected = QueryHost<host::IGraphicsContainerSelect>(map);
   ASSERT_EQ(selected->ElementSelectionCount(), 2);
   EXPECT_EQ(selected->SelectedElement(0)->Geometry()->GeometryType(),
-            arcmap::kGeometryLine);
+            host::kGeometryLine);
   EXPECT_EQ(selected->SelectedElement(1)->Geometry()->GeometryType(),
-            arcmap::kGeometryPolyline);
+            host::kGeometryPolyline);
   EXPECT_THROW(selected->SelectedElement(2), platform::RuntimeError);
 
   auto application = session_->Application();
@@ -313,11 +312,11 @@ TEST_F(MapHostMapTest, GraphicsSelectionAndAddedElements) {
   EXPECT_EQ(element->Geometry(), area);
   auto symbol = application->NewSimpleFillSymbol();
   symbol->SetStyle(1);
-  QueryHost<arcmap::IFillShapeElement>(element)->SetSymbol(symbol);
-  QueryHost<arcmap::IGraphicsContainer>(map)->AddElement(element, 0);
+  QueryHost<host::IFillShapeElement>(element)->SetSymbol(symbol);
+  QueryHost<host::IGraphicsContainer>(map)->AddElement(element, 0);
   // An added element is kept but not selected.
   EXPECT_EQ(selected->ElementSelectionCount(), 2);
-  EXPECT_THROW(QueryHost<arcmap::IGraphicsContainer>(map)->AddElement(
+  EXPECT_THROW(QueryHost<host::IGraphicsContainer>(map)->AddElement(
                    application->NewPolygonElement(), 0),
                platform::RuntimeError);  // no geometry yet
 }
@@ -335,7 +334,7 @@ TEST_F(MapHostMapTest, RedrawCounterAndStatusBar) {
 }
 
 // A component object that counts its references.
-class CountedObject : public arcmap::IUnknown {
+class CountedObject : public host::IUnknown {
  public:
   explicit CountedObject(std::atomic<int>& alive) : alive_(alive) { ++alive_; }
   void* QueryInterface(std::string_view iid) override {
@@ -361,7 +360,7 @@ TEST_F(MapHostMapTest, ExtensionsAreFoundByProgIdAndReleased) {
   std::atomic<int> alive = 0;
   session_->AddExtension(
       "Quarvik2005ArcGIS.clsMorvaneExt",
-      arcmap::ComPtr<arcmap::IUnknown>::Adopt(new CountedObject(alive)));
+      host::ComPtr<host::IUnknown>::Adopt(new CountedObject(alive)));
   auto application = session_->Application();
   {
     auto found =

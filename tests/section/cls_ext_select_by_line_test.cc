@@ -1,12 +1,12 @@
-#include "arcmap/cls_ext_select_by_line.h"
+#include "library/cls_ext_select_by_line.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-#include "arcmap/classes.h"
-#include "arcmap/interfaces.h"
+#include "library/classes.h"
+#include "library/interfaces.h"
 #include "platform/error.h"
 #include "section/frm_select_by_line.h"
 #include "section_fixture.h"
@@ -14,8 +14,8 @@
 namespace quarvik::section::testing {
 namespace {
 
-using arcmap::ComPtr;
-using arcmap::IUnknown;
+using host::ComPtr;
+using host::IUnknown;
 
 class SectionCommandTest : public SectionTest {
  protected:
@@ -23,22 +23,22 @@ class SectionCommandTest : public SectionTest {
   // state `state`; the command created by its class entry.
   void Start(int32_t state) {
     LoadLineMap("LINESTRING (900 1000, 1100 1000)");
-    extension_ = arcmap::CreateMorvaneExt(library_);
-    arcmap::QueryInterface<arcmap::IExtensionConfig>(extension_)
+    extension_ = library::CreateMorvaneExt(library_);
+    host::QueryInterface<library::IExtensionConfig>(extension_)
         ->SetState(state);
-    session_->AddExtension(arcmap::kProgIdMorvaneExt, extension_);
-    command_ = arcmap::QueryInterface<arcmap::ICommand>(
-        arcmap::FindClassByProgId(arcmap::kProgIdExtSelectByLine)
+    session_->AddExtension(library::kProgIdMorvaneExt, extension_);
+    command_ = host::QueryInterface<library::ICommand>(
+        library::FindClassByProgId(library::kProgIdExtSelectByLine)
             ->create(library_));
     ASSERT_TRUE(command_);
   }
 
-  arcmap::DialogModel& Dialog() {
-    return arcmap::QueryInterface<arcmap::IDialogCommand>(command_)->Dialog();
+  host::DialogModel& Dialog() {
+    return host::QueryInterface<host::IDialogCommand>(command_)->Dialog();
   }
 
   ComPtr<IUnknown> extension_;
-  ComPtr<arcmap::ICommand> command_;
+  ComPtr<library::ICommand> command_;
 };
 
 TEST_F(SectionCommandTest, FixedProperties) {
@@ -57,20 +57,20 @@ TEST_F(SectionCommandTest, FixedProperties) {
 TEST_F(SectionCommandTest, OffersItsInterfacesOnly) {
   Start(1);
   for (std::string_view iid :
-       {IUnknown::kIid, arcmap::ICommand::kIid, arcmap::IDialogCommand::kIid,
-        arcmap::IClsExtSelectByLine::kIid}) {
+       {IUnknown::kIid, library::ICommand::kIid, host::IDialogCommand::kIid,
+        library::IClsExtSelectByLine::kIid}) {
     void* found = command_->QueryInterface(iid);
     EXPECT_NE(found, nullptr) << iid;
     if (found != nullptr) command_->Release();
   }
-  EXPECT_EQ(command_->QueryInterface(arcmap::ITool::kIid), nullptr);
-  EXPECT_EQ(command_->QueryInterface(arcmap::IExtension::kIid), nullptr);
+  EXPECT_EQ(command_->QueryInterface(library::ITool::kIid), nullptr);
+  EXPECT_EQ(command_->QueryInterface(library::IExtension::kIid), nullptr);
 }
 
 TEST_F(SectionCommandTest, EnabledExactlyWhileTheExtensionStateIsOne) {
   Start(0);
   command_->OnCreate(session_->Application());
-  auto config = arcmap::QueryInterface<arcmap::IExtensionConfig>(extension_);
+  auto config = host::QueryInterface<library::IExtensionConfig>(extension_);
   for (int32_t state : {0, 1, 2, -1, 1}) {
     config->SetState(state);
     EXPECT_EQ(command_->Enabled(), state == 1) << state;
@@ -79,8 +79,8 @@ TEST_F(SectionCommandTest, EnabledExactlyWhileTheExtensionStateIsOne) {
 
 TEST_F(SectionCommandTest, WithoutLoadedExtensionEnabledFailsBackToTheHost) {
   LoadLineMap("LINESTRING (900 1000, 1100 1000)");
-  command_ = arcmap::QueryInterface<arcmap::ICommand>(
-      arcmap::CreateExtSelectByLine(library_));
+  command_ = host::QueryInterface<library::ICommand>(
+      library::CreateExtSelectByLine(library_));
   command_->OnCreate(session_->Application());
   EXPECT_THROW(command_->Enabled(), platform::RuntimeError);
 }
@@ -88,7 +88,7 @@ TEST_F(SectionCommandTest, WithoutLoadedExtensionEnabledFailsBackToTheHost) {
 TEST_F(SectionCommandTest, HookThatIsNotAnApplicationFailsOnCreate) {
   Start(1);
   try {
-    command_->OnCreate(std::make_shared<arcmap::IHostObject>());
+    command_->OnCreate(std::make_shared<host::IHostObject>());
     FAIL() << "OnCreate accepted a hook that is no application";
   } catch (const platform::RuntimeError& error) {
     EXPECT_EQ(error.number(), 13);
@@ -105,7 +105,7 @@ TEST_F(SectionCommandTest, ClickShowsTheDialogAndOnlyBringsAnOpenOneForward) {
   command_->OnCreate(session_->Application());
   EXPECT_FALSE(Dialog().Loaded());  // not loaded by OnCreate
   command_->OnClick();
-  arcmap::DialogModel& dialog = Dialog();
+  host::DialogModel& dialog = Dialog();
   EXPECT_TRUE(dialog.Loaded());
   EXPECT_EQ(dialog.Caption(), "Pellaro - Section");
   EXPECT_EQ(dialog.ListItems(kLayerList), std::vector<std::string>{"Borings"});
@@ -132,8 +132,7 @@ TEST_F(SectionCommandTest, OkFromTheCommandsDialogHandsOffF6) {
 TEST_F(SectionCommandTest, ReleasingTheCommandReleasesItsReferences) {
   Start(1);
   command_->OnCreate(session_->Application());
-  const std::weak_ptr<arcmap::IApplication> application =
-      session_->Application();
+  const std::weak_ptr<host::IApplication> application = session_->Application();
   const long uses_with_command = application.use_count();
   const uint32_t extension_refs_with_command = extension_->AddRef() - 1;
   extension_->Release();

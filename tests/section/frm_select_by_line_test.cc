@@ -10,10 +10,10 @@
 namespace quarvik::section::testing {
 namespace {
 
-using arcmap::ControlKind;
+using host::ControlKind;
 
 TEST(SectionDialogDesignTest, WindowAndEveryControlAsDesigned) {
-  const arcmap::FormDesign design = SelectByLineDesign();
+  const host::FormDesign design = SelectByLineDesign();
   EXPECT_EQ(design.caption, "Pellaro - Section");
   EXPECT_EQ(design.client_width, 5430);
   EXPECT_EQ(design.client_height, 3630);
@@ -50,7 +50,7 @@ TEST(SectionDialogDesignTest, WindowAndEveryControlAsDesigned) {
   ASSERT_EQ(design.controls.size(), std::size(kControls));
   for (size_t i = 0; i < std::size(kControls); ++i) {
     const Expected& want = kControls[i];
-    const arcmap::ControlDef& got = design.controls[i];
+    const host::ControlDef& got = design.controls[i];
     SCOPED_TRACE(want.name);
     EXPECT_EQ(got.name, want.name);
     EXPECT_EQ(got.kind, want.kind);

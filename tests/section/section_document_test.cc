@@ -15,15 +15,15 @@ namespace {
 
 // A line as a plain vertex list; a host may hand out lines of fewer than two
 // vertices, which the map host's own data never holds.
-class VertexPoint : public arcmap::IPoint {
+class VertexPoint : public host::IPoint {
  public:
   VertexPoint(double x, double y) : x_(x), y_(y) {}
   int32_t GeometryType() const override { return 1; }
-  std::shared_ptr<arcmap::IGeometry> Buffer(double) const override {
+  std::shared_ptr<host::IGeometry> Buffer(double) const override {
     return nullptr;
   }
   int32_t PointCount() const override { return 1; }
-  std::shared_ptr<arcmap::IPoint> Point(int32_t) const override {
+  std::shared_ptr<host::IPoint> Point(int32_t) const override {
     return std::make_shared<VertexPoint>(x_, y_);
   }
   double X() const override { return x_; }
@@ -33,18 +33,18 @@ class VertexPoint : public arcmap::IPoint {
   double x_, y_;
 };
 
-class VertexLine : public arcmap::IGeometry {
+class VertexLine : public host::IGeometry {
  public:
   explicit VertexLine(std::vector<std::pair<double, double>> vertices)
       : vertices_(std::move(vertices)) {}
-  int32_t GeometryType() const override { return arcmap::kGeometryPolyline; }
-  std::shared_ptr<arcmap::IGeometry> Buffer(double) const override {
+  int32_t GeometryType() const override { return host::kGeometryPolyline; }
+  std::shared_ptr<host::IGeometry> Buffer(double) const override {
     return nullptr;
   }
   int32_t PointCount() const override {
     return static_cast<int32_t>(vertices_.size());
   }
-  std::shared_ptr<arcmap::IPoint> Point(int32_t index) const override {
+  std::shared_ptr<host::IPoint> Point(int32_t index) const override {
     const auto& [x, y] = vertices_.at(static_cast<size_t>(index));
     return std::make_shared<VertexPoint>(x, y);
   }

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "arcmap/library.h"
+#include "hand_off/action_context.h"
 #include "map_host/map_session.h"
 #include "platform/test_env.h"
 #include "section/frm_select_by_line.h"
@@ -71,7 +71,7 @@ class SectionTest : public ::testing::Test {
   ::quarvik::testing::TempDir dir_;
   std::string root_;
   platform::TestEnv env_;
-  arcmap::LibraryContext library_;
+  hand_off::ActionContext library_;
   std::unique_ptr<map_host::MapSession> session_;
   std::unique_ptr<frmSelectByLine> dialog_;
 };

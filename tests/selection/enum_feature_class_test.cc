@@ -35,21 +35,21 @@ class SelectionEnumTest : public testing::SelectionTest {
         R"({"name": "Table", "source": "data/table.csv", "selection": [1, 2]})"));
   }
 
-  std::shared_ptr<arcmap::ISelectionSet> Borings() const {
+  std::shared_ptr<host::ISelectionSet> Borings() const {
     return SelectionSetOf(0);
   }
-  std::shared_ptr<arcmap::ISelectionSet> EmptySet() const {
+  std::shared_ptr<host::ISelectionSet> EmptySet() const {
     return SelectionSetOf(1);
   }
-  std::shared_ptr<arcmap::ISelectionSet> Wells() const {
+  std::shared_ptr<host::ISelectionSet> Wells() const {
     return SelectionSetOf(2);
   }
-  std::shared_ptr<arcmap::ISelectionSet> Table() const {
+  std::shared_ptr<host::ISelectionSet> Table() const {
     return SelectionSetOf(3);
   }
 
   // The feature's "name", or "(end)" for the empty reference.
-  std::string Name(const std::shared_ptr<arcmap::IFeature>& feature) const {
+  std::string Name(const std::shared_ptr<host::IFeature>& feature) const {
     if (!feature) return "(end)";
     return platform::ValueToText(
         feature->Value(feature->Fields()->FindField("name")), env_.Regional());
@@ -137,15 +137,15 @@ TEST_F(SelectionEnumTest, FailedCreateKeepsTheSetAndCursorHeldBefore) {
 
 // A host selection set in front of another: records the recycling flag of
 // each search and, once told to, fails every search with a host error.
-class WatchedSet : public arcmap::ISelectionSet {
+class WatchedSet : public host::ISelectionSet {
  public:
   static constexpr int32_t kHostFailure = static_cast<int32_t>(0x80004005u);
 
-  explicit WatchedSet(std::shared_ptr<arcmap::ISelectionSet> real)
+  explicit WatchedSet(std::shared_ptr<host::ISelectionSet> real)
       : real_(std::move(real)) {}
 
   int32_t Count() const override { return real_->Count(); }
-  std::shared_ptr<arcmap::ICursor> Search(bool recycling) override {
+  std::shared_ptr<host::ICursor> Search(bool recycling) override {
     searches_.push_back(recycling);
     if (failing_) {
       throw platform::RuntimeError(kHostFailure, "Host", "The search failed");
@@ -157,7 +157,7 @@ class WatchedSet : public arcmap::ISelectionSet {
   const std::vector<bool>& searches() const { return searches_; }
 
  private:
-  std::shared_ptr<arcmap::ISelectionSet> real_;
+  std::shared_ptr<host::ISelectionSet> real_;
   std::vector<bool> searches_;
   bool failing_ = false;
 };
@@ -209,8 +209,8 @@ TEST_F(SelectionEnumTest, FeatureStaysIntactAfterTheNextNext) {
   EXPECT_EQ(Name(first), "A");
   EXPECT_EQ(Name(second), "B");
   // The shapes are distinct too: the first feature kept its own point.
-  const auto first_point = arcmap::QueryHost<arcmap::IPoint>(first->Shape());
-  const auto second_point = arcmap::QueryHost<arcmap::IPoint>(second->Shape());
+  const auto first_point = host::QueryHost<host::IPoint>(first->Shape());
+  const auto second_point = host::QueryHost<host::IPoint>(second->Shape());
   EXPECT_DOUBLE_EQ(first_point->X(), 10);
   EXPECT_DOUBLE_EQ(second_point->X(), 11);
 }

@@ -86,17 +86,17 @@ TEST_F(SelectionExportTest, DialogDesign) {
 
   struct Expected {
     const char* name;
-    arcmap::ControlKind kind;
+    host::ControlKind kind;
     const char* caption;
     int32_t left, top, width, height;
   };
   const Expected expected[] = {
-      {"Label1", arcmap::ControlKind::kLabel,
+      {"Label1", host::ControlKind::kLabel,
        "Save Borings/Water Works in selection", 240, 120, 3495, 255},
-      {"txtSelection", arcmap::ControlKind::kTextBox, "", 1920, 600, 1455, 375},
-      {"Label2", arcmap::ControlKind::kLabel, "Enter Selection:", 240, 600,
-       1575, 255},
-      {"cmdSave", arcmap::ControlKind::kCommandButton, "Save", 1440, 1200, 1095,
+      {"txtSelection", host::ControlKind::kTextBox, "", 1920, 600, 1455, 375},
+      {"Label2", host::ControlKind::kLabel, "Enter Selection:", 240, 600, 1575,
+       255},
+      {"cmdSave", host::ControlKind::kCommandButton, "Save", 1440, 1200, 1095,
        375},
   };
   const auto& controls = dialog.Controls();
@@ -382,10 +382,10 @@ TEST_F(SelectionExportTest, OnlyTheFirstSelectedTopLevelLayerIsExported) {
 
 // A map of `count` top-level layers: `exported` at `exported_index`,
 // `filler` everywhere else. Counts the layers asked for.
-class CrowdedMap : public arcmap::IMap {
+class CrowdedMap : public host::IMap {
  public:
-  CrowdedMap(int32_t count, std::shared_ptr<arcmap::ILayer> filler,
-             int32_t exported_index, std::shared_ptr<arcmap::ILayer> exported)
+  CrowdedMap(int32_t count, std::shared_ptr<host::ILayer> filler,
+             int32_t exported_index, std::shared_ptr<host::ILayer> exported)
       : count_(count),
         filler_(std::move(filler)),
         exported_index_(exported_index),
@@ -393,13 +393,13 @@ class CrowdedMap : public arcmap::IMap {
 
   std::string Name() const override { return "Crowded"; }
   int32_t LayerCount() const override { return count_; }
-  std::shared_ptr<arcmap::ILayer> Layer(int32_t index) const override {
+  std::shared_ptr<host::ILayer> Layer(int32_t index) const override {
     ++asked_;
     return index == exported_index_ ? exported_ : filler_;
   }
   int32_t SelectionCount() const override { return 1; }
-  void SelectByShape(std::shared_ptr<arcmap::IGeometry>,
-                     const arcmap::ISelectionEnvironment&, bool) override {
+  void SelectByShape(std::shared_ptr<host::IGeometry>,
+                     const host::ISelectionEnvironment&, bool) override {
     ADD_FAILURE() << "the export selected by shape";
   }
 
@@ -407,41 +407,41 @@ class CrowdedMap : public arcmap::IMap {
 
  private:
   int32_t count_;
-  std::shared_ptr<arcmap::ILayer> filler_;
+  std::shared_ptr<host::ILayer> filler_;
   int32_t exported_index_;
-  std::shared_ptr<arcmap::ILayer> exported_;
+  std::shared_ptr<host::ILayer> exported_;
   mutable int32_t asked_ = 0;
 };
 
-class MapView : public arcmap::IActiveView {
+class MapView : public host::IActiveView {
  public:
-  arcmap::Envelope Extent() const override { return {0, 0, 100, 100}; }
+  host::Envelope Extent() const override { return {0, 0, 100, 100}; }
   void Refresh() override {}
   bool IsMap() const override { return true; }
 };
 
-class CrowdedDocument : public arcmap::IMxDocument {
+class CrowdedDocument : public host::IMxDocument {
  public:
-  explicit CrowdedDocument(std::shared_ptr<arcmap::IMap> map)
+  explicit CrowdedDocument(std::shared_ptr<host::IMap> map)
       : map_(std::move(map)) {}
-  std::shared_ptr<arcmap::IMap> FocusMap() const override { return map_; }
-  std::shared_ptr<arcmap::IActiveView> ActiveView() const override {
+  std::shared_ptr<host::IMap> FocusMap() const override { return map_; }
+  std::shared_ptr<host::IActiveView> ActiveView() const override {
     return view_;
   }
 
  private:
-  std::shared_ptr<arcmap::IMap> map_;
-  std::shared_ptr<arcmap::IActiveView> view_ = std::make_shared<MapView>();
+  std::shared_ptr<host::IMap> map_;
+  std::shared_ptr<host::IActiveView> view_ = std::make_shared<MapView>();
 };
 
 // The session's application with `document` as its current document.
-class ApplicationWithDocument : public arcmap::IApplication {
+class ApplicationWithDocument : public host::IApplication {
  public:
-  ApplicationWithDocument(std::shared_ptr<arcmap::IApplication> real,
-                          std::shared_ptr<arcmap::IHostObject> document)
+  ApplicationWithDocument(std::shared_ptr<host::IApplication> real,
+                          std::shared_ptr<host::IHostObject> document)
       : real_(std::move(real)), document_(std::move(document)) {}
 
-  std::shared_ptr<arcmap::IHostObject> Document() const override {
+  std::shared_ptr<host::IHostObject> Document() const override {
     return document_;
   }
   void SetStatusMessage(int32_t pane, std::string_view text) override {
@@ -450,28 +450,28 @@ class ApplicationWithDocument : public arcmap::IApplication {
   std::string StatusMessage(int32_t pane) const override {
     return real_->StatusMessage(pane);
   }
-  std::shared_ptr<arcmap::IDisplayTransformation> DisplayTransformation()
+  std::shared_ptr<host::IDisplayTransformation> DisplayTransformation()
       const override {
     return real_->DisplayTransformation();
   }
-  arcmap::ComPtr<arcmap::IUnknown> FindExtensionByProgId(
+  host::ComPtr<host::IUnknown> FindExtensionByProgId(
       std::string_view prog_id) override {
     return real_->FindExtensionByProgId(prog_id);
   }
-  std::shared_ptr<arcmap::IElement> NewPolygonElement() override {
+  std::shared_ptr<host::IElement> NewPolygonElement() override {
     return real_->NewPolygonElement();
   }
-  std::shared_ptr<arcmap::ISimpleFillSymbol> NewSimpleFillSymbol() override {
+  std::shared_ptr<host::ISimpleFillSymbol> NewSimpleFillSymbol() override {
     return real_->NewSimpleFillSymbol();
   }
-  std::shared_ptr<arcmap::ISelectionEnvironment> NewSelectionEnvironment()
+  std::shared_ptr<host::ISelectionEnvironment> NewSelectionEnvironment()
       override {
     return real_->NewSelectionEnvironment();
   }
 
  private:
-  std::shared_ptr<arcmap::IApplication> real_;
-  std::shared_ptr<arcmap::IHostObject> document_;
+  std::shared_ptr<host::IApplication> real_;
+  std::shared_ptr<host::IHostObject> document_;
 };
 
 // Top-level layers are walked with a 16-bit counter.
@@ -547,9 +547,8 @@ TEST_F(SelectionExportTest, FirstFieldOfTheLayerCounts) {
       WriteWorksWithPlantIdAsObjectId(dir_.Sub("data/works.gpkg")));
   LoadMap(MapJson(
       R"({"name": "Works", "source": "data/works.gpkg", "selection": [5, 8]})"));
-  const auto fields = arcmap::QueryHost<arcmap::IFeatureLayer>(Layer(0))
-                          ->FeatureClass()
-                          ->Fields();
+  const auto fields =
+      host::QueryHost<host::IFeatureLayer>(Layer(0))->FeatureClass()->Fields();
   ASSERT_EQ(fields->FindField("plantid"), 0);
   Save();
   EXPECT_EQ(WorkFileBytes(),

@@ -5,23 +5,23 @@
 #include <string>
 #include <vector>
 
-#include "arcmap/classes.h"
-#include "arcmap/component.h"
-#include "arcmap/dialog.h"
-#include "arcmap/interfaces.h"
+#include "host/component.h"
+#include "host/dialog.h"
+#include "library/classes.h"
+#include "library/interfaces.h"
 #include "platform/error.h"
 #include "selection_fixture.h"
 
 namespace quarvik::selection {
 namespace {
 
-using arcmap::ComPtr;
+using host::ComPtr;
 using testing::MapJson;
 using testing::SelectionDocument;
 
-ComPtr<arcmap::IUnknown> CreateByProgId(std::string_view prog_id,
-                                        arcmap::LibraryContext& library) {
-  const arcmap::ClassInfo* info = arcmap::FindClassByProgId(prog_id);
+ComPtr<host::IUnknown> CreateByProgId(std::string_view prog_id,
+                                      hand_off::ActionContext& library) {
+  const library::ClassInfo* info = library::FindClassByProgId(prog_id);
   if (info == nullptr) return nullptr;
   return info->create(library);
 }
@@ -36,20 +36,20 @@ class SelectionClassesTest : public testing::SelectionTest {
     extension_ = CreateByProgId("Quarvik2005ArcGIS.clsMorvaneExt", library_);
     ASSERT_TRUE(extension_);
     session_->AddExtension("Quarvik2005ArcGIS.clsMorvaneExt", extension_);
-    config_ = arcmap::QueryInterface<arcmap::IExtensionConfig>(extension_);
+    config_ = host::QueryInterface<library::IExtensionConfig>(extension_);
     ASSERT_TRUE(config_);
   }
   void TearDown() override {
     if (session_) session_->ReleaseExtensions();
   }
 
-  ComPtr<arcmap::ICommand> NewCommand() {
-    return arcmap::QueryInterface<arcmap::ICommand>(
+  ComPtr<library::ICommand> NewCommand() {
+    return host::QueryInterface<library::ICommand>(
         CreateByProgId("Quarvik2005ArcGIS.clsExtInsertSelection", library_));
   }
 
-  ComPtr<arcmap::IUnknown> extension_;
-  ComPtr<arcmap::IExtensionConfig> config_;
+  ComPtr<host::IUnknown> extension_;
+  ComPtr<library::IExtensionConfig> config_;
 };
 
 TEST_F(SelectionClassesTest, FixedProperties) {
@@ -65,9 +65,9 @@ TEST_F(SelectionClassesTest, FixedProperties) {
   EXPECT_EQ(command->HelpContextID(), 0);
   EXPECT_FALSE(command->Checked());
   // Its own (empty) interface and the dialog it carries.
-  EXPECT_TRUE(arcmap::QueryInterface<arcmap::IClsExtInsertSelection>(command));
-  EXPECT_TRUE(arcmap::QueryInterface<arcmap::IDialogCommand>(command));
-  EXPECT_FALSE(arcmap::QueryInterface<arcmap::ITool>(command));
+  EXPECT_TRUE(host::QueryInterface<library::IClsExtInsertSelection>(command));
+  EXPECT_TRUE(host::QueryInterface<host::IDialogCommand>(command));
+  EXPECT_FALSE(host::QueryInterface<library::ITool>(command));
 }
 
 TEST_F(SelectionClassesTest, EnabledExactlyWhileTheExtensionStateIsOne) {
@@ -87,8 +87,8 @@ TEST_F(SelectionClassesTest, ClickShowsTheDialogAndSaveExports) {
   config_->SetState(1);
   auto command = NewCommand();
   command->OnCreate(session_->Application());
-  auto dialog_command = arcmap::QueryInterface<arcmap::IDialogCommand>(command);
-  arcmap::DialogModel& dialog = dialog_command->Dialog();
+  auto dialog_command = host::QueryInterface<host::IDialogCommand>(command);
+  host::DialogModel& dialog = dialog_command->Dialog();
   EXPECT_FALSE(dialog.Loaded());
 
   command->OnClick();
@@ -143,8 +143,8 @@ TEST_F(SelectionClassesTest, ReleasingTheCommandReleasesTheExtension) {
 TEST_F(SelectionClassesTest, EnumeratorThroughItsInterfaces) {
   auto object =
       CreateByProgId("Quarvik2005ArcGIS.clsEnumFeatureClass", library_);
-  auto enumeration = arcmap::QueryInterface<arcmap::IEnumFeature>(object);
-  auto own = arcmap::QueryInterface<arcmap::IClsEnumFeatureClass>(object);
+  auto enumeration = host::QueryInterface<library::IEnumFeature>(object);
+  auto own = host::QueryInterface<library::IClsEnumFeatureClass>(object);
   ASSERT_TRUE(enumeration && own);
 
   try {

@@ -101,16 +101,15 @@ void SelectionTest::LoadMap(const std::string& json) {
   dialog_.SetApplication(session_->Application());
 }
 
-std::shared_ptr<arcmap::ILayer> SelectionTest::Layer(int32_t index) const {
-  auto document = arcmap::QueryHost<arcmap::IMxDocument>(
-      session_->Application()->Document());
+std::shared_ptr<host::ILayer> SelectionTest::Layer(int32_t index) const {
+  auto document =
+      host::QueryHost<host::IMxDocument>(session_->Application()->Document());
   return document->FocusMap()->Layer(index);
 }
 
-std::shared_ptr<arcmap::ISelectionSet> SelectionTest::SelectionSetOf(
+std::shared_ptr<host::ISelectionSet> SelectionTest::SelectionSetOf(
     int32_t index) const {
-  return arcmap::QueryHost<arcmap::IFeatureSelection>(Layer(index))
-      ->SelectionSet();
+  return host::QueryHost<host::IFeatureSelection>(Layer(index))->SelectionSet();
 }
 
 void SelectionTest::Save(const char* text) {

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "arcmap/host.h"
-#include "arcmap/library.h"
+#include "hand_off/action_context.h"
+#include "host/host.h"
 #include "map_host/map_session.h"
 #include "platform/test_env.h"
 #include "selection/frm_insert_selection.h"
@@ -47,8 +47,8 @@ class SelectionTest : public ::testing::Test {
   // Loads `json` as the map document; relative paths from the temp folder.
   void LoadMap(const std::string& json);
   // The focus map's layer at `index`.
-  std::shared_ptr<arcmap::ILayer> Layer(int32_t index) const;
-  std::shared_ptr<arcmap::ISelectionSet> SelectionSetOf(int32_t index) const;
+  std::shared_ptr<host::ILayer> Layer(int32_t index) const;
+  std::shared_ptr<host::ISelectionSet> SelectionSetOf(int32_t index) const;
 
   // Opens the dialog, types `text` unless it is null, presses Save.
   void Save(const char* text = nullptr);
@@ -62,7 +62,7 @@ class SelectionTest : public ::testing::Test {
 
   quarvik::testing::TempDir dir_;
   platform::TestEnv env_;
-  arcmap::LibraryContext library_;
+  hand_off::ActionContext library_;
   std::unique_ptr<map_host::MapSession> session_;
   frmInsertSelection dialog_;
 };

@@ -1,0 +1,67 @@
+// The exported entry points of the component library, as a host sees them:
+// the four standard ones for self-registration and class objects, and the
+// calls through which a host gives the library its platform and learns what
+// it handed off. Results are HRESULTs.
+//
+// A host loads the library, resolves these names and calls them through the
+// pointer types below; it never links the library.
+#ifndef QUARVIK_LIBRARY_ENTRY_POINTS_H_
+#define QUARVIK_LIBRARY_ENTRY_POINTS_H_
+
+#include <cstdint>
+
+#include "platform/env.h"
+
+namespace quarvik::library {
+
+inline constexpr int32_t kSOk = 0;
+inline constexpr int32_t kSFalse = 1;
+inline constexpr int32_t kENoInterface = static_cast<int32_t>(0x80004002u);
+inline constexpr int32_t kEPointer = static_cast<int32_t>(0x80004003u);
+inline constexpr int32_t kEFail = static_cast<int32_t>(0x80004005u);
+inline constexpr int32_t kClassENotAvailable =
+    static_cast<int32_t>(0x80040111u);
+inline constexpr int32_t kSelfRegEClass = static_cast<int32_t>(0x80040201u);
+
+// The HRESULT of a Win32 status code.
+constexpr int32_t HresultFromWin32(int32_t status) {
+  return status <= 0
+             ? status
+             : static_cast<int32_t>((static_cast<uint32_t>(status) & 0xFFFFu) |
+                                    0x80070000u);
+}
+
+}  // namespace quarvik::library
+
+extern "C" {
+// Writes the library's classes into the store's classes root.
+int32_t DllRegisterServer();
+// Removes exactly what DllRegisterServer writes.
+int32_t DllUnregisterServer();
+// The class object of `clsid` as interface `iid` ("IClassFactory") in
+// *object: S_OK, CLASS_E_CLASSNOTAVAILABLE, E_NOINTERFACE or E_POINTER.
+int32_t DllGetClassObject(const char* clsid, const char* iid, void** object);
+// S_OK when no object of the library is alive, else S_FALSE.
+int32_t DllCanUnloadNow();
+// Makes `env` the library's platform (nullptr: its own POSIX platform). The
+// host keeps `env` alive while the library may use it.
+void QuarvikAttachPlatform(quarvik::platform::Env* env);
+// The class identifier the library gives `prog_id`, or nullptr: lets a host
+// create a class the store does not register.
+const char* QuarvikClassIdOf(const char* prog_id);
+// The work file path as the library built it; "" until an action located
+// the install root. Valid until the next action.
+const char* QuarvikWorkFile();
+}
+
+namespace quarvik::library {
+using DllRegisterServerFn = int32_t (*)();
+using DllUnregisterServerFn = int32_t (*)();
+using DllGetClassObjectFn = int32_t (*)(const char*, const char*, void**);
+using DllCanUnloadNowFn = int32_t (*)();
+using QuarvikAttachPlatformFn = void (*)(platform::Env*);
+using QuarvikClassIdOfFn = const char* (*)(const char*);
+using QuarvikWorkFileFn = const char* (*)();
+}  // namespace quarvik::library
+
+#endif  // QUARVIK_LIBRARY_ENTRY_POINTS_H_

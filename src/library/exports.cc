@@ -1,0 +1,72 @@
+// The library's exported entry points (C linkage from entry_points.h; the
+// version script exports these names and nothing else). Only this file
+// knows that the library is a POSIX shared object: it asks the loader for
+// its own path.
+#include <dlfcn.h>
+
+#include <exception>
+#include <filesystem>
+#include <string>
+
+#include "library/classes.h"
+#include "library/entry_points.h"
+#include "library/library.h"
+#include "library/server.h"
+
+namespace {
+
+// The absolute path of this shared object, as the loader knows it.
+std::string OwnPath() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&DllRegisterServer), &info) == 0 ||
+      info.dli_fname == nullptr) {
+    return {};
+  }
+  std::error_code error;
+  std::filesystem::path path =
+      std::filesystem::weakly_canonical(info.dli_fname, error);
+  return error ? std::string(info.dli_fname) : path.string();
+}
+
+}  // namespace
+
+int32_t DllRegisterServer() {
+  std::string path;
+  try {
+    path = OwnPath();
+  } catch (const std::exception&) {
+  }
+  if (path.empty()) return quarvik::library::kSelfRegEClass;
+  return quarvik::library::RegisterServer(quarvik::library::TheLibrary(), path);
+}
+
+int32_t DllUnregisterServer() {
+  return quarvik::library::UnregisterServer(quarvik::library::TheLibrary());
+}
+
+int32_t DllGetClassObject(const char* clsid, const char* iid, void** object) {
+  return quarvik::library::GetClassObject(quarvik::library::TheLibrary(), clsid,
+                                          iid, object);
+}
+
+int32_t DllCanUnloadNow() { return quarvik::library::CanUnloadNow(); }
+
+void QuarvikAttachPlatform(quarvik::platform::Env* env) {
+  quarvik::library::AttachPlatform(env);
+}
+
+const char* QuarvikClassIdOf(const char* prog_id) {
+  if (prog_id == nullptr) return nullptr;
+  const quarvik::library::ClassInfo* info =
+      quarvik::library::FindClassByProgId(prog_id);
+  // The identifiers are literals, so each view ends at a zero byte.
+  return info == nullptr ? nullptr : info->clsid.data();
+}
+
+const char* QuarvikWorkFile() {
+  try {
+    return quarvik::library::TheLibrary().location.work_file_path.c_str();
+  } catch (const std::exception&) {
+    return "";
+  }
+}
