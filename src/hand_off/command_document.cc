@@ -1,11 +1,15 @@
 #include "hand_off/command_document.h"
 
+#include <unicode/utf8.h>
+
+#include <array>
+#include <charconv>
+#include <cstddef>
 #include <exception>
 #include <string>
 #include <utility>
 
 #include "platform/error.h"
-#include "platform/text.h"
 
 namespace quarvik::hand_off {
 namespace {
@@ -45,19 +49,25 @@ std::string Escape(std::string_view value, bool escape_quote) {
   return escaped;
 }
 
-// True when `line` (UTF-8) holds a character that XML 1.0 cannot carry, not
-// even as a character reference: a control character other than tab, line
-// feed and carriage return, or U+FFFE / U+FFFF.
-bool HoldsNonXmlCharacter(std::string_view line) {
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(line[i]);
-    if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') {
-      return true;
-    }
-    const std::string_view three = line.substr(i, 3);
-    if (three == "\xEF\xBF\xBE" || three == "\xEF\xBF\xBF") return true;
-  }
-  return false;
+// Bytes that take more than a copy on their way to the file: the control
+// characters, the three characters an attribute value escapes, and every
+// byte of a character beyond ASCII.
+constexpr std::array<bool, 256> kSpecialBytes = [] {
+  std::array<bool, 256> special{};
+  for (int b = 0; b < 0x20; ++b) special[b] = true;
+  special['&'] = special['<'] = special['"'] = true;
+  for (int b = 0x80; b < 0x100; ++b) special[b] = true;
+  return special;
+}();
+
+void AppendCharacterReference(UChar32 c, std::string& out) {
+  char digits[16];
+  const auto end =
+      std::to_chars(digits, digits + sizeof digits, static_cast<uint32_t>(c))
+          .ptr;
+  out += "&#";
+  out.append(digits, end);
+  out += ';';
 }
 
 // The folder that holds the work file: everything before its last backslash.
@@ -159,19 +169,96 @@ DocumentWriter::~DocumentWriter() {
 }
 
 void DocumentWriter::WriteLine(std::string_view line) {
+  BeginLine(/*danish_letters=*/false);
+  AppendText(line);
+  EndLine();
+}
+
+void DocumentWriter::RequireOpen() const {
   if (!file_) {
     throw platform::RuntimeError::FromCatalogue(platform::kBadFileName,
                                                 std::string(kErrorSource));
   }
+}
+
+void DocumentWriter::BeginLine(bool danish_letters) {
+  RequireOpen();
+  buffer_.clear();
+  line_danish_ = danish_letters;
+  line_bad_ = false;
+}
+
+void DocumentWriter::AppendText(std::string_view utf8) {
+  Encode(utf8, /*attribute=*/false);
+}
+
+void DocumentWriter::AppendAttributeValue(std::string_view utf8) {
+  Encode(utf8, /*attribute=*/true);
+}
+
+// One pass over the text: the escapes of an attribute value, the Danish
+// letters' references, ISO-8859-1 with character references beyond it, and
+// the test for characters XML cannot carry. A byte sequence that is not
+// UTF-8 is copied byte for byte.
+void DocumentWriter::Encode(std::string_view text, bool attribute) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int64_t>(text.size());
+  int64_t copied = 0;
+  int64_t i = 0;
+  while (i < length) {
+    const uint8_t byte = bytes[i];
+    if (!kSpecialBytes[byte]) {
+      ++i;
+      continue;
+    }
+    buffer_.append(text.data() + copied, static_cast<size_t>(i - copied));
+    if (byte < 0x80) {
+      ++i;
+      if (attribute && byte == '&') {
+        buffer_ += "&amp;";
+      } else if (attribute && byte == '<') {
+        buffer_ += "&lt;";
+      } else if (attribute && byte == '"') {
+        buffer_ += "&quot;";
+      } else {
+        // Morvane could not read a document carrying such a character.
+        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') {
+          line_bad_ = true;
+        }
+        buffer_ += static_cast<char>(byte);
+      }
+    } else {
+      const int64_t start = i;
+      UChar32 c = 0;
+      U8_NEXT(bytes, i, length, c);
+      if (c < 0) {
+        buffer_.append(text.data() + start, static_cast<size_t>(i - start));
+      } else if (line_danish_ && (c == 0xE6 || c == 0xF8 || c == 0xE5 ||
+                                  c == 0xC6 || c == 0xD8 || c == 0xC5)) {
+        AppendCharacterReference(c, buffer_);  // "&#230;" for æ, ...
+      } else if (c <= 0xFF) {
+        buffer_ += static_cast<char>(c);
+      } else {
+        if (c == 0xFFFE || c == 0xFFFF) line_bad_ = true;
+        AppendCharacterReference(c, buffer_);
+      }
+    }
+    copied = i;
+  }
+  buffer_.append(text.data() + copied, static_cast<size_t>(length - copied));
+}
+
+void DocumentWriter::EndLine() {
+  RequireOpen();
   try {
-    // Morvane could not read a document carrying such a character.
-    if (HoldsNonXmlCharacter(line)) {
+    if (line_bad_) {
+      buffer_.clear();
       throw platform::RuntimeError::FromCatalogue(
           platform::kInvalidProcedureCall, std::string(kErrorSource));
     }
-    std::string bytes = platform::Utf8ToLatin1(line);
-    bytes += kLineEnd;
-    file_->Append(bytes);
+    buffer_ += kLineEnd;
+    file_->Append(buffer_);
+    buffer_.clear();
   } catch (...) {
     // A document with a failed line is never completed.
     Discard();
@@ -195,6 +282,7 @@ void DocumentWriter::Finish() {
 void DocumentWriter::Discard() {
   // Dropping the file closes it and ignores errors.
   file_.reset();
+  buffer_.clear();
   if (temp_path_.empty()) return;
   try {
     env_.DeleteFile(temp_path_);

@@ -80,6 +80,19 @@ class DocumentWriter {
   // CR and LF; U+FFFE, U+FFFF) raises 5. A failed line removes the
   // temporary file and raises; every later call raises 52.
   void WriteLine(std::string_view line);
+
+  // A line built in place, piece by piece, straight into the writer's
+  // output: BeginLine, any number of AppendText and AppendAttributeValue,
+  // EndLine. The bytes are exactly those WriteLine gives for the whole line
+  // (with `danish_letters`, for EncodeDanishLetters of it), and a character
+  // XML cannot carry fails at EndLine as it fails WriteLine. A line begun
+  // and not ended is dropped by the next BeginLine or WriteLine.
+  void BeginLine(bool danish_letters);
+  // Text placed as it is.
+  void AppendText(std::string_view utf8);
+  // A value placed as EscapeAttribute places it.
+  void AppendAttributeValue(std::string_view utf8);
+  void EndLine();
   // Writes the root closing tag, closes the file and renames it over the
   // work file. On failure the temporary file is removed and the previous work
   // file is left as it was.
@@ -88,12 +101,22 @@ class DocumentWriter {
  private:
   // Closes and removes the temporary file, ignoring errors.
   void Discard();
+  // Raises 52 once the document has failed.
+  void RequireOpen() const;
+  // Appends `utf8` encoded for the file; `attribute` escapes it as an
+  // attribute value.
+  void Encode(std::string_view utf8, bool attribute);
 
   platform::Env& env_;
   std::string work_file_path_;
   std::string temp_path_;
   std::unique_ptr<platform::WritableFile> file_;
   bool finished_ = false;
+  // The encoded bytes of the line being built; its capacity is kept from
+  // line to line.
+  std::string buffer_;
+  bool line_danish_ = false;
+  bool line_bad_ = false;
 };
 
 }  // namespace quarvik::hand_off

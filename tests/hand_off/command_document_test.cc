@@ -10,6 +10,7 @@
 #include "hand_off/xml_check.h"
 #include "platform/error.h"
 #include "platform/test_env.h"
+#include "platform/text.h"
 #include "platform/value.h"
 
 namespace quarvik::hand_off {
@@ -271,6 +272,98 @@ TEST_F(HandOffDocumentTest, CharacterXmlCannotCarryEndsTheDocument) {
   }
   EXPECT_TRUE(testing::IsKalvexDocument(
       testing::TempDir::ReadFile(sandbox_.NativeWorkFile())));
+}
+
+// A line built in place gives the bytes of the same line built as text,
+// Danish letters encoded or not, passed through the ISO-8859-1 conversion;
+// or, where the text holds a character XML cannot carry, the same error.
+TEST_F(HandOffDocumentTest, LineBuiltInPlaceMatchesTheLineBuiltAsText) {
+  const std::string values[] = {
+      "",
+      "B0000001",
+      "A&B <c> \"d\" 'e' >",
+      "a\tb\rc\nd\x7F",
+      std::string(kAe) + kOe + kAa + kCapAe + kCapOe + kCapAa,
+      "caf\xC3\xA9 \xC2\xA0 \xC3\xBF",              // Latin-1 letters
+      "\xE2\x82\xAC \xF0\x9F\x98\x80 \xC4\x80",     // beyond Latin-1
+      "\xC3",                                       // cut short
+      "x\xE2\x82\"y\xFF\xFE\xC0\xAF\xED\xA0\x80z",  // not UTF-8
+      "\xC3\xC3\xA6\xA6",                           // bad byte, then æ
+      "\xEF\xBF\xBD",                               // U+FFFD is fine
+      "a\x01z",
+      std::string("a\0z", 3),
+      "x\xEF\xBF\xBEy",
+      "\xEF\xBF\xBF",
+  };
+  const auto not_xml = [](std::string_view line) {
+    for (size_t i = 0; i < line.size(); ++i) {
+      const auto byte = static_cast<unsigned char>(line[i]);
+      if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') {
+        return true;
+      }
+      if (line.substr(i, 3) == "\xEF\xBF\xBE" ||
+          line.substr(i, 3) == "\xEF\xBF\xBF") {
+        return true;
+      }
+    }
+    return false;
+  };
+  for (const bool danish : {false, true}) {
+    for (const std::string& value : values) {
+      SCOPED_TRACE(::testing::PrintToString(value) +
+                   (danish ? " danish" : " plain"));
+      std::string line = EmptyElement("SelectedItems",
+                                      {{"SelectionId", "900"},
+                                       {"com", EscapeAttribute(value)},
+                                       {"job", EscapeAttribute("J" + value)}});
+      if (danish) EncodeDanishLetters(line);
+      auto env = sandbox_.NewEnv();
+      try {
+        DocumentWriter writer(*env, sandbox_.Location());
+        writer.BeginLine(danish);
+        writer.AppendText(" <SelectedItems SelectionId=\"");
+        writer.AppendText("900");
+        writer.AppendText("\" com=\"");
+        writer.AppendAttributeValue(value);
+        writer.AppendText("\" job=\"J");
+        writer.AppendAttributeValue(value);
+        writer.AppendText("\"/>");
+        writer.EndLine();
+        writer.Finish();
+        EXPECT_FALSE(not_xml(line)) << "no error";
+        const std::string bytes =
+            testing::TempDir::ReadFile(sandbox_.NativeWorkFile());
+        EXPECT_EQ(bytes, std::string(kXmlDeclaration) + "\r\n" +
+                             std::string(kRootOpen) + "\r\n" +
+                             platform::Utf8ToLatin1(line) + "\r\n" +
+                             std::string(kRootClose) + "\r\n");
+      } catch (const platform::RuntimeError& error) {
+        EXPECT_TRUE(not_xml(line)) << error.description();
+        EXPECT_EQ(error.number(), platform::kInvalidProcedureCall);
+      }
+    }
+  }
+}
+
+// A line begun and left (its value failed) leaves nothing behind it.
+TEST_F(HandOffDocumentTest, LineBegunAndLeftIsDropped) {
+  auto env = sandbox_.NewEnv();
+  {
+    DocumentWriter writer(*env, sandbox_.Location());
+    writer.BeginLine(true);
+    writer.AppendText(" <SelectedItems com=\"");
+    writer.WriteLine(EmptyElement("DB", {{"DB", "SelectionDB"}}));
+    writer.BeginLine(true);
+    writer.AppendText(" <SelectedItems com=\"");
+    writer.BeginLine(true);
+    writer.AppendText(" <Form/>");
+    writer.EndLine();
+    writer.Finish();
+  }
+  EXPECT_EQ(testing::TempDir::ReadFile(sandbox_.NativeWorkFile()),
+            std::string(kXmlDeclaration) +
+                "\r\n<Kalvex>\r\n <DB DB=\"SelectionDB\"/>\r\n <Form/>\r\n"
+                "</Kalvex>\r\n");
 }
 
 TEST(HandOffDocumentWriterTest, LocationNotFoundWritesNothing) {
