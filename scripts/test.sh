@@ -5,4 +5,5 @@ cd "$(dirname "$0")/.."
 # The tests run on a build where a warning fails the build.
 QUARVIK_WERROR=ON bash scripts/setup.sh
 jobs=$(nproc 2>/dev/null || echo 2)
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs" -LE '^qgis'
+bash scripts/test-qgis.sh

@@ -1,0 +1,48 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The annotation the user selected with QGIS's Modify Annotations tool.
+// QGIS keeps that selection inside the tool; the tool tells it through its
+// itemSelected and selectionCleared signals, which this object follows from
+// the moment it watches the tool.
+#ifndef QUARVIK_QGIS_HOST_ANNOTATION_SELECTION_H_
+#define QUARVIK_QGIS_HOST_ANNOTATION_SELECTION_H_
+
+#include <qgsannotationitem.h>
+#include <qgsannotationlayer.h>
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QgsMapCanvas;
+class QgsMapToolModifyAnnotation;
+
+namespace quarvik::qgis_host {
+
+class AnnotationSelection : public QObject {
+  Q_OBJECT
+
+ public:
+  explicit AnnotationSelection(QObject* parent = nullptr);
+
+  // Follows the selection of `tool`.
+  void Watch(QgsMapToolModifyAnnotation* tool);
+  // Follows every Modify Annotations tool that is a child of `canvas`.
+  void WatchCanvas(QgsMapCanvas* canvas);
+
+  // The layer of the selected item and the item, or nullptr when nothing is
+  // selected or the item is gone.
+  QgsAnnotationLayer* layer() const;
+  QgsAnnotationItem* item() const;
+
+ public slots:
+  void Select(QgsAnnotationLayer* layer, const QString& item_id);
+  void Clear();
+
+ private:
+  QPointer<QgsAnnotationLayer> layer_;
+  QString item_id_;
+};
+
+}  // namespace quarvik::qgis_host
+
+#endif  // QUARVIK_QGIS_HOST_ANNOTATION_SELECTION_H_

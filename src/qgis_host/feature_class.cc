@@ -1,0 +1,446 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "qgis_host/feature_class.h"
+
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+#include <qgscoordinatetransform.h>
+#include <qgsfeatureiterator.h>
+#include <qgsfeaturerequest.h>
+#include <qgsgeometryengine.h>
+#include <qgsproject.h>
+#include <qgsproviderregistry.h>
+#include <qgsvectordataprovider.h>
+
+#include <QDate>
+#include <QDateTime>
+#include <QFileInfo>
+#include <QTime>
+#include <algorithm>
+#include <limits>
+#include <map>
+
+#include "qgis_host/geometry.h"
+#include "qgis_host/host_error.h"
+
+namespace quarvik::qgis_host {
+namespace {
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+QVariantMap DecodedSource(const QgsVectorLayer& layer) {
+  return QgsProviderRegistry::instance()->decodeUri(layer.providerType(),
+                                                    layer.source());
+}
+
+// The geometry column the data source names for the layer, or "": QGIS
+// does not show it for file formats, so it is asked of GDAL.
+std::string GeometryColumnOf(const QgsVectorLayer& layer) {
+  if (layer.providerType() != QLatin1String("ogr")) {
+    return QgsDataSourceUri(layer.source()).geometryColumn().toStdString();
+  }
+  const QVariantMap parts = DecodedSource(layer);
+  const QByteArray path =
+      parts.value(QStringLiteral("path")).toString().toUtf8();
+  GDALDatasetUniquePtr dataset(
+      GDALDataset::Open(path.constData(), GDAL_OF_VECTOR | GDAL_OF_READONLY,
+                        nullptr, nullptr, nullptr));
+  if (!dataset) return {};
+  OGRLayer* ogr_layer = nullptr;
+  const QString name = parts.value(QStringLiteral("layerName")).toString();
+  if (!name.isEmpty()) {
+    ogr_layer = dataset->GetLayerByName(name.toUtf8().constData());
+  } else {
+    ogr_layer =
+        dataset->GetLayer(parts.value(QStringLiteral("layerId"), 0).toInt());
+  }
+  if (ogr_layer == nullptr) return {};
+  const char* column = ogr_layer->GetGeometryColumn();
+  return column == nullptr ? std::string() : std::string(column);
+}
+
+platform::Variant IdValue(QgsFeatureId id) {
+  if (id >= std::numeric_limits<int32_t>::min() &&
+      id <= std::numeric_limits<int32_t>::max()) {
+    return static_cast<int32_t>(id);
+  }
+  return static_cast<int64_t>(id);
+}
+
+platform::Date DateOf(const QDate& date, const QTime& time) {
+  platform::Date result;
+  if (date.isValid()) {
+    result.year = date.year();
+    result.month = date.month();
+    result.day = date.day();
+  }
+  if (time.isValid()) {
+    result.hour = time.hour();
+    result.minute = time.minute();
+    result.second = time.second();
+  }
+  return result;
+}
+
+// One feature as a host row (`Row` = IRow) or feature (`Row` = IFeature).
+template <class Row>
+class QgisRow : public Row {
+ public:
+  QgisRow(QgsFeature feature, std::shared_ptr<const FieldList> fields)
+      : feature_(std::move(feature)), fields_(std::move(fields)) {}
+
+  std::shared_ptr<host::IFields> Fields() const override {
+    return std::const_pointer_cast<FieldList>(fields_);
+  }
+
+  platform::Variant Value(int32_t index) const override {
+    const int attribute = fields_->AttributeIndex(index);
+    if (index == 0) return IdValue(feature_.id());
+    if (attribute < 0) return platform::ObjectRef{};  // the shape
+    return AttributeValue(feature_, attribute);
+  }
+
+ protected:
+  QgsFeature feature_;
+  std::shared_ptr<const FieldList> fields_;
+};
+
+class QgisFeature : public QgisRow<host::IFeature> {
+ public:
+  using QgisRow::QgisRow;
+  std::shared_ptr<host::IGeometry> Shape() const override {
+    return MakeHostGeometry(feature_.geometry());
+  }
+};
+
+std::shared_ptr<host::IRow> MakeRow(QgsFeature feature,
+                                    std::shared_ptr<const FieldList> fields) {
+  if (fields->has_shape()) {
+    return std::make_shared<QgisFeature>(std::move(feature), std::move(fields));
+  }
+  return std::make_shared<QgisRow<host::IRow>>(std::move(feature),
+                                               std::move(fields));
+}
+
+// The relation test of features against one shape in the layer's units.
+class ShapeTest {
+ public:
+  ShapeTest(QgsGeometry shape, int32_t relation)
+      : shape_(std::move(shape)), relation_(relation) {
+    if (relation_ != host::kSpatialRelContains && relation_ != 1) {
+      RaiseHostError(kHostInvalidArgument, "The spatial relation " +
+                                               std::to_string(relation_) +
+                                               " is not supported");
+    }
+    engine_.reset(QgsGeometry::createGeometryEngine(shape_.constGet()));
+    engine_->prepareGeometry();
+  }
+
+  QgsRectangle envelope() const { return shape_.boundingBox(); }
+
+  bool Test(const QgsGeometry& geometry) const {
+    if (geometry.isNull()) return false;
+    return relation_ == host::kSpatialRelContains
+               ? engine_->contains(geometry.constGet())
+               : engine_->intersects(geometry.constGet());
+  }
+
+ private:
+  QgsGeometry shape_;
+  int32_t relation_;
+  std::unique_ptr<QgsGeometryEngine> engine_;
+};
+
+// `shape` in map units of `shape_crs` taken into the CRS of `layer`.
+QgsGeometry InLayerUnits(const QgsVectorLayer& layer, QgsGeometry shape,
+                         const QgsCoordinateReferenceSystem& shape_crs) {
+  if (shape_crs.isValid() && layer.crs().isValid() &&
+      shape_crs != layer.crs()) {
+    const QgsCoordinateTransform transform(
+        shape_crs, layer.crs(), QgsProject::instance()->transformContext());
+    if (shape.transform(transform) != Qgis::GeometryOperationResult::Success) {
+      RaiseHostError(kHostFail,
+                     "The search shape cannot be taken into the "
+                     "coordinate system of layer " +
+                         layer.name().toStdString());
+    }
+  }
+  return shape;
+}
+
+class SearchCursor : public host::IFeatureCursor {
+ public:
+  SearchCursor(QgsFeatureIterator iterator, std::unique_ptr<ShapeTest> test,
+               std::shared_ptr<const FieldList> fields)
+      : iterator_(std::move(iterator)),
+        test_(std::move(test)),
+        fields_(std::move(fields)) {}
+
+  std::shared_ptr<host::IRow> NextRow() override { return NextFeature(); }
+
+  std::shared_ptr<host::IFeature> NextFeature() override {
+    QgsFeature feature;
+    while (iterator_.nextFeature(feature)) {
+      if (test_ && !test_->Test(feature.geometry())) continue;
+      return std::make_shared<QgisFeature>(feature, fields_);
+    }
+    return nullptr;
+  }
+
+ private:
+  QgsFeatureIterator iterator_;
+  std::unique_ptr<ShapeTest> test_;
+  std::shared_ptr<const FieldList> fields_;
+};
+
+// The rows of a list of ids (sorted), fetched in batches, handed out in id
+// order whatever order the provider gives them in.
+class IdCursor : public host::IFeatureCursor {
+ public:
+  IdCursor(std::shared_ptr<LayerData> data, std::vector<QgsFeatureId> ids)
+      : data_(std::move(data)), ids_(std::move(ids)) {}
+
+  std::shared_ptr<host::IRow> NextRow() override {
+    while (true) {
+      if (batch_.empty()) {
+        if (next_ >= ids_.size()) return nullptr;
+        FetchBatch();
+        continue;
+      }
+      auto first = batch_.begin();
+      std::shared_ptr<host::IRow> row =
+          MakeRow(std::move(first->second), data_->fields());
+      batch_.erase(first);
+      return row;
+    }
+  }
+
+  std::shared_ptr<host::IFeature> NextFeature() override {
+    return std::dynamic_pointer_cast<host::IFeature>(NextRow());
+  }
+
+ private:
+  static constexpr size_t kBatch = 1000;
+
+  void FetchBatch() {
+    const size_t end = std::min(ids_.size(), next_ + kBatch);
+    QgsFeatureIds wanted;
+    for (size_t i = next_; i < end; ++i) wanted.insert(ids_[i]);
+    next_ = end;
+    QgsFeatureRequest request;
+    request.setFilterFids(wanted);
+    QgsFeatureIterator iterator = data_->layer().getFeatures(request);
+    QgsFeature feature;
+    while (iterator.nextFeature(feature)) batch_.emplace(feature.id(), feature);
+  }
+
+  std::shared_ptr<LayerData> data_;
+  std::vector<QgsFeatureId> ids_;
+  size_t next_ = 0;
+  std::map<QgsFeatureId, QgsFeature> batch_;
+};
+
+}  // namespace
+
+FieldList::FieldList(QgsVectorLayer& layer) : has_shape_(layer.isSpatial()) {
+  const QgsFields fields = layer.fields();
+  int pk = -1;
+  if (QgsVectorDataProvider* provider = layer.dataProvider()) {
+    const QgsAttributeList keys = provider->pkAttributeIndexes();
+    if (keys.size() == 1) pk = keys.front();
+  }
+  names_.push_back(pk >= 0 ? fields.at(pk).name().toStdString() : "FID");
+  attributes_.push_back(-1);
+  if (has_shape_) {
+    std::string column = GeometryColumnOf(layer);
+    names_.push_back(column.empty() ? "Shape" : column);
+    attributes_.push_back(-1);
+  }
+  for (int i = 0; i < fields.count(); ++i) {
+    if (i == pk) continue;
+    names_.push_back(fields.at(i).name().toStdString());
+    attributes_.push_back(i);
+  }
+}
+
+int32_t FieldList::FieldCount() const {
+  return static_cast<int32_t>(names_.size());
+}
+
+std::string FieldList::FieldName(int32_t index) const {
+  if (index < 0 || index >= FieldCount()) {
+    RaiseIndexError("field", index, FieldCount());
+  }
+  return names_[index];
+}
+
+int32_t FieldList::FindField(std::string_view name) const {
+  const std::string wanted = Lower(name);
+  for (size_t i = 0; i < names_.size(); ++i) {
+    if (Lower(names_[i]) == wanted) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+int FieldList::AttributeIndex(int32_t index) const {
+  if (index < 0 || index >= FieldCount()) {
+    RaiseIndexError("field", index, FieldCount());
+  }
+  return attributes_[index];
+}
+
+platform::Variant AttributeValue(const QgsFeature& feature, int index) {
+  const QVariant value = feature.attribute(index);
+  if (!value.isValid() || value.isNull()) return platform::Null{};
+  switch (value.type()) {
+    case QVariant::Bool:
+      return value.toBool();
+    case QVariant::Int:
+      return static_cast<int32_t>(value.toInt());
+    case QVariant::UInt:
+    case QVariant::LongLong:
+    case QVariant::ULongLong:
+      return static_cast<int64_t>(value.toLongLong());
+    case QVariant::Double:
+      return value.toDouble();
+    case QVariant::String:
+      return value.toString().toStdString();
+    case QVariant::Date:
+      return DateOf(value.toDate(), QTime());
+    case QVariant::Time: {
+      platform::Date time = DateOf(QDate(), value.toTime());
+      return time;
+    }
+    case QVariant::DateTime: {
+      const QDateTime date_time = value.toDateTime();
+      return DateOf(date_time.date(), date_time.time());
+    }
+    default:
+      return platform::ObjectRef{};
+  }
+}
+
+LayerData::LayerData(QgsVectorLayer* layer) : layer_(layer) {}
+
+LayerData::~LayerData() = default;
+
+QgsVectorLayer& LayerData::layer() const {
+  if (layer_.isNull()) {
+    RaiseHostError(kHostFail, "The layer was removed from the project");
+  }
+  return *layer_;
+}
+
+QgsVectorLayer& LayerData::unfiltered() {
+  QgsVectorLayer& shown = layer();
+  if (shown.subsetString().isEmpty()) return shown;
+  if (!unfiltered_) {
+    QVariantMap parts = DecodedSource(shown);
+    parts.remove(QStringLiteral("subset"));
+    const QString source =
+        QgsProviderRegistry::instance()->encodeUri(shown.providerType(), parts);
+    QgsVectorLayer::LayerOptions options;
+    options.skipCrsValidation = true;
+    unfiltered_ = std::make_unique<QgsVectorLayer>(
+        source, shown.name(), shown.providerType(), options);
+    if (!unfiltered_->isValid()) {
+      unfiltered_.reset();
+      RaiseHostError(kHostFail, "The data of layer " +
+                                    shown.name().toStdString() +
+                                    " cannot be opened");
+    }
+    unfiltered_->setSubsetString(QString());
+  }
+  return *unfiltered_;
+}
+
+const std::shared_ptr<const FieldList>& LayerData::fields() {
+  if (!fields_) fields_ = std::make_shared<const FieldList>(layer());
+  return fields_;
+}
+
+FeatureClass::FeatureClass(std::shared_ptr<LayerData> data)
+    : data_(std::move(data)) {}
+
+std::string FeatureClass::ShapeFieldName() const {
+  return data_->fields()->has_shape() ? data_->fields()->FieldName(1) : "";
+}
+
+std::shared_ptr<host::IFields> FeatureClass::Fields() const {
+  return std::const_pointer_cast<FieldList>(data_->fields());
+}
+
+std::string FeatureClass::WorkspacePathName() const {
+  const QgsVectorLayer& layer = data_->layer();
+  const QString path =
+      DecodedSource(layer).value(QStringLiteral("path")).toString();
+  if (path.isEmpty()) return {};
+  const QFileInfo info(path);
+  QString folder = info.isDir() ? path : info.path();
+  while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
+  return folder.toStdString();
+}
+
+std::shared_ptr<host::IFeatureCursor> FeatureClass::Search(
+    const host::SpatialFilter& filter, bool /*recycling*/) {
+  QgsVectorLayer& layer = data_->unfiltered();
+  QgsFeatureRequest request;
+  std::unique_ptr<ShapeTest> test;
+  if (filter.geometry) {
+    QgsGeometry shape =
+        InLayerUnits(layer, RequireQgsGeometry(filter.geometry, "search shape"),
+                     QgsProject::instance()->crs());
+    test = std::make_unique<ShapeTest>(shape, filter.spatial_rel);
+    request.setFilterRect(test->envelope());
+  }
+  if (!filter.where_clause.empty()) {
+    request.setFilterExpression(QString::fromStdString(filter.where_clause));
+  }
+  return std::make_shared<SearchCursor>(layer.getFeatures(request),
+                                        std::move(test), data_->fields());
+}
+
+SelectionSet::SelectionSet(std::shared_ptr<LayerData> data)
+    : data_(std::move(data)) {}
+
+int32_t SelectionSet::Count() const {
+  const QgsVectorLayer& layer = data_->layer();
+  return layer.isValid() ? static_cast<int32_t>(layer.selectedFeatureCount())
+                         : 0;
+}
+
+std::shared_ptr<host::ICursor> SelectionSet::Search(bool /*recycling*/) {
+  const QgsVectorLayer& layer = data_->layer();
+  std::vector<QgsFeatureId> ids;
+  if (layer.isValid()) {
+    const QgsFeatureIds selected = layer.selectedFeatureIds();
+    ids.assign(selected.begin(), selected.end());
+    std::sort(ids.begin(), ids.end());
+  }
+  return std::make_shared<IdCursor>(data_, std::move(ids));
+}
+
+QgsFeatureIds FindIds(QgsVectorLayer& layer, const QgsGeometry& shape,
+                      const QgsCoordinateReferenceSystem& shape_crs,
+                      int32_t relation, bool just_one) {
+  const ShapeTest test(InLayerUnits(layer, shape, shape_crs), relation);
+  QgsFeatureRequest request;
+  request.setFilterRect(test.envelope());
+  request.setNoAttributes();
+  QgsFeatureIterator iterator = layer.getFeatures(request);
+  QgsFeatureIds ids;
+  QgsFeature feature;
+  while (iterator.nextFeature(feature)) {
+    if (!test.Test(feature.geometry())) continue;
+    ids.insert(feature.id());
+    if (just_one) break;
+  }
+  return ids;
+}
+
+}  // namespace quarvik::qgis_host

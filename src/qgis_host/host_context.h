@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// What the QGIS host works on: the project, its map canvas, the status bar
+// and what only the running application knows (the active layer, whether a
+// layout designer is in front). The plug-in fills it from QGIS's interface;
+// tests fill it with their own widgets. Everything is borrowed: the owner
+// keeps it alive while the host is used.
+#ifndef QUARVIK_QGIS_HOST_HOST_CONTEXT_H_
+#define QUARVIK_QGIS_HOST_HOST_CONTEXT_H_
+
+#include <functional>
+
+class QgsMapCanvas;
+class QgsMapLayer;
+class QgsProject;
+class QgsStatusBar;
+
+namespace quarvik::qgis_host {
+
+class AnnotationSelection;
+
+struct HostContext {
+  QgsProject* project = nullptr;
+  QgsMapCanvas* canvas = nullptr;
+  // nullptr: the texts are kept by the host alone.
+  QgsStatusBar* status_bar = nullptr;
+  // The annotation the user selected; nullptr: none is ever selected.
+  AnnotationSelection* annotations = nullptr;
+  // The layer the user made current in the layers panel (may be unset).
+  std::function<QgsMapLayer*()> active_layer;
+  // A print layout designer window is the active window (may be unset).
+  std::function<bool()> layout_in_front;
+};
+
+}  // namespace quarvik::qgis_host
+
+#endif  // QUARVIK_QGIS_HOST_HOST_CONTEXT_H_

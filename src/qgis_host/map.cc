@@ -1,0 +1,244 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "qgis_host/map.h"
+
+#include <qgsannotationlayer.h>
+#include <qgsannotationlineitem.h>
+#include <qgsannotationmarkeritem.h>
+#include <qgsannotationpolygonitem.h>
+#include <qgscoordinatetransform.h>
+#include <qgscurve.h>
+#include <qgscurvepolygon.h>
+#include <qgsfillsymbol.h>
+#include <qgslayertree.h>
+#include <qgslayertreelayer.h>
+#include <qgslinesymbol.h>
+#include <qgsmapcanvas.h>
+#include <qgsproject.h>
+#include <qgsvectorlayer.h>
+
+#include <algorithm>
+
+#include "qgis_host/annotation_selection.h"
+#include "qgis_host/feature_class.h"
+#include "qgis_host/geometry.h"
+#include "qgis_host/host_error.h"
+#include "qgis_host/layers.h"
+
+namespace quarvik::qgis_host {
+namespace {
+
+// `geometry` from `from` to `to` (unchanged when either is not known).
+QgsGeometry Transformed(QgsGeometry geometry,
+                        const QgsCoordinateReferenceSystem& from,
+                        const QgsCoordinateReferenceSystem& to,
+                        const QgsProject& project) {
+  if (!from.isValid() || !to.isValid() || from == to) return geometry;
+  const QgsCoordinateTransform transform(from, to, project.transformContext());
+  if (geometry.transform(transform) != Qgis::GeometryOperationResult::Success) {
+    RaiseHostError(kHostFail, "The graphic cannot be taken from " +
+                                  from.authid().toStdString() + " to " +
+                                  to.authid().toStdString());
+  }
+  return geometry;
+}
+
+QgsGeometry ItemGeometry(const QgsAnnotationItem& item) {
+  if (const auto* line = dynamic_cast<const QgsAnnotationLineItem*>(&item)) {
+    return line->geometry() ? QgsGeometry(line->geometry()->clone())
+                            : QgsGeometry();
+  }
+  if (const auto* polygon =
+          dynamic_cast<const QgsAnnotationPolygonItem*>(&item)) {
+    return polygon->geometry() ? QgsGeometry(polygon->geometry()->clone())
+                               : QgsGeometry();
+  }
+  if (const auto* marker =
+          dynamic_cast<const QgsAnnotationMarkerItem*>(&item)) {
+    return QgsGeometry::fromPointXY(marker->geometry());
+  }
+  return {};
+}
+
+QgsFillSymbol* OutlineSymbol(bool hollow) {
+  if (hollow) {
+    return QgsFillSymbol::createSimple({{"style", "no"},
+                                        {"outline_color", "255,0,0,255"},
+                                        {"outline_width", "0.6"}});
+  }
+  return QgsFillSymbol::createSimple({{"style", "solid"},
+                                      {"color", "255,0,0,96"},
+                                      {"outline_color", "255,0,0,255"}});
+}
+
+}  // namespace
+
+GraphicElement::GraphicElement(std::shared_ptr<host::IGeometry> geometry)
+    : geometry_(std::move(geometry)) {}
+
+std::shared_ptr<host::IGeometry> GraphicElement::Geometry() const {
+  return geometry_;
+}
+
+void GraphicElement::SetGeometry(std::shared_ptr<host::IGeometry> geometry) {
+  RequireQgsGeometry(geometry, "element geometry");
+  geometry_ = std::move(geometry);
+}
+
+void PolygonElement::SetSymbol(
+    std::shared_ptr<host::ISimpleFillSymbol> symbol) {
+  symbol_ = std::move(symbol);
+}
+
+QgisMap::QgisMap(const HostContext& context) : context_(context) {
+  if (context_.project == nullptr || context_.canvas == nullptr) {
+    RaiseHostError(kHostFail, "No QGIS project and map canvas to work on");
+  }
+}
+
+std::string QgisMap::Name() const {
+  const QString title = context_.project->title();
+  return title.isEmpty() ? "Layers" : title.toStdString();
+}
+
+int32_t QgisMap::LayerCount() const {
+  return static_cast<int32_t>(
+      LayerNodes(*context_.project->layerTreeRoot()).size());
+}
+
+std::shared_ptr<host::ILayer> QgisMap::Layer(int32_t index) const {
+  const auto nodes = LayerNodes(*context_.project->layerTreeRoot());
+  if (index < 0 || static_cast<size_t>(index) >= nodes.size()) {
+    RaiseIndexError("layer", index, static_cast<int64_t>(nodes.size()));
+  }
+  return MakeLayer(nodes[index]);
+}
+
+int32_t QgisMap::SelectionCount() const {
+  int64_t count = 0;
+  for (QgsLayerTreeLayer* node :
+       context_.project->layerTreeRoot()->findLayers()) {
+    auto* layer = qobject_cast<QgsVectorLayer*>(node->layer());
+    if (layer != nullptr && layer->isValid()) {
+      count += layer->selectedFeatureCount();
+    }
+  }
+  return static_cast<int32_t>(count);
+}
+
+void QgisMap::SelectByShape(std::shared_ptr<host::IGeometry> shape,
+                            const host::ISelectionEnvironment& environment,
+                            bool just_one) {
+  const QgsGeometry& geometry = RequireQgsGeometry(shape, "selection shape");
+  const int32_t relation = geometry.type() == QgsWkbTypes::LineGeometry
+                               ? environment.LinearSelectionMethod()
+                               : environment.AreaSelectionMethod();
+  const QgsCoordinateReferenceSystem map_crs =
+      context_.canvas->mapSettings().destinationCrs();
+  for (QgsLayerTreeLayer* node :
+       context_.project->layerTreeRoot()->findLayers()) {
+    auto* layer = qobject_cast<QgsVectorLayer*>(node->layer());
+    if (layer == nullptr || !layer->isValid() || !layer->isSpatial() ||
+        !(layer->flags() & QgsMapLayer::Identifiable)) {
+      continue;
+    }
+    const QgsFeatureIds ids =
+        FindIds(*layer, geometry, map_crs, relation, just_one);
+    layer->selectByIds(ids, Qgis::SelectBehavior::SetSelection);
+  }
+}
+
+host::Envelope QgisMap::Extent() const {
+  const QgsRectangle extent = context_.canvas->extent();
+  return {extent.xMinimum(), extent.yMinimum(), extent.xMaximum(),
+          extent.yMaximum()};
+}
+
+void QgisMap::Refresh() { context_.canvas->refresh(); }
+
+void QgisMap::AddElement(std::shared_ptr<host::IElement> element,
+                         int32_t /*z_order*/) {
+  if (!element) RaiseHostError(kHostInvalidArgument, "The element is missing");
+  QgsAnnotationLayer* layer = context_.project->mainAnnotationLayer();
+  const QgsGeometry geometry =
+      Transformed(RequireQgsGeometry(element->Geometry(), "element geometry"),
+                  context_.canvas->mapSettings().destinationCrs(), layer->crs(),
+                  *context_.project);
+  auto polygon_element = std::dynamic_pointer_cast<PolygonElement>(element);
+  const bool hollow = polygon_element && polygon_element->symbol() &&
+                      polygon_element->symbol()->Style() == 1;
+  int z = 0;
+  for (QgsAnnotationItem* item : layer->items())
+    z = std::max(z, item->zIndex() + 1);
+
+  std::vector<std::unique_ptr<QgsAnnotationItem>> items;
+  for (auto part = geometry.const_parts_begin();
+       part != geometry.const_parts_end(); ++part) {
+    if (const auto* surface = dynamic_cast<const QgsCurvePolygon*>(*part)) {
+      auto item = std::make_unique<QgsAnnotationPolygonItem>(
+          static_cast<QgsCurvePolygon*>(surface->clone()));
+      item->setSymbol(OutlineSymbol(hollow));
+      items.push_back(std::move(item));
+    } else if (const auto* curve = dynamic_cast<const QgsCurve*>(*part)) {
+      auto item = std::make_unique<QgsAnnotationLineItem>(curve->clone());
+      item->setSymbol(QgsLineSymbol::createSimple(
+          {{"line_color", "255,0,0,255"}, {"line_width", "0.6"}}));
+      items.push_back(std::move(item));
+    } else if (const auto* point = dynamic_cast<const QgsPoint*>(*part)) {
+      items.push_back(std::make_unique<QgsAnnotationMarkerItem>(*point));
+    }
+  }
+  if (items.empty()) {
+    RaiseHostError(kHostInvalidArgument,
+                   "The element's geometry cannot be drawn as a graphic");
+  }
+  for (auto& item : items) {
+    item->setZIndex(z);
+    layer->addItem(item.release());
+  }
+  layer->triggerRepaint();
+}
+
+std::vector<QgsGeometry> QgisMap::SelectedGeometries() const {
+  const QgsCoordinateReferenceSystem map_crs =
+      context_.canvas->mapSettings().destinationCrs();
+  std::vector<QgsGeometry> geometries;
+  if (context_.annotations != nullptr) {
+    if (QgsAnnotationItem* item = context_.annotations->item()) {
+      geometries.push_back(Transformed(ItemGeometry(*item),
+                                       context_.annotations->layer()->crs(),
+                                       map_crs, *context_.project));
+      return geometries;
+    }
+  }
+  // No annotation selected: the selected features of the active line layer.
+  QgsMapLayer* active =
+      context_.active_layer ? context_.active_layer() : nullptr;
+  auto* lines = qobject_cast<QgsVectorLayer*>(active);
+  if (lines == nullptr || !lines->isValid() ||
+      lines->geometryType() != QgsWkbTypes::LineGeometry) {
+    return geometries;
+  }
+  QgsFeatureIterator iterator = lines->getSelectedFeatures();
+  QgsFeature feature;
+  while (iterator.nextFeature(feature)) {
+    geometries.push_back(Transformed(feature.geometry(), lines->crs(), map_crs,
+                                     *context_.project));
+  }
+  return geometries;
+}
+
+int32_t QgisMap::ElementSelectionCount() const {
+  return static_cast<int32_t>(SelectedGeometries().size());
+}
+
+std::shared_ptr<host::IElement> QgisMap::SelectedElement(int32_t index) const {
+  std::vector<QgsGeometry> geometries = SelectedGeometries();
+  if (index < 0 || static_cast<size_t>(index) >= geometries.size()) {
+    RaiseIndexError("selected element", index,
+                    static_cast<int64_t>(geometries.size()));
+  }
+  return std::make_shared<GraphicElement>(
+      MakeHostGeometry(std::move(geometries[index])));
+}
+
+}  // namespace quarvik::qgis_host

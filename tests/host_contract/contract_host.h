@@ -1,0 +1,76 @@
+// SPDX-License-Identifier: MIT
+// The host contract: what every host of the library must answer alike. One
+// set of tests (contract_test.cc) runs against each host through a
+// ContractHost, which opens the same small scene on that host's own
+// machinery: the embedded GDAL host from a map document, the QGIS host from
+// a QGIS project and map canvas.
+#ifndef QUARVIK_TESTS_HOST_CONTRACT_CONTRACT_HOST_H_
+#define QUARVIK_TESTS_HOST_CONTRACT_CONTRACT_HOST_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace quarvik::contract {
+
+// A layer of the scene: a feature layer on `source` (a data set in the
+// scene's data folder, `table` its layer), or a group of `children`.
+struct SceneLayer {
+  std::string name;
+  std::string source;  // empty: a group layer
+  std::string table;
+  std::string definition_query;
+  bool selectable = true;
+  std::vector<int64_t> selection;
+  std::vector<SceneLayer> children;
+};
+
+// What the map shows: its window in pixels, the extent it shows, its
+// top-level layers (first on top), the one line graphic the user selected
+// (WKT; empty: none) and whether a page layout is the active view.
+struct Scene {
+  std::string data_folder;
+  int32_t device_width = 1000;
+  int32_t device_height = 500;
+  host::Envelope extent;
+  std::vector<SceneLayer> layers;
+  std::string selected_line;
+  bool layout_active = false;
+};
+
+// A polygon graphic the system added to the focus map.
+struct AddedOutline {
+  std::shared_ptr<host::IGeometry> geometry;
+  bool hollow = false;
+};
+
+class ContractHost {
+ public:
+  virtual ~ContractHost() = default;
+  // The host's name in test output ("MapHost", "QgisHost").
+  virtual std::string Name() const = 0;
+  // Opens `scene`; the application the library would be given. A host keeps
+  // one scene open at a time.
+  virtual std::shared_ptr<host::IApplication> Open(const Scene& scene) = 0;
+  // The polygon graphics added to the focus map since Open, in order.
+  virtual std::vector<AddedOutline> AddedOutlines() = 0;
+  // Closes the scene; every host object of it has been dropped.
+  virtual void Close() = 0;
+};
+
+// The host under test, made by the host's own adapter file.
+std::unique_ptr<ContractHost> MakeContractHost();
+
+// Writes the scene's data into `folder` (EPSG:25832):
+//   borings.gpkg, layer "borings" (bor text, depth integer), fids 1 to 5:
+//     B1 (10 10) 5, B2 (20 10) 15, B3 (30 10) 25, B4 (40 10) 35, B5 (20 30) 45
+//   works.gpkg, layer "works" (plantid integer, name text), fids 1 and 2:
+//     (60 20) 101 "North", (70 20) 102 "South"
+void WriteSceneData(const std::string& folder);
+
+}  // namespace quarvik::contract
+
+#endif  // QUARVIK_TESTS_HOST_CONTRACT_CONTRACT_HOST_H_
