@@ -1,5 +1,6 @@
 #include "action_session.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -12,6 +13,7 @@
 #include "library/entry_points.h"
 #include "library/interfaces.h"
 #include "platform/error.h"
+#include "platform/posix_env.h"
 
 namespace quarvik::cli {
 namespace {
@@ -21,13 +23,14 @@ void CheckSavePath(const std::string& path) {
   std::error_code error;
   const std::filesystem::path file(path);
   if (std::filesystem::is_directory(file, error)) {
-    throw BadInput("--save " + path + ": is a folder");
+    throw BadInput("--save " + path + ": is a folder", "save", path);
   }
   const std::filesystem::path folder =
       file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
   if (!std::filesystem::is_directory(folder, error)) {
-    throw BadInput("--save " + path + ": folder " + folder.string() +
-                   " does not exist");
+    throw BadInput(
+        "--save " + path + ": folder " + folder.string() + " does not exist",
+        "save", path);
   }
 }
 
@@ -64,7 +67,89 @@ void PrintOutcome(const GlobalOptions& options, const ActionOutcome& outcome) {
   if (outcome.failure) PrintFailure(*outcome.failure);
 }
 
+// Says which part of the installation an action did not find: the store's
+// key or value, the install root, its Work folder or its activator, each
+// with the full path tried.
+void DiagnoseInstallation(HostSession& host) {
+  const GlobalOptions& options = host.options();
+  HostPlatform& platform = host.platform();
+  const std::string work_file = host.loader().library().WorkFile();
+  if (work_file.empty()) {
+    // Only when the action looked for the install root and did not find it.
+    const auto& messages = platform.messages();
+    if (std::none_of(
+            messages.begin(), messages.end(), [](const std::string& message) {
+              return message.starts_with("Could not find path to Morvane") ||
+                     message.starts_with(
+                         "Path to Morvane/Quarvik2005 not found");
+            })) {
+      return;
+    }
+    const std::string key = "HKEY_CURRENT_USER\\SOFTWARE\\QUARVIK2005";
+    platform::RegKey handle = 0;
+    if (platform.RegOpenKeyEx(platform::kHkeyCurrentUser,
+                              "SOFTWARE\\QUARVIK2005", &handle) != 0) {
+      PrintWarning(options,
+                   "no key " + key +
+                       " (with the value Path naming the Morvane install "
+                       "root) in the settings store: " +
+                       platform.store_path());
+      return;
+    }
+    uint32_t type = 0;
+    uint32_t size = 0;
+    const int32_t status =
+        platform.RegQueryValueEx(handle, "Path", &type, nullptr, &size);
+    std::string root(size, '\0');
+    if (status == 0 && size > 0) {
+      platform.RegQueryValueEx(handle, "Path", &type,
+                               reinterpret_cast<uint8_t*>(root.data()), &size);
+      root.resize(size);
+      if (!root.empty() && root.back() == '\0') root.pop_back();
+    }
+    platform.RegCloseKey(handle);
+    if (status != 0) {
+      PrintWarning(options, "the key " + key +
+                                " has no value Path (the Morvane install "
+                                "root) in the settings store: " +
+                                platform.store_path());
+      return;
+    }
+    PrintWarning(options, "the install root that Path names under " + key +
+                              " does not exist: " + ShownPath(root));
+    return;
+  }
+  const std::string root = work_file.substr(
+      0, work_file.size() - std::string_view("\\Work\\Quarvik2005.shl").size());
+  for (const std::string& part :
+       {root + "\\Work", root + "\\bin\\Tondrake.Exe"}) {
+    std::optional<platform::EntryInfo> entry;
+    try {
+      entry = platform.FindEntry(part);
+    } catch (const std::exception&) {
+      entry.reset();
+    }
+    if (!entry) {
+      PrintWarning(options,
+                   "the Morvane installation lacks " +
+                       std::string(part.ends_with("Work") ? "its Work folder"
+                                                          : "its activator") +
+                       ": " + ShownPath(part));
+    }
+  }
+}
+
 }  // namespace
+
+std::string ShownPath(const std::string& path) {
+  std::error_code error;
+  std::string native = platform::ToNativePath(path);
+  if (native.empty()) return native;
+  if (native[0] != '/') {
+    native = (std::filesystem::current_path(error) / native).string();
+  }
+  return native;
+}
 
 platform::Env& ActionContext::env() const { return platform_; }
 
@@ -99,31 +184,59 @@ void PrintFailure(const MemberFailure& failure) {
 
 std::string ChosenMapPath(const GlobalOptions& options) {
   if (!options.map_path.empty()) return options.map_path;
-#ifdef QUARVIK_SAMPLE_MAP
-  return QUARVIK_SAMPLE_MAP;
-#else
-  throw BadInput("no map document: give --map FILE");
-#endif
+  throw BadInput(
+      "no map document: give --map FILE or set QUARVIK2005_MAP (only demo "
+      "uses the bundled sample map)");
 }
 
-HostSession::HostSession(const GlobalOptions& options) : options_(options) {
-  platform_ = HostPlatform::Open(options_);
-  CheckSavePath(options_.save_path);
-  const std::string map_path = ChosenMapPath(options_);
+BadInput MapError(const std::string& map_path, const std::string& what) {
+  // "FILE: $.maps[0].layers[2].source: expected a string"
+  std::string json_path;
+  const std::string head = map_path + ": $";
+  if (what.starts_with(head)) {
+    const size_t end = what.find(": ", head.size() - 1);
+    json_path = what.substr(head.size() - 1, end - (head.size() - 1));
+  }
+  return BadInput(what, "map", map_path, json_path);
+}
+
+std::unique_ptr<map_host::MapSession> LoadMapDocument(
+    const GlobalOptions& options, MapNeed need) {
+  if (need == MapNeed::kOptional && options.map_path.empty()) {
+    // No map open: an empty data frame, as the desktop GIS starts.
+    return map_host::MapSession::LoadFromText(
+        R"({"maps": [{"name": "Layers", "layers": []}]})", ".", "(no map)");
+  }
+  const std::string map_path = ChosenMapPath(options);
   std::error_code error;
   if (!std::filesystem::exists(map_path, error)) {
-    throw BadInput("map document " + map_path + " not found");
+    throw BadInput("map document " + map_path + " not found", "map", map_path);
   }
+  std::unique_ptr<map_host::MapSession> map;
   try {
-    map_ = map_host::MapSession::Load(map_path);
+    map = map_host::MapSession::Load(map_path);
   } catch (const map_host::MapDocumentError& bad) {
-    throw BadInput(bad.what());
+    throw MapError(map_path, bad.what());
   } catch (const std::exception& bad) {
-    throw BadInput("map document " + map_path +
-                   " cannot be read: " + bad.what());
+    throw BadInput(
+        "map document " + map_path + " cannot be read: " + bad.what(), "map",
+        map_path);
   }
+  for (const std::string& warning : map->Warnings()) {
+    PrintWarning(options, warning);
+  }
+  return map;
+}
+
+HostSession::HostSession(const GlobalOptions& options, MapNeed need)
+    : options_(options) {
+  platform_ = HostPlatform::Open(options_);
+  CheckSavePath(options_.save_path);
+  map_ = LoadMapDocument(options_, need);
   loader_ = std::make_unique<ComponentLoader>(
       *platform_, library::kProgIdMorvaneExt, platform_->store_path());
+  platform_->SetWorkFileSource(
+      [this] { return loader_->library().WorkFile(); });
 }
 
 HostSession::~HostSession() { ReleaseObjects(); }
@@ -197,6 +310,9 @@ int RunAction(const GlobalOptions& options, std::string_view item_prog_id,
   }
 
   outcome.messages = session.platform().messages();
+  if (!outcome.failure && session.platform().process_starts().empty()) {
+    DiagnoseInstallation(session);
+  }
   try {
     outcome.status = session.map().Application()->StatusMessage(0);
   } catch (const std::exception&) {

@@ -102,15 +102,31 @@ using ActionStep = std::function<void(ActionContext&)>;
 int RunAction(const GlobalOptions& options, std::string_view item_prog_id,
               const ActionStep& after_click, ActionOutcome* outcome = nullptr);
 
-// The map document the options name: --map, else the bundled sample map.
+// The map document the options name: --map, else $QUARVIK2005_MAP; raises
+// BadInput when there is none.
 std::string ChosenMapPath(const GlobalOptions& options);
+
+// A path text of the system as shown to the user: one kind of separator,
+// and absolute.
+std::string ShownPath(const std::string& path);
+
+// Whether a command needs a map document (an action does) or may run on an
+// empty one.
+enum class MapNeed { kRequired, kOptional };
+
+// Loads the map document the options name (an empty map when none is named
+// and `need` allows it) and prints its warnings. Raises BadInput.
+std::unique_ptr<map_host::MapSession> LoadMapDocument(
+    const GlobalOptions& options, MapNeed need = MapNeed::kRequired);
 
 // The session steps 1 and 2 on their own, for commands that work with the
 // library's objects but run no action (items). Members fail by raising.
 class HostSession {
  public:
-  // Raises BadInput for a store, map or library that cannot be used.
-  explicit HostSession(const GlobalOptions& options);
+  // Raises BadInput for a store, map or library that cannot be used. Prints
+  // the map document's warnings.
+  explicit HostSession(const GlobalOptions& options,
+                       MapNeed need = MapNeed::kRequired);
   ~HostSession();
   HostSession(const HostSession&) = delete;
   HostSession& operator=(const HostSession&) = delete;

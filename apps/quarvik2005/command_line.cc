@@ -1,6 +1,15 @@
 #include "command_line.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "json_output.h"
+
+#ifndef QUARVIK_VERSION
+#define QUARVIK_VERSION "unknown"
+#endif
 
 namespace quarvik::cli {
 namespace {
@@ -14,6 +23,33 @@ std::string Extras(const std::string& what) {
   return what.substr(start);
 }
 
+size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1,
+                         diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// Whether `args` asks for JSON output (looked at when parsing failed before
+// the flag was reached).
+bool AsksForJson(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") break;
+    if (arg == "--json") return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 CommandLine::CommandLine()
@@ -22,8 +58,12 @@ CommandLine::CommandLine()
           "Quarvik2005ArcGIS component library, on the embedded map host",
           "quarvik2005") {
   app_.option_defaults()->always_capture_default(false);
+  app_.set_version_flag("--version",
+                        std::string("quarvik2005 ") + QUARVIK_VERSION,
+                        "print the version and exit");
   app_.add_option("--map", options_.map_path,
-                  "map document (JSON); default: the bundled sample map");
+                  "map document (JSON); default: $QUARVIK2005_MAP; the "
+                  "actions and layers need one");
   app_.add_option("--registry", options_.registry_path,
                   "settings store (regedit export file); default: "
                   "$QUARVIK2005_REGISTRY, else "
@@ -31,11 +71,14 @@ CommandLine::CommandLine()
   app_.add_option("--locale", options_.locale,
                   "regional settings of this locale (e.g. da_DK); default: "
                   "LC_ALL, LC_NUMERIC or LANG");
-  app_.add_flag("--json", options_.json, "print one JSON object");
+  app_.add_flag("--json", options_.json,
+                "print one JSON object on standard output");
+  app_.add_flag("-q,--quiet", options_.quiet, "no warnings on standard error");
   app_.add_option("--save", options_.save_path,
                   "write the map document back to FILE after the action");
   app_.add_option("--extension-state", options_.extension_state,
-                  "the state the host gives the extension (default 1)");
+                  "the state the host gives the extension")
+      ->default_str("1");
   app_.require_subcommand(0, 1);
   app_.fallthrough();
 }
@@ -48,18 +91,59 @@ CLI::App* CommandLine::Add(const std::string& name,
   return sub;
 }
 
+std::string CommandLine::Suggestion(const std::string& word) const {
+  std::vector<std::string> names;
+  for (const Subcommand& sub : subcommands_) {
+    names.push_back(sub.app->get_name());
+    if (!sub.app->parsed()) continue;
+    for (const CLI::Option* option : sub.app->get_options()) {
+      for (const std::string& name : option->get_lnames()) {
+        names.push_back("--" + name);
+      }
+    }
+  }
+  for (const CLI::Option* option : app_.get_options()) {
+    for (const std::string& name : option->get_lnames()) {
+      names.push_back("--" + name);
+    }
+  }
+  std::string best;
+  size_t best_distance = 0;
+  for (const std::string& name : names) {
+    const size_t distance = EditDistance(word, name);
+    const size_t allowed = std::max<size_t>(1, name.size() / 3);
+    if (distance <= allowed && (best.empty() || distance < best_distance)) {
+      best = name;
+      best_distance = distance;
+    }
+  }
+  return best;
+}
+
 int CommandLine::Run(int argc, const char* const* argv) {
+  if (const char* map = std::getenv("QUARVIK2005_MAP")) {
+    options_.map_path = map;
+  }
   try {
     app_.parse(argc, argv);
   } catch (const CLI::CallForHelp& help) {
     return app_.exit(help);  // the help of the command asked about
   } catch (const CLI::CallForAllHelp& help) {
     return app_.exit(help);
+  } catch (const CLI::CallForVersion& version) {
+    return app_.exit(version);
   } catch (const CLI::ExtrasError& error) {
-    PrintError("unknown command or argument: " + Extras(error.what()));
+    options_.json = options_.json || AsksForJson(argc, argv);
+    const std::string extras = Extras(error.what());
+    std::string text = "unknown command or argument: " + extras;
+    const std::string first = extras.substr(0, extras.find(' '));
+    const std::string suggestion = Suggestion(first);
+    if (!suggestion.empty()) text += "; did you mean " + suggestion + "?";
+    PrintBadInput(options_, BadInput(text));
     return kExitBadInput;
   } catch (const CLI::ParseError& error) {
-    PrintError(error.what());
+    options_.json = options_.json || AsksForJson(argc, argv);
+    PrintBadInput(options_, BadInput(error.what()));
     return kExitBadInput;
   }
   for (const Subcommand& sub : subcommands_) {
@@ -67,7 +151,7 @@ int CommandLine::Run(int argc, const char* const* argv) {
     try {
       return sub.run();
     } catch (const BadInput& error) {
-      PrintError(error.what());
+      PrintBadInput(options_, error);
       return kExitBadInput;
     }
   }
@@ -75,13 +159,47 @@ int CommandLine::Run(int argc, const char* const* argv) {
   for (const Subcommand& sub : subcommands_) {
     names += (names.empty() ? "" : ", ") + sub.app->get_name();
   }
-  PrintError("no command given (one of " + names + ")");
+  PrintBadInput(options_, BadInput("no command given (one of " + names + ")"));
   return kExitBadInput;
 }
 
 void PrintError(const std::string& text) {
   std::cout.flush();
-  std::cerr << "quarvik2005: " << text << '\n';
+  std::cerr << "quarvik2005: " << ShownText(text) << '\n';
+}
+
+void PrintBadInput(const GlobalOptions& options, const BadInput& error) {
+  if (!options.json) {
+    PrintError(error.what());
+    return;
+  }
+  const auto optional = [](const std::string& text) {
+    return text.empty() ? nlohmann::ordered_json(nullptr)
+                        : nlohmann::ordered_json(text);
+  };
+  PrintJsonLine({{"error",
+                  {{"kind", error.kind()},
+                   {"message", error.what()},
+                   {"file", optional(error.file())},
+                   {"path", optional(error.path())}}}});
+}
+
+void PrintWarning(const GlobalOptions& options, const std::string& text) {
+  if (options.quiet) return;
+  std::cout.flush();
+  std::cerr << "Warning: " << ShownText(text) << '\n' << std::flush;
+}
+
+std::string ShownText(std::string_view text) {
+  std::string shown(text);
+  // A POSIX path follows ": "; the parts the system added to it are joined
+  // by backslashes.
+  const size_t at = shown.find(": /");
+  if (at != std::string::npos) {
+    std::replace(shown.begin() + static_cast<std::ptrdiff_t>(at), shown.end(),
+                 '\\', '/');
+  }
+  return shown;
 }
 
 }  // namespace quarvik::cli

@@ -13,6 +13,8 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quarvik::cli {
@@ -25,18 +27,36 @@ inline constexpr int kExitBadInput = 2;
 inline constexpr int kExitNotHandedOff = 3;
 
 struct GlobalOptions {
-  std::string map_path;       // empty: the bundled sample map
+  std::string map_path;       // empty: $QUARVIK2005_MAP, else no map
   std::string registry_path;  // empty: the default store
   std::string locale;         // empty: the user's locale from the environment
   bool json = false;
+  bool quiet = false;     // -q: no warnings
   std::string save_path;  // empty: the map document is not written back
   int32_t extension_state = 1;
 };
 
-// Bad input: printed as one line, exit status 2, nothing written.
+// Bad input: printed as one line (with --json as one object
+// {"error": {"kind", "message", "file", "path"}}), exit status 2, nothing
+// written. `kind` says what was bad: "usage", "map", "store", "library",
+// "save" or "sandbox"; `file` the file concerned and `path` the JSON path
+// inside a map document ("" when they do not apply).
 class BadInput : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit BadInput(const std::string& message, std::string kind = "usage",
+                    std::string file = {}, std::string path = {})
+      : std::runtime_error(message),
+        kind_(std::move(kind)),
+        file_(std::move(file)),
+        path_(std::move(path)) {}
+  const std::string& kind() const { return kind_; }
+  const std::string& file() const { return file_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string kind_;
+  std::string file_;
+  std::string path_;
 };
 
 class CommandLine {
@@ -53,10 +73,13 @@ class CommandLine {
                 std::function<int()> run);
 
   // Parses `argv` and runs the chosen subcommand: its exit status, or 2 for
-  // bad usage (printed as one line), 0 after --help.
+  // bad usage (printed as one line), 0 after --help and --version.
   int Run(int argc, const char* const* argv);
 
  private:
+  // The subcommand or option nearest to a mistyped `word`, or "".
+  std::string Suggestion(const std::string& word) const;
+
   struct Subcommand {
     CLI::App* app;
     std::function<int()> run;
@@ -68,6 +91,18 @@ class CommandLine {
 
 // Prints one line "quarvik2005: TEXT" on standard error.
 void PrintError(const std::string& text);
+
+// Reports bad input: the one line on standard error, or with --json the
+// error object on standard output.
+void PrintBadInput(const GlobalOptions& options, const BadInput& error);
+
+// Prints "Warning: TEXT" on standard error unless -q was given.
+void PrintWarning(const GlobalOptions& options, const std::string& text);
+
+// The text as shown to the user: a path after ": " keeps one kind of
+// separator (the backslashes the system joins its parts with become
+// slashes when the path is a POSIX one).
+std::string ShownText(std::string_view text);
 
 }  // namespace quarvik::cli
 

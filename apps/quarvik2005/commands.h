@@ -9,6 +9,7 @@ namespace quarvik::cli {
 
 void AddRegistrationCommands(CommandLine& cli);  // register, unregister
 void AddItemsCommand(CommandLine& cli);          // items
+void AddLayersCommand(CommandLine& cli);         // layers
 void AddHotlinkCommand(CommandLine& cli);        // hotlink
 void AddSectionCommand(CommandLine& cli);        // section
 void AddSelectionCommand(CommandLine& cli);      // selection

@@ -70,7 +70,8 @@ ComponentLibrary::ComponentLibrary(const std::string& path, platform::Env& env)
     : path_(path) {
   std::error_code error;
   if (!std::filesystem::exists(path, error)) {
-    throw BadInput("library " + path + " cannot be loaded: no such file");
+    throw BadInput("library " + path + " cannot be loaded: no such file",
+                   "library", path);
   }
   handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle_ == nullptr) {

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -74,6 +75,27 @@ fs::path ReceiverProgram() {
       "nor where it was built; build the target quarvik_receiver");
 }
 
+// The bundled sample map: installed beside the program's share folder, else
+// where the sources are.
+std::string SampleMapPath() {
+  std::error_code error;
+  const fs::path self = fs::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    const fs::path installed = self.parent_path().parent_path() / "share" /
+                               "quarvik2005" / "demo" / "map.json";
+    if (fs::is_regular_file(installed, error)) return installed.string();
+  }
+#ifdef QUARVIK_SAMPLE_MAP
+  if (fs::is_regular_file(QUARVIK_SAMPLE_MAP, error)) {
+    return QUARVIK_SAMPLE_MAP;
+  }
+#endif
+  throw BadInput(
+      "the sample map is neither installed (share/quarvik2005/demo) nor in "
+      "the sources",
+      "sandbox");
+}
+
 // A text value of a regedit export: backslashes and quotes escaped.
 std::string RegText(const std::string& text) {
   std::string escaped;
@@ -89,7 +111,8 @@ Sandbox MakeSandbox(const std::string& sample_map) {
   std::string pattern =
       (fs::temp_directory_path(error) / "quarvik2005-demo-XXXXXX").string();
   if (error || mkdtemp(pattern.data()) == nullptr) {
-    throw BadInput("cannot make a sandbox folder in the temporary folder");
+    throw BadInput("cannot make a sandbox folder in the temporary folder",
+                   "sandbox");
   }
   Sandbox sandbox;
   sandbox.folder = pattern;
@@ -108,7 +131,10 @@ Sandbox MakeSandbox(const std::string& sample_map) {
              "\"Path\"=\""
           << RegText(sandbox.install_root.string()) << "\"\r\n";
     store.close();
-    if (!store) throw BadInput("cannot write " + sandbox.store.string());
+    if (!store) {
+      throw BadInput("cannot write " + sandbox.store.string(), "sandbox",
+                     sandbox.store.string());
+    }
 
     // The whole sample folder: the map document, its data and the layer
     // parameter files, all relative to the map.
@@ -118,7 +144,8 @@ Sandbox MakeSandbox(const std::string& sample_map) {
     sandbox.map = sandbox.folder / "map" / sample.filename();
   } catch (const fs::filesystem_error& failure) {
     throw BadInput("cannot set up the sandbox " + sandbox.folder.string() +
-                   ": " + failure.what());
+                       ": " + failure.what(),
+                   "sandbox", sandbox.folder.string());
   }
   return sandbox;
 }
@@ -205,13 +232,16 @@ std::vector<DemoAction> DemoActions() {
 }
 
 int RunDemo(const GlobalOptions& given) {
-  if (!given.map_path.empty() || !given.registry_path.empty() ||
-      !given.save_path.empty()) {
+  const char* map_variable = std::getenv("QUARVIK2005_MAP");
+  const bool map_given =
+      !given.map_path.empty() &&
+      (map_variable == nullptr || given.map_path != map_variable);
+  if (map_given || !given.registry_path.empty() || !given.save_path.empty()) {
     throw BadInput(
         "demo makes its own map and store: --map, --registry and --save do "
         "not apply");
   }
-  const Sandbox sandbox = MakeSandbox(ChosenMapPath(given));
+  const Sandbox sandbox = MakeSandbox(SampleMapPath());
   GlobalOptions options = given;
   options.map_path = sandbox.map.string();
   options.registry_path = sandbox.store.string();

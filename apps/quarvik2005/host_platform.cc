@@ -1,7 +1,11 @@
 #include "host_platform.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
+#include <optional>
 #include <system_error>
 #include <utility>
 
@@ -9,6 +13,7 @@
 #include "platform/error.h"
 #include "platform/posix_env.h"
 #include "platform/registry_file.h"
+#include "work_file_check.h"
 
 namespace quarvik::cli {
 
@@ -18,7 +23,8 @@ std::string ChosenStorePath(const GlobalOptions& options) {
   if (path.empty()) {
     throw BadInput(
         "no settings store: give --registry FILE or set "
-        "QUARVIK2005_REGISTRY");
+        "QUARVIK2005_REGISTRY",
+        "store");
   }
   return path;
 }
@@ -26,7 +32,7 @@ std::string ChosenStorePath(const GlobalOptions& options) {
 void CheckStoreFile(const std::string& path) {
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) {
-    throw BadInput("settings store " + path + " is not a file");
+    throw BadInput("settings store " + path + " is not a file", "store", path);
   }
   switch (platform::GetStoreFileState(path)) {
     case platform::StoreFileState::kMissing:
@@ -35,12 +41,13 @@ void CheckStoreFile(const std::string& path) {
     case platform::StoreFileState::kNotRegistryExport:
       throw BadInput(
           "settings store " + path +
-          " is not a registry export (its first line is neither \"Windows "
-          "Registry Editor Version 5.00\" nor \"REGEDIT4\")");
+              " is not a registry export (its first line is neither \"Windows "
+              "Registry Editor Version 5.00\" nor \"REGEDIT4\")",
+          "store", path);
     case platform::StoreFileState::kUnreadable:
       break;
   }
-  throw BadInput("settings store " + path + " cannot be read");
+  throw BadInput("settings store " + path + " cannot be read", "store", path);
 }
 
 std::unique_ptr<HostPlatform> HostPlatform::Open(const GlobalOptions& options) {
@@ -54,27 +61,43 @@ std::unique_ptr<HostPlatform> HostPlatform::Open(const GlobalOptions& options) {
   try {
     target = platform::NewPosixEnv(std::move(posix));
   } catch (const platform::RuntimeError&) {
-    throw BadInput("settings store " + store_path + " cannot be read");
+    throw BadInput("settings store " + store_path + " cannot be read", "store",
+                   store_path);
   }
-  return std::unique_ptr<HostPlatform>(new HostPlatform(
-      std::move(target), std::move(store_path), !options.json));
+  return std::unique_ptr<HostPlatform>(
+      new HostPlatform(std::move(target), std::move(store_path), options));
 }
 
 HostPlatform::HostPlatform(std::unique_ptr<platform::Env> target,
-                           std::string store_path, bool print_messages)
+                           std::string store_path, const GlobalOptions& options)
     : platform::EnvWrapper(std::move(target)),
       store_path_(std::move(store_path)),
-      print_messages_(print_messages) {}
+      options_(options),
+      print_messages_(!options.json) {}
 
 void HostPlatform::ShowMessage(std::string_view text) {
   messages_.emplace_back(text);
-  if (print_messages_) std::cout << "message: " << text << std::endl;
+  if (print_messages_) std::cout << "message: " << ShownText(text) << std::endl;
 }
 
 void HostPlatform::StartProcess(std::string_view program,
                                 std::string_view argument) {
+  if (argument == "Kalvex") CheckHotlinkDocument();
   platform::EnvWrapper::StartProcess(program, argument);
   process_starts_.push_back({std::string(program), std::string(argument)});
+}
+
+void HostPlatform::CheckHotlinkDocument() {
+  if (!work_file_) return;
+  const std::string work_file = work_file_();
+  if (work_file.empty()) return;
+  std::ifstream in(platform::ResolveNativePath(work_file), std::ios::binary);
+  const std::string bytes{std::istreambuf_iterator<char>(in),
+                          std::istreambuf_iterator<char>()};
+  if (!in.good() && !in.eof()) return;
+  if (const std::optional<std::string> problem = XmlProblem(bytes)) {
+    PrintWarning(options_, "the work file is not well-formed XML: " + *problem);
+  }
 }
 
 }  // namespace quarvik::cli

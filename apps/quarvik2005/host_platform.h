@@ -6,6 +6,7 @@
 #ifndef QUARVIK_APPS_QUARVIK2005_HOST_PLATFORM_H_
 #define QUARVIK_APPS_QUARVIK2005_HOST_PLATFORM_H_
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -33,15 +34,26 @@ class HostPlatform : public platform::EnvWrapper {
 
   // Kept and, unless the output is JSON, printed at once, never waited on.
   void ShowMessage(std::string_view text) override;
+  // Before the activator of a hotlink starts, the work file is checked as
+  // XML; a document that is not well-formed gives a warning.
   void StartProcess(std::string_view program,
                     std::string_view argument) override;
 
+  // Where the work file is (the library's path text, "" while unknown).
+  void SetWorkFileSource(std::function<std::string()> work_file) {
+    work_file_ = std::move(work_file);
+  }
+
  private:
   HostPlatform(std::unique_ptr<platform::Env> target, std::string store_path,
-               bool print_messages);
+               const GlobalOptions& options);
+
+  void CheckHotlinkDocument();
 
   std::string store_path_;
+  GlobalOptions options_;
   bool print_messages_;
+  std::function<std::string()> work_file_;
   std::vector<std::string> messages_;
   std::vector<platform::ProcessStart> process_starts_;
 };

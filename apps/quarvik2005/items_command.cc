@@ -157,7 +157,7 @@ int RunItems(const GlobalOptions& options, const std::string& icons_folder) {
     throw BadInput("items --icons " + icons_folder +
                    ": the library has no pictures to write yet");
   }
-  HostSession host(options);
+  HostSession host(options, MapNeed::kOptional);
   std::vector<Bar> bars;
   std::string member =
       std::string(library::kProgIdMorvaneExt) + ": Startup and State";

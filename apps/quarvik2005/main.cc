@@ -7,6 +7,7 @@ int main(int argc, char** argv) {
   quarvik::cli::CommandLine cli;
   quarvik::cli::AddRegistrationCommands(cli);
   quarvik::cli::AddItemsCommand(cli);
+  quarvik::cli::AddLayersCommand(cli);
   quarvik::cli::AddHotlinkCommand(cli);
   quarvik::cli::AddSectionCommand(cli);
   quarvik::cli::AddSelectionCommand(cli);

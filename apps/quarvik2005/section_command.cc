@@ -65,15 +65,22 @@ void AddSectionCommand(CommandLine& cli) {
       library::kProgIdExtSelectByLine, [options](host::DialogModel& dialog) {
         FillAndPressOk(*options, dialog);
       });
+  // The defaults shown are the dialog's own initial values.
   options->company_option =
-      command->add_option("--company", options->company, "company name");
-  options->job_option = command->add_option("--job", options->job, "job name");
+      command->add_option("--company", options->company, "company name")
+          ->default_str("ArcGIS");
+  options->job_option = command->add_option("--job", options->job, "job name")
+                            ->default_str("ArcGIS");
   options->section_option =
-      command->add_option("--section", options->section, "section name");
-  options->layer_option = command->add_option("--layer", options->layer,
-                                              "the layer list entry to choose");
-  options->distance_option = command->add_option(
-      "--distance", options->distance, "search distance in map units");
+      command->add_option("--section", options->section, "section name")
+          ->default_str("ArcGIS");
+  options->layer_option = command->add_option(
+      "--layer", options->layer,
+      "the layer list entry to choose (default: none chosen)");
+  options->distance_option = command
+                                 ->add_option("--distance", options->distance,
+                                              "search distance in map units")
+                                 ->default_str("100");
 }
 
 }  // namespace quarvik::cli

@@ -40,9 +40,12 @@ void AddSelectionCommand(CommandLine& cli) {
       library::kProgIdExtInsertSelection, [options](host::DialogModel& dialog) {
         FillAndPressSave(*options, dialog);
       });
-  options->number_option = command->add_option(
-      "--number", options->number,
-      "the selection number as typed into the dialog (negative: --number=-42)");
+  options->number_option =
+      command
+          ->add_option("--number", options->number,
+                       "the selection number as typed into the dialog "
+                       "(negative: --number=-42)")
+          ->default_str("900");
 }
 
 }  // namespace quarvik::cli

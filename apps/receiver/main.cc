@@ -1,9 +1,13 @@
 // Tondrake.Exe for the demo and the end-to-end tests: started with one word
 // after a hand-off, it checks and keeps the installation's work file and
-// prints what Morvane is asked to open (also to Received/receiver.log, since
-// the host starts it detached). With QUARVIK_RECEIVER_QUIET set to a
-// non-empty text it writes the log only: a program that reads the log (the
-// demo) keeps its own output in order.
+// writes what Morvane is asked to open to Received/receiver.log. It never
+// writes to standard output (the host's output is the host's own); the
+// account also goes to standard error when that is a terminal, or when
+// QUARVIK_RECEIVER_VERBOSE is set to a non-empty text. QUARVIK_RECEIVER_QUIET
+// set to a non-empty text keeps it to the log in every case: a program that
+// reads the log (the demo) keeps its own output in order.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -40,9 +44,13 @@ int main(int argc, char** argv) {
                                            argv + argc);
   const quarvik::receiver::ReceiveOutcome outcome = quarvik::receiver::Receive(
       quarvik::receiver::InstallRootOf(program), arguments);
-  const char* quiet = std::getenv("QUARVIK_RECEIVER_QUIET");
-  if (quiet == nullptr || *quiet == '\0') {
-    std::cout << outcome.report << std::flush;
+  const auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  if (!set("QUARVIK_RECEIVER_QUIET") &&
+      (set("QUARVIK_RECEIVER_VERBOSE") || ::isatty(STDERR_FILENO) == 1)) {
+    std::cerr << outcome.report << std::flush;
   }
   return outcome.exit_status;
 }

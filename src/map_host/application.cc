@@ -47,6 +47,12 @@ std::shared_ptr<host::IPoint> DisplayTransformation::ToMapPoint(
   return std::dynamic_pointer_cast<host::IPoint>(point);
 }
 
+void DisplayTransformation::ToDevice(double map_x, double map_y, double* x,
+                                     double* y) const {
+  *x = (map_x - visible_.xmin) / scale_;
+  *y = (visible_.ymax - map_y) / scale_;
+}
+
 Application::Application(std::shared_ptr<MxDocument> document,
                          std::shared_ptr<DisplayState> display)
     : document_(std::move(document)), display_(std::move(display)) {}

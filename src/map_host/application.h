@@ -43,6 +43,9 @@ class DisplayTransformation : public host::IDisplayTransformation {
   DisplayTransformation(host::Envelope visible, int32_t device_width);
 
   std::shared_ptr<host::IPoint> ToMapPoint(int32_t x, int32_t y) const override;
+  // The inverse: the device position (in pixels, not rounded) of a map
+  // point.
+  void ToDevice(double map_x, double map_y, double* x, double* y) const;
 
  private:
   host::Envelope visible_;

@@ -1,5 +1,6 @@
 #include "map_host/data_source.h"
 
+#include <cpl_error.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
@@ -72,17 +73,46 @@ DataSource::DataSource(GDALDatasetUniquePtr dataset, OGRLayer* layer)
       fields_(std::make_shared<FieldList>(*layer)),
       random_read_(layer->TestCapability(OLCRandomRead) != 0) {}
 
-std::shared_ptr<DataSource> DataSource::Open(const std::string& path,
-                                             const std::string& table) {
+std::shared_ptr<DataSource> DataSource::Open(
+    const std::string& path, const std::string& table,
+    const std::vector<std::string>& open_options, std::string* reason) {
   EnsureGdalRegistered();
   QuietGdalErrors quiet;
+  std::vector<const char*> options;
+  for (const std::string& option : open_options) {
+    options.push_back(option.c_str());
+  }
+  options.push_back(nullptr);
+  const auto why = [&](const std::string& fallback) {
+    if (reason == nullptr) return;
+    const char* message = CPLGetLastErrorMsg();
+    *reason = message != nullptr && *message != '\0' ? message : fallback;
+  };
   GDALDatasetUniquePtr dataset(
       GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY,
-                        nullptr, nullptr, nullptr));
-  if (!dataset) return nullptr;
+                        nullptr, options.data(), nullptr));
+  if (!dataset) {
+    why("GDAL cannot open it as vector data");
+    return nullptr;
+  }
+  if (dataset->GetLayerCount() == 0) {
+    why("it holds no layer");
+    return nullptr;
+  }
   OGRLayer* layer = table.empty() ? dataset->GetLayer(0)
                                   : dataset->GetLayerByName(table.c_str());
-  if (layer == nullptr) return nullptr;
+  if (layer == nullptr) {
+    std::string names;
+    for (int i = 0; i < dataset->GetLayerCount() && i < 10; ++i) {
+      names += (names.empty() ? "" : ", ") +
+               std::string(dataset->GetLayer(i)->GetName());
+    }
+    if (reason != nullptr) {
+      *reason = "it has no table \"" + table + "\" (it has " + names +
+                (dataset->GetLayerCount() > 10 ? ", ..." : "") + ")";
+    }
+    return nullptr;
+  }
   return std::shared_ptr<DataSource>(new DataSource(std::move(dataset), layer));
 }
 
@@ -109,6 +139,14 @@ bool DataSource::Extent(OGREnvelope& extent) {
   layer_->SetAttributeFilter(nullptr);
   reader_ = nullptr;
   return layer_->GetExtent(&extent, TRUE) == OGRERR_NONE && extent.IsInit();
+}
+
+int64_t DataSource::FeatureCount() {
+  QuietGdalErrors quiet;
+  layer_->SetSpatialFilter(nullptr);
+  layer_->SetAttributeFilter(nullptr);
+  reader_ = nullptr;
+  return layer_->GetFeatureCount(TRUE);
 }
 
 std::vector<int64_t> DataSource::ExistingIds(const std::vector<int64_t>& ids) {

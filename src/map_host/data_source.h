@@ -42,10 +42,13 @@ class FieldList : public host::IFields {
 // repositions when someone else moved it in between.
 class DataSource {
  public:
-  // Opens `path` and its layer `table` (the first layer when empty);
-  // nullptr when either cannot be opened.
-  static std::shared_ptr<DataSource> Open(const std::string& path,
-                                          const std::string& table);
+  // Opens `path` with GDAL's open options `open_options` ("NAME=VALUE")
+  // and its layer `table` (the first layer when empty); nullptr when either
+  // cannot be opened, with *reason (optional) saying why in GDAL's words.
+  static std::shared_ptr<DataSource> Open(
+      const std::string& path, const std::string& table,
+      const std::vector<std::string>& open_options = {},
+      std::string* reason = nullptr);
 
   OGRLayer& layer() const { return *layer_; }
   const std::shared_ptr<const FieldList>& fields() const { return fields_; }
@@ -61,6 +64,8 @@ class DataSource {
 
   // The extent of all features; false when the layer has none.
   bool Extent(OGREnvelope& extent);
+  // The number of all features (no filter).
+  int64_t FeatureCount();
 
   // The ids of `ids` (sorted) that the layer holds, in the same order.
   std::vector<int64_t> ExistingIds(const std::vector<int64_t>& ids);

@@ -7,8 +7,10 @@
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "map_host/data_source.h"
@@ -50,6 +52,24 @@ std::string WorkspaceOf(const std::string& path) {
   std::error_code error;
   if (fs::is_directory(path, error)) return WithoutTrailingSeparator(path);
   return WithoutTrailingSeparator(fs::path(path).parent_path().string());
+}
+
+size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                        std::tolower(static_cast<unsigned char>(b[j - 1]));
+      row[j] =
+          std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
 }
 
 // GDAL's message as one line: its lines joined by a blank, leaving out a
@@ -94,11 +114,14 @@ class Reader {
     }
     const Json& root = result_.json;
     if (!root.is_object()) Fail("$", "expected an object");
+    CheckKeys(root, "$",
+              {"device", "activeView", "layout", "focusMap", "maps"});
 
     auto display = std::make_shared<DisplayState>();
     display->device_width = kDefaultDeviceWidth;
     display->device_height = kDefaultDeviceHeight;
     if (const Json* device = Object(root, "device", "$.device")) {
+      CheckKeys(*device, "$.device", {"width", "height"});
       display->device_width =
           PositiveInt(*device, "width", "$.device.width", kDefaultDeviceWidth);
       display->device_height = PositiveInt(*device, "height", "$.device.height",
@@ -117,6 +140,7 @@ class Reader {
 
     host::Envelope layout_extent = kDefaultLayoutExtent;
     if (const Json* layout = Object(root, "layout", "$.layout")) {
+      CheckKeys(*layout, "$.layout", {"extent"});
       if (const Json* extent = Find(*layout, "extent")) {
         layout_extent = ReadExtent(*extent, "$.layout.extent");
       }
@@ -151,6 +175,28 @@ class Reader {
   [[noreturn]] void Fail(const std::string& path,
                          const std::string& what) const {
     throw MapDocumentError(name_ + ": " + path + ": " + what);
+  }
+
+  // Warns of each key of `object` (at `path`) that is not in `known`,
+  // naming the known key it most resembles.
+  void CheckKeys(const Json& object, const std::string& path,
+                 std::initializer_list<std::string_view> known) {
+    for (const auto& [key, value] : object.items()) {
+      if (std::find(known.begin(), known.end(), key) != known.end()) continue;
+      std::string near;
+      size_t near_distance = 0;
+      for (std::string_view candidate : known) {
+        const size_t distance = EditDistance(key, candidate);
+        if (distance <= std::max<size_t>(2, candidate.size() / 3) &&
+            (near.empty() || distance < near_distance)) {
+          near = candidate;
+          near_distance = distance;
+        }
+      }
+      result_.warnings.push_back(
+          name_ + ": " + path + "." + key + ": unknown key, ignored" +
+          (near.empty() ? std::string() : " (did you mean \"" + near + "\"?)"));
+    }
   }
 
   static const Json* Find(const Json& object, const char* key) {
@@ -243,6 +289,7 @@ class Reader {
   std::shared_ptr<HostMap> ReadMap(const Json& value, const std::string& path,
                                    const Json::json_pointer& pointer) {
     if (!value.is_object()) Fail(path, "expected an object");
+    CheckKeys(value, path, {"name", "extent", "layers", "graphics"});
     std::string name = String(value, "name", path + ".name").value_or("Layers");
     std::optional<host::Envelope> extent;
     if (const Json* extent_value = Find(value, "extent")) {
@@ -300,6 +347,15 @@ class Reader {
                                           const Json::json_pointer& pointer) {
     if (!value.is_object()) Fail(path, "expected an object");
     std::string name = String(value, "name", path + ".name").value_or("");
+    if (Find(value, "layers") != nullptr) {
+      CheckKeys(value, path, {"name", "layers"});
+    } else if (Find(value, "raster") != nullptr) {
+      CheckKeys(value, path, {"name", "raster"});
+    } else {
+      CheckKeys(value, path,
+                {"name", "source", "table", "selectable", "definitionQuery",
+                 "selection", "openOptions", "workspace"});
+    }
     const int kinds = (Find(value, "source") != nullptr) +
                       (Find(value, "raster") != nullptr) +
                       (Find(value, "layers") != nullptr);
@@ -337,11 +393,50 @@ class Reader {
     selection.erase(std::unique(selection.begin(), selection.end()),
                     selection.end());
 
+    std::vector<std::string> open_options;
+    if (const Json* options =
+            Object(value, "openOptions", path + ".openOptions")) {
+      for (const auto& [key, option] : options->items()) {
+        const std::string option_path = path + ".openOptions." + key;
+        if (option.is_string()) {
+          open_options.push_back(key + "=" + option.get<std::string>());
+        } else if (option.is_number() || option.is_boolean()) {
+          open_options.push_back(key + "=" + option.dump());
+        } else {
+          Fail(option_path, "expected a string");
+        }
+      }
+    }
+
     const std::string source_path = Resolve(source_text, pointer / "source");
-    auto source = DataSource::Open(source_path, table);
+    std::string reason;
+    auto source = DataSource::Open(source_path, table, open_options, &reason);
     if (source) {
       CheckDefinitionQuery(*source, query, path + ".definitionQuery");
-      selection = source->ExistingIds(selection);
+      std::vector<int64_t> existing = source->ExistingIds(selection);
+      if (existing.size() != selection.size()) {
+        std::string missing;
+        size_t count = 0;
+        for (int64_t id : selection) {
+          if (std::binary_search(existing.begin(), existing.end(), id)) {
+            continue;
+          }
+          if (++count <= 10) {
+            missing += (missing.empty() ? "" : ", ") + std::to_string(id);
+          }
+        }
+        if (count > 10) missing += ", ...";
+        result_.warnings.push_back(name_ + ": " + path +
+                                   ".selection: the data have no feature " +
+                                   missing + " (left out of the selection)");
+      }
+      selection = std::move(existing);
+    } else {
+      reason = OneLine(reason);
+      result_.warnings.push_back(name_ + ": " + path + ": layer '" + name +
+                                 "' is not valid: cannot open " + source_text +
+                                 (table.empty() ? "" : " table " + table) +
+                                 ": " + reason);
     }
 
     std::shared_ptr<TableLayer> layer;
@@ -354,7 +449,8 @@ class Reader {
           std::move(name), std::move(source), WorkspaceOf(source_path),
           selectable, query, std::move(selection));
     }
-    result_.data_layers.push_back({pointer, layer});
+    result_.data_layers.push_back(
+        {pointer, layer, path, source_text, table, open_options, reason});
     return layer;
   }
 
@@ -372,8 +468,9 @@ class Reader {
   }
 
   std::shared_ptr<GraphicElement> ReadGraphic(const Json& value,
-                                              const std::string& path) const {
+                                              const std::string& path) {
     if (!value.is_object()) Fail(path, "expected an object");
+    CheckKeys(value, path, {"geometry", "selected", "kind", "text", "symbol"});
     const auto text = String(value, "geometry", path + ".geometry");
     if (!text) Fail(path + ".geometry", "missing");
     const bool selected = Bool(value, "selected", path + ".selected", false);

@@ -25,12 +25,23 @@ struct LoadedDocument {
   std::shared_ptr<DisplayState> display;
   std::shared_ptr<MxDocument> document;
 
-  // Where each layer on a table or feature class sits in `json`.
+  // Where each layer on a table or feature class sits in `json`, what it
+  // names and, for a layer that is not valid, why in GDAL's words.
   struct DataLayer {
     Json::json_pointer pointer;
     std::shared_ptr<TableLayer> layer;
+    std::string json_path;  // "$.maps[0].layers[1]"
+    std::string source;     // as the document gives it
+    std::string table;
+    std::vector<std::string> open_options;
+    std::string reason;
   };
   std::vector<DataLayer> data_layers;
+
+  // What the reader would warn a user of: a layer whose data cannot be
+  // opened, a key the document format does not have, a selected id the
+  // data lack. Each names the document and the JSON path.
+  std::vector<std::string> warnings;
 
   // Each relative data path of the document ("source" or "raster"), with
   // the absolute path it names.

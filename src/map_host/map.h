@@ -60,6 +60,10 @@ class HostMap : public virtual host::IMap,
   const std::vector<std::shared_ptr<host::ILayer>>& layers() const {
     return layers_;
   }
+  // Every graphic element, bottom first.
+  const std::vector<std::shared_ptr<GraphicElement>>& graphics() const {
+    return graphics_;
+  }
   // The elements added since the map was loaded, in the order added.
   std::vector<std::shared_ptr<GraphicElement>> AddedElements() const;
 

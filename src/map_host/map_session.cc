@@ -1,18 +1,24 @@
 #include "map_host/map_session.h"
 
 #include <ogr_geometry.h>
+#include <ogrsf_frmts.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <utility>
 
 #include "map_host/application.h"
 #include "map_host/document_reader.h"
+#include "map_host/gdal_support.h"
 #include "map_host/geometry.h"
 #include "map_host/graphics.h"
+#include "map_host/layers.h"
+#include "map_host/map.h"
 
 namespace quarvik::map_host {
 namespace {
@@ -81,6 +87,107 @@ class Session : public MapSession {
 
   int RedrawCount() const override { return loaded_.display->redraw_count; }
 
+  const std::vector<std::string>& Warnings() const override {
+    return loaded_.warnings;
+  }
+
+  std::vector<MapDescription> Describe() const override {
+    std::vector<MapDescription> maps;
+    const auto& host_maps = loaded_.document->maps();
+    const auto focus = loaded_.document->FocusMap();
+    for (size_t i = 0; i < host_maps.size(); ++i) {
+      MapDescription map;
+      map.name = host_maps[i]->Name();
+      map.focus = std::static_pointer_cast<host::IMap>(host_maps[i]) == focus;
+      const std::string path = "$.maps[" + std::to_string(i) + "].layers";
+      for (size_t j = 0; j < host_maps[i]->layers().size(); ++j) {
+        map.layers.push_back(DescribeLayer(
+            host_maps[i]->layers()[j], path + "[" + std::to_string(j) + "]"));
+      }
+      for (const auto& element : host_maps[i]->graphics()) {
+        map.graphics.push_back({KindText(*element), WktOf(*element->Geometry()),
+                                element->selected()});
+      }
+      maps.push_back(std::move(map));
+    }
+    return maps;
+  }
+
+  std::optional<std::pair<int32_t, int32_t>> NearestPixel(
+      double x, double y) const override {
+    const auto transformation =
+        std::dynamic_pointer_cast<map_host::DisplayTransformation>(
+            application_->DisplayTransformation());
+    double px = 0;
+    double py = 0;
+    transformation->ToDevice(x, y, &px, &py);
+    px = std::round(px);
+    py = std::round(py);
+    constexpr double kLow = std::numeric_limits<int32_t>::min();
+    constexpr double kHigh = std::numeric_limits<int32_t>::max();
+    if (!(px >= kLow && px <= kHigh && py >= kLow && py <= kHigh)) {
+      return std::nullopt;
+    }
+    return std::make_pair(static_cast<int32_t>(px), static_cast<int32_t>(py));
+  }
+
+  std::pair<double, double> FeaturePoint(std::string_view name,
+                                         int64_t fid) const override {
+    const auto focus =
+        std::dynamic_pointer_cast<HostMap>(loaded_.document->FocusMap());
+    std::shared_ptr<FeatureLayer> layer;
+    for (const auto& candidate : AllLayers(focus->layers())) {
+      if (candidate->Name() != name) continue;
+      layer = std::dynamic_pointer_cast<FeatureLayer>(candidate);
+      if (!layer) {
+        throw std::invalid_argument("layer '" + std::string(name) +
+                                    "' is not a feature layer");
+      }
+      break;
+    }
+    if (!layer) {
+      throw std::invalid_argument("the focus map has no layer '" +
+                                  std::string(name) + "'");
+    }
+    if (!layer->Valid()) {
+      throw std::invalid_argument("layer '" + std::string(name) +
+                                  "' is not valid: its data cannot be opened");
+    }
+    OGRFeatureUniquePtr feature;
+    {
+      QuietGdalErrors quiet;
+      layer->source()->Claim(this);
+      feature.reset(layer->source()->layer().GetFeature(fid));
+      layer->source()->Release(this);  // the next reader repositions
+    }
+    const OGRGeometry* geometry = feature ? feature->GetGeometryRef() : nullptr;
+    if (!feature) {
+      throw std::invalid_argument("layer '" + std::string(name) +
+                                  "' has no feature " + std::to_string(fid));
+    }
+    if (geometry == nullptr || geometry->IsEmpty()) {
+      throw std::invalid_argument("feature " + std::to_string(fid) +
+                                  " of layer '" + std::string(name) +
+                                  "' has no geometry");
+    }
+    if (wkbFlatten(geometry->getGeometryType()) == wkbPoint) {
+      const auto* point = geometry->toPoint();
+      return {point->getX(), point->getY()};
+    }
+    QuietGdalErrors quiet;
+    std::unique_ptr<OGRGeometry> inside(
+        OGRGeometry::FromHandle(OGR_G_PointOnSurface(
+            OGRGeometry::ToHandle(const_cast<OGRGeometry*>(geometry)))));
+    if (inside && wkbFlatten(inside->getGeometryType()) == wkbPoint &&
+        !inside->IsEmpty()) {
+      return {inside->toPoint()->getX(), inside->toPoint()->getY()};
+    }
+    OGREnvelope envelope;
+    geometry->getEnvelope(&envelope);
+    return {(envelope.MinX + envelope.MaxX) / 2,
+            (envelope.MinY + envelope.MaxY) / 2};
+  }
+
   void Save(const std::string& path) const override {
     const std::string text = DocumentText(path);
     const std::string temporary = path + ".saving";
@@ -112,9 +219,9 @@ class Session : public MapSession {
 
   std::string DocumentText(const std::string& path) const {
     Json json = loaded_.json;
-    for (const auto& [pointer, layer] : loaded_.data_layers) {
-      if (!layer->Valid()) continue;  // its selection stays as it was
-      json[pointer]["selection"] = *layer->selected_ids();
+    for (const auto& data : loaded_.data_layers) {
+      if (!data.layer->Valid()) continue;  // its selection stays as it was
+      json[data.pointer]["selection"] = *data.layer->selected_ids();
     }
     const auto& maps = loaded_.document->maps();
     for (size_t i = 0; i < maps.size(); ++i) {
@@ -139,6 +246,76 @@ class Session : public MapSession {
       }
     }
     return json.dump(2) + "\n";
+  }
+
+  LayerDescription DescribeLayer(const std::shared_ptr<host::ILayer>& layer,
+                                 const std::string& path) const {
+    LayerDescription description;
+    description.name = layer->Name();
+    description.json_path = path;
+    description.valid = layer->Valid();
+    if (const auto group = std::dynamic_pointer_cast<GroupLayer>(layer)) {
+      description.kind = "group";
+      for (size_t i = 0; i < group->layers().size(); ++i) {
+        description.layers.push_back(DescribeLayer(
+            group->layers()[i], path + ".layers[" + std::to_string(i) + "]"));
+      }
+      return description;
+    }
+    const auto table = std::dynamic_pointer_cast<TableLayer>(layer);
+    if (!table) {
+      description.kind = "raster";
+      const Json* raster = FindMember(path, "raster");
+      if (raster != nullptr && raster->is_string()) {
+        description.source = raster->get<std::string>();
+      }
+      if (!description.valid) {
+        description.reason = "GDAL cannot open it as a raster";
+      }
+      return description;
+    }
+    const auto feature = std::dynamic_pointer_cast<FeatureLayer>(layer);
+    description.kind = feature ? "feature" : "table";
+    for (const auto& data : loaded_.data_layers) {
+      if (data.layer != table) continue;
+      description.source = data.source;
+      description.table = data.table;
+      description.open_options = data.open_options;
+      description.reason = data.reason;
+    }
+    description.definition_query = table->definition_query();
+    description.selectable = table->selectable();
+    if (!table->Valid()) return description;
+    const auto& source = table->source();
+    description.feature_count = source->FeatureCount();
+    description.selected_count =
+        static_cast<int64_t>(table->selected_ids()->size());
+    const auto& fields = *source->fields();
+    for (int32_t i = 0; i < fields.FieldCount(); ++i) {
+      description.fields.push_back(fields.FieldName(i));
+    }
+    if (feature) {
+      const auto feature_class = feature->FeatureClass();
+      description.shape_field = feature_class->ShapeFieldName();
+      description.workspace = feature_class->WorkspacePathName();
+      description.geometry_type =
+          OGRGeometryTypeToName(source->layer().GetGeomType());
+    }
+    return description;
+  }
+
+  // The member `key` of the document's object at `path` ("$.maps[0]...").
+  const Json* FindMember(const std::string& path, const char* key) const {
+    std::string pointer;
+    for (char c : path.substr(1)) {
+      if (c == '.' || c == '[') {
+        pointer += '/';
+      } else if (c != ']') {
+        pointer += c;
+      }
+    }
+    const Json::json_pointer at(pointer + "/" + key);
+    return loaded_.json.contains(at) ? &loaded_.json[at] : nullptr;
   }
 
   LoadedDocument loaded_;

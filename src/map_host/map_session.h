@@ -4,13 +4,18 @@
 #ifndef QUARVIK_MAP_HOST_MAP_SESSION_H_
 #define QUARVIK_MAP_HOST_MAP_SESSION_H_
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "host/component.h"
 #include "host/host.h"
+#include "map_host/map_description.h"
 
 namespace quarvik::map_host {
 
@@ -42,6 +47,21 @@ class MapSession {
   // Drops every extension reference. Call it before the library that made
   // them is unloaded; the session's destructor drops what is left.
   virtual void ReleaseExtensions() = 0;
+  // What a user should hear of the document: a layer whose data cannot be
+  // opened, an unknown key, a selected id the data lack; one line each,
+  // naming the document and the JSON path.
+  virtual const std::vector<std::string>& Warnings() const = 0;
+  // Every map of the document as the host sees it.
+  virtual std::vector<MapDescription> Describe() const = 0;
+  // The device pixel nearest to map point (x, y) in the active view;
+  // nullopt when that pixel lies beyond the range of a pixel position.
+  virtual std::optional<std::pair<int32_t, int32_t>> NearestPixel(
+      double x, double y) const = 0;
+  // A point of feature `fid` of the first layer called `layer` in the focus
+  // map (tree order): the point itself, else a point on its surface.
+  // Raises std::invalid_argument saying what is missing.
+  virtual std::pair<double, double> FeaturePoint(std::string_view layer,
+                                                 int64_t fid) const = 0;
   // How often an active view was asked to redraw.
   virtual int RedrawCount() const = 0;
   // Writes the document back: every feature layer's selection as a sorted id

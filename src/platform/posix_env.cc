@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "platform/case_insensitive_path.h"
 #include "platform/posix_io.h"
 #include "platform/profile_file.h"
 #include "platform/registry_store.h"
@@ -160,6 +161,10 @@ std::string ToNativePath(std::string_view path) {
     if (c == '\\') c = '/';
   }
   return native;
+}
+
+std::string ResolveNativePath(std::string_view path) {
+  return internal::ResolveCaseInsensitively(ToNativePath(path));
 }
 
 std::unique_ptr<Env> NewPosixEnv(PosixEnvOptions options) {

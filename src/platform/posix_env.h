@@ -33,6 +33,11 @@ std::unique_ptr<Env> NewPosixEnv(PosixEnvOptions options);
 // a slash.
 std::string ToNativePath(std::string_view path);
 
+// The native path of the entry a path text names, as every file operation
+// of the platform finds it: each component without regard to letter case
+// when no entry has exactly its name.
+std::string ResolveNativePath(std::string_view path);
+
 }  // namespace quarvik::platform
 
 #endif  // QUARVIK_PLATFORM_POSIX_ENV_H_

@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/case_insensitive_path.h"
 #include "platform/posix_env.h"
 
 namespace quarvik::platform::internal {
@@ -182,7 +183,7 @@ std::string NativePathOrRaise(std::string_view path) {
   if (path.find('\0') != std::string_view::npos) {
     throw RuntimeError::FromCatalogue(kBadFileName);
   }
-  return ToNativePath(path);
+  return ResolveCaseInsensitively(ToNativePath(path));
 }
 
 int32_t CatalogueNumberForErrno(int err, const std::string& native_path) {

@@ -17,8 +17,9 @@
 
 namespace quarvik::platform::internal {
 
-// The native path of a path text; raises 52 for a text holding a NUL byte,
-// which no file system accepts.
+// The native path of a path text, each component found without regard to
+// letter case when no entry has exactly its name (as Windows finds files);
+// raises 52 for a text holding a NUL byte, which no file system accepts.
 std::string NativePathOrRaise(std::string_view path);
 
 // The catalogue number for `err` raised by an operation on `native_path`.

@@ -47,6 +47,9 @@ void StartDetachedProcess(const std::string& native_program,
     if (grandchild < 0) ReportAndExit(fds[1], errno);
     if (grandchild > 0) ::_exit(0);
     ::setsid();
+    // The host's standard output is the host's own (a script may read one
+    // JSON object from it); what the program prints goes to standard error.
+    ::dup2(STDERR_FILENO, STDOUT_FILENO);
 #ifdef CLOSE_RANGE_CLOEXEC
     // The program gets standard input, output and error, and no other
     // descriptor of the host.

@@ -65,24 +65,28 @@ class Installation {
 
   struct Run {
     int status = -1;
-    std::string output;
+    std::string output;  // its account on standard error
+    std::string standard_output;
   };
   // Starts the program with `arguments`, by the path `started_as` (default:
   // its full path) from the folder `from` (default: the installation), and
-  // waits for it.
+  // waits for it. Its account is asked for on standard error unless
+  // `extra_environment` says otherwise.
   Run Start(const std::vector<std::string>& arguments,
             const std::string& started_as = {},
             const std::map<std::string, std::string>& extra_environment = {},
             const fs::path& from = {}) const {
     std::map<std::string, std::string> environment =
         quarvik::testing::CleanEnvironment(dir_.path().string());
+    environment["QUARVIK_RECEIVER_VERBOSE"] = "1";
     for (const auto& [name, value] : extra_environment) {
       environment[name] = value;
     }
     const quarvik::testing::ProgramResult result = quarvik::testing::RunProgram(
         Program().string(), arguments, environment,
         (from.empty() ? dir_.path() : from).string(), started_as);
-    return {result.exit_status, result.out};
+    EXPECT_EQ(result.out, "") << "standard output is never written";
+    return {result.exit_status, result.err, result.out};
   }
 
  private:
@@ -317,14 +321,21 @@ TEST(ReceiverTest, NotExactlyOneArgumentIsBadUsage) {
   EXPECT_THAT(two.output, HasSubstr("Tondrake.Exe with 2 arguments\n"));
 }
 
-TEST(ReceiverTest, QuietWritesTheLogOnly) {
-  Installation install;
-  install.WriteWorkFile(SectionDocument());
-  const Installation::Run run =
-      install.Start({"F6"}, {}, {{"QUARVIK_RECEIVER_QUIET", "1"}});
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.output, "");
-  EXPECT_THAT(install.Log(), HasSubstr("request 0001: Tondrake.Exe F6"));
+TEST(ReceiverTest, WithoutATerminalOrBeingAskedItWritesTheLogOnly) {
+  // Standard error is a file here, not a terminal.
+  const std::vector<std::map<std::string, std::string>> environments = {
+      {{"QUARVIK_RECEIVER_QUIET", "1"}},
+      {{"QUARVIK_RECEIVER_VERBOSE", ""}},
+      {{"QUARVIK_RECEIVER_VERBOSE", "1"}, {"QUARVIK_RECEIVER_QUIET", "1"}},
+  };
+  for (const auto& environment : environments) {
+    Installation install;
+    install.WriteWorkFile(SectionDocument());
+    const Installation::Run run = install.Start({"F6"}, {}, environment);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "");
+    EXPECT_THAT(install.Log(), HasSubstr("request 0001: Tondrake.Exe F6"));
+  }
 }
 
 TEST(ReceiverTest, LinkedProgramFindsItsOwnInstallation) {

@@ -1,0 +1,275 @@
+// quarvik2005 layers: the map as the host sees it, in the manner of
+// `ogrinfo -so`: each layer in tree order with its kind, validity (and
+// GDAL's reason), data source, feature and selected counts and fields as the
+// host numbers them; for each layer the hotlink searches, its parameter file
+// and what in it would go wrong; the graphics with their selection.
+#include <iostream>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "action_session.h"
+#include "command_line.h"
+#include "commands.h"
+#include "json_output.h"
+#include "map_host/map_description.h"
+#include "map_host/map_session.h"
+#include "parameter_file_check.h"
+#include "platform/posix_env.h"
+
+namespace quarvik::cli {
+namespace {
+
+using map_host::LayerDescription;
+using map_host::MapDescription;
+using Json = nlohmann::ordered_json;
+
+struct LayerReport {
+  const LayerDescription* layer = nullptr;
+  int depth = 0;
+  bool top_level = false;
+  std::optional<ParameterFileReport> parameters;  // layers the hotlink tries
+  std::string not_searched;  // why the hotlink does not look at it
+};
+
+// The attribute fields as the hotlink fills placeholders from them: every
+// field but the shape field.
+std::vector<std::string> PlaceholderFields(const LayerDescription& layer) {
+  std::vector<std::string> fields;
+  for (const std::string& field : layer.fields) {
+    if (field != layer.shape_field) fields.push_back(field);
+  }
+  return fields;
+}
+
+// Whether the hotlink searches `layer` (a valid feature layer at the top of
+// the map) and, when it does, what its parameter file holds.
+LayerReport ReportFor(platform::Env& env, const LayerDescription& layer,
+                      int depth) {
+  LayerReport report;
+  report.layer = &layer;
+  report.depth = depth;
+  report.top_level = depth == 0;
+  if (layer.kind != "feature") {
+    report.not_searched = "not a feature layer";
+  } else if (!report.top_level) {
+    report.not_searched = "inside a group layer";
+  } else if (!layer.valid) {
+    report.not_searched = "not valid";
+  } else {
+    // The path as the hotlink forms it: workspace, backslash, layer name.
+    report.parameters =
+        CheckParameterFile(env, layer.workspace + "\\" + layer.name + ".lqp",
+                           PlaceholderFields(layer));
+  }
+  return report;
+}
+
+// Every layer of `layers` and of their groups, in tree order.
+void Collect(platform::Env& env, const std::vector<LayerDescription>& layers,
+             int depth, std::vector<LayerReport>& reports) {
+  for (const LayerDescription& layer : layers) {
+    reports.push_back(ReportFor(env, layer, depth));
+    Collect(env, layer.layers, depth + 1, reports);
+  }
+}
+
+Json ParametersJson(const LayerReport& report) {
+  if (!report.parameters) return nullptr;
+  const ParameterFileReport& file = *report.parameters;
+  Json keys = Json::object();
+  for (const std::string& key : ParameterKeys()) {
+    auto found = file.values.find(key);
+    if (found != file.values.end()) keys[key] = found->second;
+  }
+  Json problems = Json::array();
+  for (const ParameterProblem& problem : file.problems) {
+    problems.push_back(
+        {{"key", problem.key.empty() ? Json(nullptr) : Json(problem.key)},
+         {"problem", problem.problem}});
+  }
+  return {{"path", ShownPath(file.path)},
+          {"found", file.found},
+          {"foundAs", file.found ? Json(file.found_as) : Json(nullptr)},
+          {"readError",
+           file.read_error.empty() ? Json(nullptr) : Json(file.read_error)},
+          {"keys", keys},
+          {"problems", problems}};
+}
+
+Json LayerJson(platform::Env& env, const LayerDescription& layer, int depth) {
+  const LayerReport report = ReportFor(env, layer, depth);
+  Json object = {
+      {"name", layer.name},
+      {"kind", layer.kind},
+      {"jsonPath", layer.json_path},
+      {"valid", layer.valid},
+      {"reason", layer.reason.empty() ? Json(nullptr) : Json(layer.reason)}};
+  if (layer.kind == "group") {
+    Json children = Json::array();
+    for (const LayerDescription& child : layer.layers) {
+      children.push_back(LayerJson(env, child, depth + 1));
+    }
+    object["layers"] = children;
+    return object;
+  }
+  object["source"] = layer.source;
+  if (layer.kind == "raster") return object;
+  object["table"] = layer.table.empty() ? Json(nullptr) : Json(layer.table);
+  Json options = Json::object();
+  for (const std::string& option : layer.open_options) {
+    const size_t equals = option.find('=');
+    options[option.substr(0, equals)] = option.substr(equals + 1);
+  }
+  object["openOptions"] = options;
+  object["definitionQuery"] = layer.definition_query.empty()
+                                  ? Json(nullptr)
+                                  : Json(layer.definition_query);
+  object["selectable"] = layer.selectable;
+  object["geometryType"] =
+      layer.geometry_type.empty() ? Json(nullptr) : Json(layer.geometry_type);
+  object["featureCount"] =
+      layer.feature_count ? Json(*layer.feature_count) : Json(nullptr);
+  object["selectedCount"] = layer.selected_count;
+  object["fields"] = layer.fields;
+  object["workspace"] = layer.workspace.empty()
+                            ? Json(nullptr)
+                            : Json(ShownPath(layer.workspace));
+  object["parameterFile"] = ParametersJson(report);
+  object["hotlink"] = report.not_searched.empty()
+                          ? Json("searched")
+                          : Json("not searched: " + report.not_searched);
+  return object;
+}
+
+void PrintJson(platform::Env& env, const std::vector<MapDescription>& maps) {
+  Json list = Json::array();
+  for (const MapDescription& map : maps) {
+    Json layers = Json::array();
+    for (const LayerDescription& layer : map.layers) {
+      layers.push_back(LayerJson(env, layer, 0));
+    }
+    Json graphics = Json::array();
+    for (const auto& graphic : map.graphics) {
+      graphics.push_back({{"kind", graphic.kind},
+                          {"geometry", graphic.geometry},
+                          {"selected", graphic.selected}});
+    }
+    list.push_back({{"name", map.name},
+                    {"focus", map.focus},
+                    {"layers", layers},
+                    {"graphics", graphics}});
+  }
+  PrintJsonLine({{"maps", list}});
+}
+
+void PrintWords(platform::Env& env, const std::vector<MapDescription>& maps) {
+  for (const MapDescription& map : maps) {
+    std::cout << "Map \"" << map.name << "\"" << (map.focus ? " (focus)" : "")
+              << "\n";
+    std::vector<LayerReport> reports;
+    Collect(env, map.layers, 0, reports);
+    int number = 0;
+    for (const LayerReport& report : reports) {
+      const LayerDescription& layer = *report.layer;
+      const std::string indent(2 + 2 * report.depth, ' ');
+      const std::string more = indent + "   ";
+      std::cout << indent << ++number << ": " << layer.name << " ("
+                << layer.kind << ", " << (layer.valid ? "valid" : "not valid")
+                << ") " << layer.json_path << "\n";
+      if (!layer.valid && !layer.reason.empty()) {
+        std::cout << more << "reason: " << layer.reason << "\n";
+      }
+      if (layer.kind == "group") continue;
+      std::cout << more << "source: " << layer.source;
+      if (!layer.table.empty()) std::cout << ", table " << layer.table;
+      for (const std::string& option : layer.open_options) {
+        std::cout << ", open option " << option;
+      }
+      std::cout << "\n";
+      if (layer.kind == "raster" || !layer.valid) continue;
+      std::cout << more;
+      if (!layer.geometry_type.empty()) {
+        std::cout << "geometry: " << layer.geometry_type << ", ";
+      }
+      std::cout << "features: "
+                << (layer.feature_count ? std::to_string(*layer.feature_count)
+                                        : "unknown")
+                << ", selected: " << layer.selected_count
+                << (layer.selectable ? "" : ", not selectable") << "\n";
+      if (!layer.definition_query.empty()) {
+        std::cout << more << "definition query: " << layer.definition_query
+                  << "\n";
+      }
+      std::cout << more << "fields:";
+      for (size_t i = 0; i < layer.fields.size(); ++i) {
+        std::cout << (i == 0 ? " " : ", ") << i << " " << layer.fields[i];
+      }
+      std::cout << "\n";
+      if (!report.parameters) {
+        if (layer.kind == "feature") {
+          std::cout << more << "hotlink: not searched (" << report.not_searched
+                    << ")\n";
+        }
+        continue;
+      }
+      const ParameterFileReport& file = *report.parameters;
+      if (!file.found) {
+        std::cout << more << "parameter file: none at " << ShownPath(file.path)
+                  << " (the hotlink skips the layer)\n";
+        continue;
+      }
+      std::cout << more << "parameter file: " << file.found_as << "\n";
+      if (!file.read_error.empty()) {
+        std::cout << more << "  cannot be read: " << file.read_error << "\n";
+        continue;
+      }
+      for (const std::string& key : ParameterKeys()) {
+        auto found = file.values.find(key);
+        if (found == file.values.end()) continue;
+        std::cout << more << "  " << key << "=" << found->second << "\n";
+      }
+      for (const ParameterProblem& problem : file.problems) {
+        std::cout << more << "  problem: "
+                  << (problem.key.empty() ? "" : problem.key + ": ")
+                  << problem.problem << "\n";
+      }
+    }
+    std::cout << "  graphics: " << map.graphics.size() << "\n";
+    for (size_t i = 0; i < map.graphics.size(); ++i) {
+      const auto& graphic = map.graphics[i];
+      std::cout << "    " << i << ": " << graphic.kind
+                << (graphic.selected ? ", selected" : "") << ": "
+                << graphic.geometry << "\n";
+    }
+  }
+  std::cout.flush();
+}
+
+int RunLayers(const GlobalOptions& options) {
+  std::unique_ptr<map_host::MapSession> map = LoadMapDocument(options);
+  // The parameter files are found as the hotlink finds them: through the
+  // platform. No store is needed for that.
+  platform::PosixEnvOptions posix;
+  std::unique_ptr<platform::Env> env = platform::NewPosixEnv(std::move(posix));
+  const std::vector<MapDescription> maps = map->Describe();
+  if (options.json) {
+    PrintJson(*env, maps);
+  } else {
+    PrintWords(*env, maps);
+  }
+  return kExitSuccess;
+}
+
+}  // namespace
+
+void AddLayersCommand(CommandLine& cli) {
+  cli.Add("layers",
+          "the map as the host sees it: layers, validity and reason, fields, "
+          "selections, parameter files and their problems",
+          [&cli] { return RunLayers(cli.options()); });
+}
+
+}  // namespace quarvik::cli
