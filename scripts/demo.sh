@@ -4,7 +4,9 @@
 # the command, e.g. `bash scripts/demo.sh --json` or `--locale da_DK`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+# The build's output goes to standard error: standard output is the demo's
+# (with --json one JSON object a line).
+bash scripts/setup.sh >&2
 program=build/apps/quarvik2005/quarvik2005
 if [ ! -x "$program" ]; then
   echo "The build did not produce $program." >&2
