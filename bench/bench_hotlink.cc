@@ -43,7 +43,8 @@ std::string LayerName(const char* prefix, int index) {
 struct HotlinkData {
   BenchFolder folder;
   platform::TestEnv env;
-  hand_off::InstallLocation location;
+  hand_off::ActionContext context{&env, {}};
+  hand_off::InstallLocation& location = context.location;
   std::unique_ptr<map_host::MapSession> accepting;
   std::unique_ptr<map_host::MapSession> rejecting;
 
@@ -98,9 +99,8 @@ HotlinkData& Data() {
 
 hotlink::HotlinkTarget TargetOf(map_host::MapSession& session) {
   hotlink::HotlinkTarget target;
-  target.application = session.Application();
   target.document =
-      host::QueryHost<host::IMxDocument>(target.application->Document());
+      host::QueryHost<host::IMxDocument>(session.Application()->Document());
   target.map = target.document->FocusMap();
   return target;
 }
@@ -108,11 +108,12 @@ hotlink::HotlinkTarget TargetOf(map_host::MapSession& session) {
 void Press(benchmark::State& state, map_host::MapSession& session, int32_t x,
            int32_t y, const std::string& expected_status) {
   auto& data = Data();
+  const std::shared_ptr<host::IApplication> application = session.Application();
   const hotlink::HotlinkTarget target = TargetOf(session);
   for (auto _ : state) {
-    hotlink::OnMouseDown(data.env, data.location, target, 1, 0, x, y);
+    hotlink::OnMouseDown(data.context, application, target, 1, 0, x, y);
   }
-  const std::string status = target.application->StatusMessage(0);
+  const std::string status = application->StatusMessage(0);
   if (status.rfind(expected_status, 0) != 0 || !data.env.messages().empty()) {
     state.SkipWithError(("unexpected outcome: " + status).c_str());
   }

@@ -104,7 +104,8 @@ bool ExportOnce(platform::Env& env, std::vector<std::string>& messages,
                 hand_off::InstallLocation& location,
                 map_host::MapSession& session, std::string* error) {
   messages.clear();
-  selection::InsertSelection(env, location, session.Application(), "900");
+  hand_off::ActionContext context{&env, location};
+  selection::InsertSelection(context, session.Application(), "900");
   const std::string expected =
       "Could not find program Tondrake: " + location.install_root +
       "\\bin\\Tondrake.Exe";

@@ -1,4 +1,5 @@
-// QueryHost: asking a host object for another of its interfaces.
+// QueryHost: asking a host object for another of its interfaces; Required:
+// using a host reference that may be empty.
 #ifndef QUARVIK_HOST_HOST_QUERY_H_
 #define QUARVIK_HOST_HOST_QUERY_H_
 
@@ -15,6 +16,16 @@ std::shared_ptr<T> QueryHost(const std::shared_ptr<U>& object) {
     throw platform::RuntimeError::FromCatalogue(platform::kTypeMismatch);
   }
   return result;
+}
+
+// `object` itself; an empty reference raises error 91 ("Object variable or
+// With block variable not set") instead of being followed.
+template <class T>
+const std::shared_ptr<T>& Required(const std::shared_ptr<T>& object) {
+  if (!object) {
+    throw platform::RuntimeError::FromCatalogue(platform::kObjectNotSet);
+  }
+  return object;
 }
 
 }  // namespace quarvik::host

@@ -7,6 +7,7 @@
 
 #include "hand_off/command_document.h"
 #include "hand_off/write_sequence.h"
+#include "host/int16_counter.h"
 #include "hotlink/lqp_parameter.h"
 #include "platform/error.h"
 #include "platform/text.h"
@@ -23,33 +24,6 @@ constexpr int32_t kStatusPane = 0;
 
 [[noreturn]] void RaiseOverflow() {
   throw RuntimeError::FromCatalogue(platform::kOverflow);
-}
-
-// Walks 0 .. count - 1 with a 16-bit counter, as the host collections are
-// counted: a limit beyond the counter's range overflows before the first
-// step, a step past 32767 overflows after it. `body` returns false to leave.
-template <class Body>
-void ForEachIndex16(int32_t count, Body body) {
-  const int64_t last = static_cast<int64_t>(count) - 1;
-  if (last > std::numeric_limits<int16_t>::max() ||
-      last < std::numeric_limits<int16_t>::min()) {
-    RaiseOverflow();
-  }
-  for (int32_t index = 0; index <= last; ++index) {
-    if (!body(index)) return;
-    if (index == std::numeric_limits<int16_t>::max()) RaiseOverflow();
-  }
-}
-
-// A host reference the tool has not been given yet: the error of an unset
-// object variable rather than a crash.
-template <class T>
-T& Require(const std::shared_ptr<T>& object) {
-  if (!object) {
-    throw RuntimeError(91, "Quarvik2005ArcGIS",
-                       "Object variable or With block variable not set");
-  }
-  return *object;
 }
 
 int32_t AddPixels(int32_t position) {
@@ -71,7 +45,7 @@ void FillTemplate(const host::IFeature& feature,
                   const platform::RegionalSettings& regional,
                   std::string& filter) {
   const std::shared_ptr<host::IFields> fields = feature.Fields();
-  ForEachIndex16(fields->FieldCount(), [&](int32_t index) {
+  host::ForEachInt16(fields->FieldCount(), [&](int32_t index) {
     const std::string name = fields->FieldName(index);
     if (name == shape_field_name) return true;
     const std::string placeholder = platform::UpperCaseCp1252("&" + name);
@@ -83,8 +57,9 @@ void FillTemplate(const host::IFeature& feature,
 }
 
 void Run(platform::Env& env, hand_off::InstallLocation& location,
+         const std::shared_ptr<host::IApplication>& application_ref,
          const HotlinkTarget& target, int32_t button, int32_t x, int32_t y) {
-  host::IApplication& application = Require(target.application);
+  host::IApplication& application = *host::Required(application_ref);
   application.SetStatusMessage(kStatusPane, "");
   if (location.work_file_path.empty() &&
       !hand_off::FindInstallPath(env, location)) {
@@ -96,13 +71,14 @@ void Run(platform::Env& env, hand_off::InstallLocation& location,
       application.DisplayTransformation()->ToMapPoint(AddPixels(x),
                                                       AddPixels(y));
   const double radius =
-      Require(target.document).ActiveView()->Extent().Width() / kRadiusDivisor;
+      host::Required(target.document)->ActiveView()->Extent().Width() /
+      kRadiusDivisor;
   const std::shared_ptr<host::IGeometry> circle = point->Buffer(radius);
 
   std::string filter;
   std::string parameter_path;
-  const host::IMap& map = Require(target.map);
-  ForEachIndex16(map.LayerCount(), [&](int32_t index) {
+  const host::IMap& map = *host::Required(target.map);
+  host::ForEachInt16(map.LayerCount(), [&](int32_t index) {
     const std::shared_ptr<host::ILayer> layer = map.Layer(index);
     const bool valid = layer->Valid();
     const auto feature_layer = host::TryQueryHost<IFeatureLayer>(layer);
@@ -159,11 +135,13 @@ void Run(platform::Env& env, hand_off::InstallLocation& location,
 
 }  // namespace
 
-void OnMouseDown(platform::Env& env, hand_off::InstallLocation& location,
+void OnMouseDown(hand_off::ActionContext& context,
+                 const std::shared_ptr<host::IApplication>& application,
                  const HotlinkTarget& target, int32_t button, int32_t /*shift*/,
                  int32_t x, int32_t y) {
+  platform::Env& env = *context.env;
   try {
-    Run(env, location, target, button, x, y);
+    Run(env, context.location, application, target, button, x, y);
   } catch (const RuntimeError& error) {
     env.ShowMessage(error.description());
   } catch (const std::exception& error) {

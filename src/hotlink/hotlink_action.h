@@ -14,9 +14,8 @@
 #include <memory>
 #include <string_view>
 
-#include "hand_off/install.h"
+#include "hand_off/action_context.h"
 #include "host/host.h"
-#include "platform/env.h"
 
 namespace quarvik::hotlink {
 
@@ -27,18 +26,19 @@ inline constexpr int32_t kPressOffset = 15;
 // The search radius is the visible extent's width divided by this.
 inline constexpr double kRadiusDivisor = 200.0;
 
-// What the tool holds for its presses.
+// What the tool holds for its presses besides the application.
 struct HotlinkTarget {
-  std::shared_ptr<host::IApplication> application;  // status bar, display
-  std::shared_ptr<host::IMxDocument> document;      // the active view
-  std::shared_ptr<host::IMap> map;                  // the layers searched
+  std::shared_ptr<host::IMxDocument> document;  // the active view
+  std::shared_ptr<host::IMap> map;              // the layers searched
 };
 
-// The run of one press: `button` 1 is the left button; `shift` is not used;
-// x, y are device pixels of the map window. Every run-time error ends in a
-// message box with its description; nothing is undone and the activator is
-// not started. Never raises.
-void OnMouseDown(platform::Env& env, hand_off::InstallLocation& location,
+// The run of one press: `application` gives the status bar and the display;
+// `button` 1 is the left button; `shift` is not used; x, y are device pixels
+// of the map window. Every run-time error ends in a message box with its
+// description; nothing is undone and the activator is not started. Never
+// raises.
+void OnMouseDown(hand_off::ActionContext& context,
+                 const std::shared_ptr<host::IApplication>& application,
                  const HotlinkTarget& target, int32_t button, int32_t shift,
                  int32_t x, int32_t y);
 

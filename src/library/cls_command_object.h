@@ -30,8 +30,7 @@ inline constexpr int32_t kEnabledExtensionState = 1;
 
 // A member used a reference it never got (error 91).
 [[noreturn]] inline void RaiseObjectNotSet() {
-  throw platform::RuntimeError(
-      91, {}, "Object variable or With block variable not set");
+  throw platform::RuntimeError::FromCatalogue(platform::kObjectNotSet);
 }
 
 template <class... Interfaces>

@@ -37,8 +37,8 @@ void clsExtMorvaneHotlink::OnKeyUp(int32_t, int32_t) {}
 
 void clsExtMorvaneHotlink::OnMouseDown(int32_t button, int32_t shift, int32_t x,
                                        int32_t y) {
-  hotlink::OnMouseDown(*library_.env, library_.location,
-                       {application_, document_, map_}, button, shift, x, y);
+  hotlink::OnMouseDown(library_, application_, {document_, map_}, button, shift,
+                       x, y);
 }
 
 void clsExtMorvaneHotlink::OnMouseMove(int32_t, int32_t, int32_t, int32_t) {}

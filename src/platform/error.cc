@@ -26,6 +26,8 @@ std::string ErrorDescription(int32_t number) {
       return "Path/File access error";
     case kPathNotFound:
       return "Path not found";
+    case kObjectNotSet:
+      return "Object variable or With block variable not set";
     case kInvalidUseOfNull:
       return "Invalid use of Null";
     default:

@@ -25,7 +25,8 @@ enum ErrorNumber : int32_t {
   kPermissionDenied = 70,     // "Permission denied"
   kPathFileAccessError = 75,  // "Path/File access error"
   kPathNotFound = 76,         // "Path not found"
-  kInvalidUseOfNull = 94,     // "Invalid use of Null"
+  kObjectNotSet = 91,      // "Object variable or With block variable not set"
+  kInvalidUseOfNull = 94,  // "Invalid use of Null"
 };
 
 // The catalogue's description of `number`; "Application-defined or

@@ -2,8 +2,7 @@
 
 #include <utility>
 
-#include "section/int16_counter.h"
-#include "section/object_ref.h"
+#include "host/int16_counter.h"
 #include "section/section_builder.h"
 
 namespace quarvik::section {
@@ -54,8 +53,8 @@ host::FormDesign SelectByLineDesign() {
   return design;
 }
 
-frmSelectByLine::frmSelectByLine(hand_off::ActionContext& library)
-    : FormModel(SelectByLineDesign()), library_(library) {}
+frmSelectByLine::frmSelectByLine(hand_off::ActionContext& context)
+    : FormModel(SelectByLineDesign()), context_(context) {}
 
 void frmSelectByLine::SetApplication(
     std::shared_ptr<host::IApplication> application) {
@@ -72,7 +71,7 @@ void frmSelectByLine::OnLoad() {
 
 void frmSelectByLine::OnClick(std::string_view control) {
   if (control == kOkButton) {
-    RunSectionBuilder(*this);
+    RunSectionBuilder(context_, application_, *this);
   } else if (control == kCancelButton) {
     Close();
   }
@@ -80,16 +79,16 @@ void frmSelectByLine::OnClick(std::string_view control) {
 
 bool frmSelectByLine::FillListBox() {
   try {
-    auto document =
-        host::QueryHost<host::IMxDocument>(Required(application_)->Document());
-    auto active_view = Required(document->ActiveView());
+    auto document = host::QueryHost<host::IMxDocument>(
+        host::Required(application_)->Document());
+    auto active_view = host::Required(document->ActiveView());
     if (!active_view->IsMap()) {
-      library_.env->ShowMessage(kMapMustBeActiveDanish);
+      context_.env->ShowMessage(kMapMustBeActiveDanish);
       return false;
     }
-    auto map = Required(document->FocusMap());
-    return ForEachInt16(map->LayerCount(), [&](int16_t index) {
-      auto layer = Required(map->Layer(index));
+    auto map = host::Required(document->FocusMap());
+    return host::ForEachInt16(map->LayerCount(), [&](int16_t index) {
+      auto layer = host::Required(map->Layer(index));
       if (layer->Valid() && host::TryQueryHost<host::IFeatureLayer>(layer) &&
           host::TryQueryHost<host::IFeatureSelection>(layer)) {
         AddListItem(kLayerList, layer->Name());

@@ -31,8 +31,8 @@ host::FormDesign SelectByLineDesign();
 
 class frmSelectByLine : public host::FormModel {
  public:
-  // `library` gives the platform and the install location at each Ok.
-  explicit frmSelectByLine(hand_off::ActionContext& library);
+  // `context` gives the platform and the install location at each Ok.
+  explicit frmSelectByLine(hand_off::ActionContext& context);
 
   // The Application property: the host application object, kept for the
   // life of the dialog object, across closing and reopening.
@@ -40,7 +40,6 @@ class frmSelectByLine : public host::FormModel {
   const std::shared_ptr<host::IApplication>& application() const {
     return application_;
   }
-  hand_off::ActionContext& library() { return library_; }
 
   // Fills the layer list with the valid feature layers of the focus map
   // that keep a selection, in the map's order. False when it stopped early
@@ -55,7 +54,7 @@ class frmSelectByLine : public host::FormModel {
   void OnClick(std::string_view control) override;
 
  private:
-  hand_off::ActionContext& library_;
+  hand_off::ActionContext& context_;
   std::shared_ptr<host::IApplication> application_;
 };
 

@@ -7,11 +7,10 @@
 #include "hand_off/install.h"
 #include "hand_off/write_sequence.h"
 #include "host/host.h"
+#include "host/int16_counter.h"
 #include "platform/error.h"
 #include "platform/value.h"
 #include "section/frm_select_by_line.h"
-#include "section/int16_counter.h"
-#include "section/object_ref.h"
 #include "section/section_document.h"
 
 namespace quarvik::section {
@@ -26,9 +25,10 @@ enum class Ending {
 
 constexpr int32_t kHollowFill = 1;
 
-Ending Run(frmSelectByLine& dialog, platform::Env& env,
-           hand_off::InstallLocation& location) {
-  auto application = Required(dialog.application());
+Ending Run(platform::Env& env, hand_off::InstallLocation& location,
+           const std::shared_ptr<host::IApplication>& application_ref,
+           frmSelectByLine& dialog) {
+  const auto& application = host::Required(application_ref);
   application->SetStatusMessage(0, "");
 
   if (location.work_file_path.empty() &&
@@ -65,12 +65,12 @@ Ending Run(frmSelectByLine& dialog, platform::Env& env,
     return Ending::kClose;
   }
 
-  auto document =
-      host::QueryHost<host::IMxDocument>(Required(application->Document()));
+  auto document = host::QueryHost<host::IMxDocument>(
+      host::Required(application->Document()));
   auto graphics =
       host::QueryHost<host::IGraphicsContainer>(document->FocusMap());
 
-  auto active_view = Required(document->ActiveView());
+  auto active_view = host::Required(document->ActiveView());
   if (!active_view->IsMap()) {
     env.ShowMessage("A Map must be active.");
     env.SetBusyPointer(false);
@@ -78,14 +78,15 @@ Ending Run(frmSelectByLine& dialog, platform::Env& env,
   }
 
   // The chosen layer must still be one of the map's feature layers.
-  auto map = Required(document->FocusMap());
-  const bool walked_all = ForEachInt16(map->LayerCount(), [&](int16_t index) {
-    auto layer = Required(map->Layer(index));
-    const bool found = host::TryQueryHost<host::IFeatureLayer>(layer) &&
-                       host::TryQueryHost<host::IFeatureSelection>(layer) &&
-                       layer->Name() == layer_name;
-    return !found;
-  });
+  auto map = host::Required(document->FocusMap());
+  const bool walked_all =
+      host::ForEachInt16(map->LayerCount(), [&](int16_t index) {
+        auto layer = host::Required(map->Layer(index));
+        const bool found = host::TryQueryHost<host::IFeatureLayer>(layer) &&
+                           host::TryQueryHost<host::IFeatureSelection>(layer) &&
+                           layer->Name() == layer_name;
+        return !found;
+      });
   if (walked_all) {
     env.ShowMessage("The layer was not found in Map.");
     return Ending::kClose;
@@ -96,8 +97,8 @@ Ending Run(frmSelectByLine& dialog, platform::Env& env,
     env.ShowMessage("Please select exactly one object.");
     return Ending::kClose;
   }
-  auto line_element = Required(selected->SelectedElement(0));
-  auto line = Required(line_element->Geometry());
+  auto line_element = host::Required(selected->SelectedElement(0));
+  auto line = host::Required(line_element->Geometry());
   const int32_t kind = line->GeometryType();
   if (kind != host::kGeometryPolyline && kind != host::kGeometryLine) {
     env.ShowMessage("Selected object is not a line.");
@@ -105,16 +106,17 @@ Ending Run(frmSelectByLine& dialog, platform::Env& env,
   }
 
   // The search area: the line's buffer, drawn as a hollow outline.
-  auto search_area = Required(application->NewPolygonElement());
+  auto search_area = host::Required(application->NewPolygonElement());
   search_area->SetGeometry(line->Buffer(static_cast<double>(keys.distance)));
-  auto symbol = Required(application->NewSimpleFillSymbol());
+  auto symbol = host::Required(application->NewSimpleFillSymbol());
   symbol->SetStyle(kHollowFill);
   host::QueryHost<host::IFillShapeElement>(search_area)->SetSymbol(symbol);
   graphics->AddElement(search_area, 0);
   active_view->Refresh();
 
   // Select the features that lie inside the search area.
-  auto selection_environment = Required(application->NewSelectionEnvironment());
+  auto selection_environment =
+      host::Required(application->NewSelectionEnvironment());
   selection_environment->SetAreaSelectionMethod(host::kSpatialRelContains);
   selection_environment->SetLinearSelectionMethod(
       selection_environment->AreaSelectionMethod());
@@ -142,12 +144,13 @@ void CloseRun(frmSelectByLine& dialog, platform::Env& env) {
 
 }  // namespace
 
-void RunSectionBuilder(frmSelectByLine& dialog) {
-  platform::Env& env = *dialog.library().env;
-  hand_off::InstallLocation& location = dialog.library().location;
+void RunSectionBuilder(hand_off::ActionContext& context,
+                       const std::shared_ptr<host::IApplication>& application,
+                       frmSelectByLine& dialog) {
+  platform::Env& env = *context.env;
   Ending ending;
   try {
-    ending = Run(dialog, env, location);
+    ending = Run(env, context.location, application, dialog);
   } catch (const platform::RuntimeError& error) {
     env.ShowMessage(error.description() +
                     "(error number: " + std::to_string(error.number()) + ")");

@@ -5,16 +5,23 @@
 #ifndef QUARVIK_SECTION_SECTION_BUILDER_H_
 #define QUARVIK_SECTION_SECTION_BUILDER_H_
 
+#include <memory>
+
+#include "hand_off/action_context.h"
+#include "host/host.h"
+
 namespace quarvik::section {
 
 class frmSelectByLine;
 
 // Runs one Ok press on `dialog`: reads its inputs, checks them, works on the
-// map of the dialog's application and writes the document. Every run-time
+// map of `application` (the dialog's) and writes the document. Every run-time
 // error is shown as its description followed by "(error number: N)".
 // Closes the dialog at its end, except when the install root cannot be
 // located or the active view is not a map.
-void RunSectionBuilder(frmSelectByLine& dialog);
+void RunSectionBuilder(hand_off::ActionContext& context,
+                       const std::shared_ptr<host::IApplication>& application,
+                       frmSelectByLine& dialog);
 
 }  // namespace quarvik::section
 

@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-#include "section/int16_counter.h"
-#include "section/object_ref.h"
+#include "host/int16_counter.h"
 
 namespace quarvik::section {
 
@@ -53,8 +52,8 @@ void WriteSectionLines(hand_off::DocumentWriter& writer,
 
   const int32_t vertex_count = line.PointCount();
   if (vertex_count == 2) {
-    auto first = Required(line.Point(0));
-    auto second = Required(line.Point(1));
+    auto first = host::Required(line.Point(0));
+    auto second = host::Required(line.Point(1));
     const std::string x1 = Coordinate(first->X(), regional);
     const std::string y1 = Coordinate(first->Y(), regional);
     const std::string x2 = Coordinate(second->X(), regional);
@@ -81,8 +80,8 @@ void WriteSectionLines(hand_off::DocumentWriter& writer,
     writer.WriteLine(EmptyElement("pro", {{"project", job}}));
     writer.WriteLine(
         EmptyElement("ali", {{"project", job}, {"align", section}}));
-    ForEachInt16(vertex_count, [&](int16_t index) {
-      auto vertex = Required(line.Point(index));
+    host::ForEachInt16(vertex_count, [&](int16_t index) {
+      auto vertex = host::Required(line.Point(index));
       const std::string stat = hand_off::IntegerText(index);
       const std::string x = Coordinate(vertex->X(), regional);
       const std::string y = Coordinate(vertex->Y(), regional);

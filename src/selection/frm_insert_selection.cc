@@ -34,11 +34,11 @@ host::FormDesign InsertSelectionDesign() {
   return design;
 }
 
-frmInsertSelection::frmInsertSelection(hand_off::ActionContext& library)
-    : FormModel(InsertSelectionDesign()), library_(library) {}
+frmInsertSelection::frmInsertSelection(hand_off::ActionContext& context)
+    : FormModel(InsertSelectionDesign()), context_(context) {}
 
 void frmInsertSelection::SetApplication(
-    std::shared_ptr<host::IHostObject> application) {
+    std::shared_ptr<host::IApplication> application) {
   application_ = std::move(application);
 }
 
@@ -51,8 +51,8 @@ void frmInsertSelection::OnClick(std::string_view control) {
 }
 
 void frmInsertSelection::InsertSelection() {
-  const AfterSave after = selection::InsertSelection(
-      *library_.env, library_.location, application_, Text(kSelectionTextBox));
+  const AfterSave after = selection::InsertSelection(context_, application_,
+                                                     Text(kSelectionTextBox));
   if (after == AfterSave::kCloseDialog) Close();
 }
 

@@ -22,14 +22,14 @@ host::FormDesign InsertSelectionDesign();
 
 class frmInsertSelection : public host::FormModel {
  public:
-  // `library` gives the platform and the install location at each Save.
-  explicit frmInsertSelection(hand_off::ActionContext& library);
+  // `context` gives the platform and the install location at each Save.
+  explicit frmInsertSelection(hand_off::ActionContext& context);
 
   // The Application property: the host application object, kept for the
   // life of the dialog object, across closing and reopening.
-  void SetApplication(std::shared_ptr<host::IHostObject> application);
+  void SetApplication(std::shared_ptr<host::IApplication> application);
 
-  // The export behind the Save button.
+  // The save behind the Save button.
   void InsertSelection();
 
  protected:
@@ -37,8 +37,8 @@ class frmInsertSelection : public host::FormModel {
   void OnClick(std::string_view control) override;
 
  private:
-  hand_off::ActionContext& library_;
-  std::shared_ptr<host::IHostObject> application_;
+  hand_off::ActionContext& context_;
+  std::shared_ptr<host::IApplication> application_;
 };
 
 }  // namespace quarvik::selection

@@ -2,11 +2,11 @@
 
 #include <cstdint>
 #include <exception>
-#include <limits>
 #include <string>
 
 #include "hand_off/command_document.h"
 #include "hand_off/write_sequence.h"
+#include "host/int16_counter.h"
 #include "platform/error.h"
 #include "platform/value.h"
 #include "selection/enum_feature_class.h"
@@ -14,10 +14,6 @@
 
 namespace quarvik::selection {
 namespace {
-
-[[noreturn]] void RaiseOverflow() {
-  throw platform::RuntimeError::FromCatalogue(platform::kOverflow);
-}
 
 // A top-level layer the export takes: valid, a feature layer keeping a
 // feature selection, with at least one selected feature. A table without
@@ -34,14 +30,13 @@ bool IsExportable(const std::shared_ptr<host::ILayer>& layer) {
 // hold raises the overflow error before the first layer, and a walk that
 // goes on past the 32768th layer raises it there.
 std::shared_ptr<host::ILayer> FindExportedLayer(const host::IMap& map) {
-  const int64_t last = static_cast<int64_t>(map.LayerCount()) - 1;
-  if (last > std::numeric_limits<int16_t>::max()) RaiseOverflow();
-  for (int32_t i = 0; i <= last; ++i) {
-    auto layer = map.Layer(i);
-    if (IsExportable(layer)) return layer;
-    if (i == std::numeric_limits<int16_t>::max()) RaiseOverflow();
-  }
-  return nullptr;
+  std::shared_ptr<host::ILayer> found;
+  host::ForEachInt16(map.LayerCount(), [&](int16_t index) {
+    auto layer = map.Layer(index);
+    if (IsExportable(layer)) found = std::move(layer);
+    return !found;
+  });
+  return found;
 }
 
 // One record line per feature of the layer's selection set, in the order the
@@ -99,12 +94,14 @@ void WriteSelectionDocument(platform::Env& env,
 
 }  // namespace
 
-AfterSave InsertSelection(platform::Env& env,
-                          hand_off::InstallLocation& location,
-                          const std::shared_ptr<host::IHostObject>& application,
-                          std::string_view selection_text) {
+AfterSave InsertSelection(
+    hand_off::ActionContext& context,
+    const std::shared_ptr<host::IApplication>& application,
+    std::string_view selection_text) {
+  platform::Env& env = *context.env;
+  hand_off::InstallLocation& location = context.location;
   try {
-    const auto app = host::QueryHost<host::IApplication>(application);
+    const auto& app = host::Required(application);
     app->SetStatusMessage(0, "");
 
     if (!hand_off::EnsureInstallPath(env, location)) {

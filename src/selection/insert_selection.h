@@ -12,9 +12,8 @@
 #include <memory>
 #include <string_view>
 
-#include "hand_off/install.h"
+#include "hand_off/action_context.h"
 #include "host/host.h"
-#include "platform/env.h"
 
 namespace quarvik::selection {
 
@@ -30,13 +29,13 @@ inline constexpr std::string_view kNoSelectionLayerMessage =
 // What the dialog does once an export has ended.
 enum class AfterSave { kCloseDialog, kKeepDialogOpen };
 
-// Runs one export. `application` is the dialog's application reference,
+// Runs one save. `application` is the dialog's application reference,
 // `selection_text` the text of its selection box. The dialog stays open only
 // when the install root cannot be located or the active view is not a map.
-AfterSave InsertSelection(platform::Env& env,
-                          hand_off::InstallLocation& location,
-                          const std::shared_ptr<host::IHostObject>& application,
-                          std::string_view selection_text);
+AfterSave InsertSelection(
+    hand_off::ActionContext& context,
+    const std::shared_ptr<host::IApplication>& application,
+    std::string_view selection_text);
 
 }  // namespace quarvik::selection
 

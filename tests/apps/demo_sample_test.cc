@@ -41,9 +41,9 @@ class DemoSampleTest : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(root_.path() / "Work");
     root_.WriteFile("bin/Tondrake.Exe", "#!/bin/sh\n");
-    library_.env = &env_;
-    library_.location.install_root = root_.path().string();
-    library_.location.work_file_path =
+    context_.env = &env_;
+    context_.location.install_root = root_.path().string();
+    context_.location.work_file_path =
         root_.path().string() + std::string(hand_off::kWorkFileTail);
     session_ = map_host::MapSession::Load(QUARVIK_SAMPLE_MAP);
     application_ = session_->Application();
@@ -64,7 +64,7 @@ class DemoSampleTest : public ::testing::Test {
 
   TempDir root_;
   platform::TestEnv env_;
-  hand_off::ActionContext library_;
+  hand_off::ActionContext context_;
   std::unique_ptr<map_host::MapSession> session_;
   std::shared_ptr<host::IApplication> application_;
   std::shared_ptr<host::IMxDocument> document_;
@@ -96,8 +96,8 @@ TEST_F(DemoSampleTest, MapHoldsTheLayersTheDemoUses) {
 }
 
 TEST_F(DemoSampleTest, HotlinkPressFindsBoringB104) {
-  hotlink::HotlinkTarget target{application_, document_, document_->FocusMap()};
-  hotlink::OnMouseDown(env_, library_.location, target, 1, 0, kDemoPressX,
+  hotlink::HotlinkTarget target{document_, document_->FocusMap()};
+  hotlink::OnMouseDown(context_, application_, target, 1, 0, kDemoPressX,
                        kDemoPressY);
   EXPECT_EQ(env_.messages(), std::vector<std::string>{});
   EXPECT_EQ(application_->StatusMessage(0),
@@ -108,7 +108,7 @@ TEST_F(DemoSampleTest, HotlinkPressFindsBoringB104) {
 }
 
 TEST_F(DemoSampleTest, SectionAlongTheSelectedLine) {
-  section::frmSelectByLine dialog(library_);
+  section::frmSelectByLine dialog(context_);
   dialog.SetApplication(application_);
   dialog.Show();
   dialog.SetText(section::kCompanyBox, kDemoCompany);
@@ -132,9 +132,8 @@ TEST_F(DemoSampleTest, SectionAlongTheSelectedLine) {
 }
 
 TEST_F(DemoSampleTest, SelectionExportsTheThreeSelectedBorings) {
-  EXPECT_EQ(
-      selection::InsertSelection(env_, library_.location, application_, "900"),
-      selection::AfterSave::kCloseDialog);
+  EXPECT_EQ(selection::InsertSelection(context_, application_, "900"),
+            selection::AfterSave::kCloseDialog);
   EXPECT_EQ(env_.messages(), std::vector<std::string>{});
   EXPECT_EQ(WorkFile(), DemoSelectionDocument());
   EXPECT_TRUE(ParsesAsLatin1(WorkFile()));

@@ -142,7 +142,7 @@ class HotlinkToolTest : public HotlinkTest {
     document_->SetFocus(borings_map_);
     extension_ = library::MakeComObject<FakeExtension>(&log_);
     application_ = std::make_shared<LoggedApplication>(
-        target_.application, document_,
+        map_application_, document_,
         static_cast<library::IExtensionConfig*>(extension_.get()), &log_);
   }
 
@@ -218,8 +218,8 @@ TEST_F(HotlinkToolTest, EnabledExactlyWhileExtensionStateIsOne) {
 }
 
 TEST_F(HotlinkToolTest, WithoutLoadedExtensionEnabledFails) {
-  auto lonely = std::make_shared<LoggedApplication>(target_.application,
-                                                    document_, nullptr, &log_);
+  auto lonely = std::make_shared<LoggedApplication>(map_application_, document_,
+                                                    nullptr, &log_);
   CreateTool();
   command_->OnCreate(lonely);
   EXPECT_THROW(command_->Enabled(), platform::RuntimeError);
@@ -239,7 +239,7 @@ TEST_F(HotlinkToolTest, DocumentThatIsNoMapDocumentFailsOnCreate) {
   // The application's current document is some other kind of document.
   auto other_document = std::make_shared<host::IHostObject>();
   auto application = std::make_shared<LoggedApplication>(
-      target_.application, other_document,
+      map_application_, other_document,
       static_cast<library::IExtensionConfig*>(extension_.get()), &log_);
   CreateTool();
   try {

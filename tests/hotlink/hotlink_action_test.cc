@@ -128,8 +128,8 @@ TEST_F(HotlinkActionTest, PressIsMovedFifteenPixelsBeforeConversion) {
   LoadMap({kBoringsLayer});
   // The reported position itself lies on the feature; the moved one is
   // about 21 pixels away, beyond the radius of 5.
-  OnMouseDown(env_, location_, target_, 1, 0, static_cast<int32_t>(kX),
-              static_cast<int32_t>(800 - kY));
+  OnMouseDown(context_, map_application_, target_, 1, 0,
+              static_cast<int32_t>(kX), static_cast<int32_t>(800 - kY));
   EXPECT_EQ(Status(), "Nothing found.");
   ExpectNothingHandedOff();
 }
@@ -139,7 +139,7 @@ TEST_F(HotlinkActionTest, ShiftKeysDoNotMatter) {
   WriteParameters("Borings", kBoringsParameters);
   LoadMap({kBoringsLayer});
   for (int32_t shift : {1, 2, 4, 7}) {
-    OnMouseDown(env_, location_, target_, 1, shift,
+    OnMouseDown(context_, map_application_, target_, 1, shift,
                 static_cast<int32_t>(kX) - 15,
                 800 - static_cast<int32_t>(kY) - 15);
     EXPECT_EQ(Status(), "Found something in layer 'Borings'") << shift;
@@ -154,7 +154,7 @@ TEST_F(HotlinkActionTest, OtherButtonsClearStatusAndLocateInstallRootOnly) {
   SetRegistryPath(root_);
   for (int32_t button : {2, 4, 0, -1, 3}) {
     location_ = {};
-    target_.application->SetStatusMessage(0, "earlier text");
+    map_application_->SetStatusMessage(0, "earlier text");
     PressAt(kX, kY, button);
     EXPECT_EQ(Status(), "") << button;
     EXPECT_EQ(location_.install_root, root_) << button;
@@ -169,7 +169,7 @@ TEST_F(HotlinkActionTest, InstallRootNotFoundEndsEveryPressAndIsRetried) {
   WriteParameters("Borings", kBoringsParameters);
   LoadMap({kBoringsLayer});
   location_ = {};
-  target_.application->SetStatusMessage(0, "earlier text");
+  map_application_->SetStatusMessage(0, "earlier text");
   PressAt(kX, kY, 2);
   PressAt(kX, kY, 1);
   EXPECT_EQ(Status(), "");
@@ -325,7 +325,7 @@ TEST_F(HotlinkActionTest, RadiusFollowsTheVisibleExtent) {
 
   // Zoomed in: extent 500 wide, radius 2.5; pixel (185, 185) is (100, 300).
   LoadMap({kBoringsLayer}, "map", "[0, 0, 500, 400]");
-  OnMouseDown(env_, location_, target_, 1, 0, 185, 185);
+  OnMouseDown(context_, map_application_, target_, 1, 0, 185, 185);
   EXPECT_EQ(Status(), "Nothing found.");
 
   // Zoomed out: extent 1000 wide, radius 5.
@@ -342,7 +342,7 @@ TEST_F(HotlinkActionTest, PageLayoutGivesPointAndRadiusWhileMapIsSearched) {
                                        PointGeometry(29.7, 194.1))}));
   WriteParameters("Borings", kBoringsParameters);
   LoadMap({kBoringsLayer}, "layout");
-  OnMouseDown(env_, location_, target_, 1, 0, 85, 85);
+  OnMouseDown(context_, map_application_, target_, 1, 0, 85, 85);
   EXPECT_EQ(Status(), "Found something in layer 'Borings'");
   EXPECT_TRUE(env_.messages().empty());
 }
@@ -592,7 +592,7 @@ TEST_F(HotlinkActionTest, PressBeyondTheCoordinateRangeOverflows) {
   WriteBorings();
   WriteParameters("Borings", kBoringsParameters);
   LoadMap({kBoringsLayer});
-  OnMouseDown(env_, location_, target_, 1, 0, INT32_MAX - 3, 10);
+  OnMouseDown(context_, map_application_, target_, 1, 0, INT32_MAX - 3, 10);
   EXPECT_EQ(env_.messages(), std::vector<std::string>{"Overflow"});
   ExpectNothingHandedOff();
 }

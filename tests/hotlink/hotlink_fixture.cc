@@ -121,20 +121,20 @@ void HotlinkTest::LoadMap(const std::vector<std::string>& layers,
   json += "]}]}";
   session_ = map_host::MapSession::LoadFromText(json, dir_.path().string(),
                                                 "map.json");
-  target_.application = session_->Application();
+  map_application_ = session_->Application();
   target_.document =
-      host::QueryHost<host::IMxDocument>(target_.application->Document());
+      host::QueryHost<host::IMxDocument>(map_application_->Document());
   target_.map = target_.document->FocusMap();
 }
 
 void HotlinkTest::PressAt(double x, double y, int32_t button) {
   const auto px = static_cast<int32_t>(std::lround(x)) - kPressOffset;
   const auto py = 800 - static_cast<int32_t>(std::lround(y)) - kPressOffset;
-  OnMouseDown(env_, location_, target_, button, 0, px, py);
+  OnMouseDown(context_, map_application_, target_, button, 0, px, py);
 }
 
 std::string HotlinkTest::Status() const {
-  return target_.application->StatusMessage(0);
+  return map_application_->StatusMessage(0);
 }
 
 std::string HotlinkTest::WorkFileNative() const {

@@ -60,8 +60,10 @@ class HotlinkTest : public ::testing::Test {
   ::quarvik::testing::TempDir dir_;
   std::string root_;
   platform::TestEnv env_;
-  hand_off::InstallLocation location_;
+  hand_off::ActionContext context_{&env_, {}};
+  hand_off::InstallLocation& location_ = context_.location;
   std::unique_ptr<map_host::MapSession> session_;
+  std::shared_ptr<host::IApplication> map_application_;
   HotlinkTarget target_;
 };
 

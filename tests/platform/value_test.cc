@@ -43,6 +43,7 @@ TEST(PlatformErrorCatalogue, DescriptionsAndUnknownNumber) {
                {70, "Permission denied"},
                {75, "Path/File access error"},
                {76, "Path not found"},
+               {91, "Object variable or With block variable not set"},
                {94, "Invalid use of Null"},
                {1234, "Application-defined or object-defined error"}};
   for (const auto& c : cases) {

@@ -23,13 +23,13 @@ class SectionCommandTest : public SectionTest {
   // state `state`; the command created by its class entry.
   void Start(int32_t state) {
     LoadLineMap("LINESTRING (900 1000, 1100 1000)");
-    extension_ = library::CreateMorvaneExt(library_);
+    extension_ = library::CreateMorvaneExt(context_);
     host::QueryInterface<library::IExtensionConfig>(extension_)
         ->SetState(state);
     session_->AddExtension(library::kProgIdMorvaneExt, extension_);
     command_ = host::QueryInterface<library::ICommand>(
         library::FindClassByProgId(library::kProgIdExtSelectByLine)
-            ->create(library_));
+            ->create(context_));
     ASSERT_TRUE(command_);
   }
 
@@ -80,7 +80,7 @@ TEST_F(SectionCommandTest, EnabledExactlyWhileTheExtensionStateIsOne) {
 TEST_F(SectionCommandTest, WithoutLoadedExtensionEnabledFailsBackToTheHost) {
   LoadLineMap("LINESTRING (900 1000, 1100 1000)");
   command_ = host::QueryInterface<library::ICommand>(
-      library::CreateExtSelectByLine(library_));
+      library::CreateExtSelectByLine(context_));
   command_->OnCreate(session_->Application());
   EXPECT_THROW(command_->Enabled(), platform::RuntimeError);
 }

@@ -164,7 +164,7 @@ TEST_F(SectionDialogTest, LayoutViewWarnsInDanishAndOkAsksForLayer) {
 
 TEST_F(SectionDialogTest, DialogWithoutApplicationFailsSafely) {
   LoadMap({}, {});
-  dialog_ = std::make_unique<frmSelectByLine>(library_);
+  dialog_ = std::make_unique<frmSelectByLine>(context_);
   dialog_->Show();  // the fill fails silently
   EXPECT_TRUE(dialog_->Loaded());
   EXPECT_TRUE(dialog_->ListItems(kLayerList).empty());

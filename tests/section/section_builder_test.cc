@@ -357,7 +357,7 @@ TEST_F(SectionBuilderTest, FailedActivatorStartIsReportedAfterACompleteFile) {
 
 TEST_F(SectionBuilderTest, MissingInstallRootLeavesTheDialogOpen) {
   Prepare(kTwoPointLine);
-  library_.location = {};
+  context_.location = {};
   PressOk();
   EXPECT_EQ(env_.messages(),
             std::vector<std::string>{
@@ -366,7 +366,7 @@ TEST_F(SectionBuilderTest, MissingInstallRootLeavesTheDialogOpen) {
   EXPECT_TRUE(dialog_->Loaded());
   EXPECT_TRUE(env_.busy_pointer_calls().empty());
   EXPECT_EQ(SavedHollowGraphics(), 0);
-  EXPECT_TRUE(library_.location.work_file_path.empty());
+  EXPECT_TRUE(context_.location.work_file_path.empty());
 }
 
 // --- The failure table ----------------------------------------------------

@@ -77,7 +77,7 @@ TEST_F(SectionDocumentTest, FewerThanTwoVerticesGiveAnAlignment) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
     {
-      hand_off::DocumentWriter writer(env_, library_.location);
+      hand_off::DocumentWriter writer(env_, context_.location);
       WriteSectionLines(writer, keys, VertexLine(c.vertices), env_.Regional());
       writer.Finish();
     }

@@ -103,9 +103,9 @@ std::string XmlAttribute(const std::string& bytes, std::string_view element,
 SectionTest::SectionTest() : root_(dir_.Sub("Morvane Suite")) {
   std::filesystem::create_directories(root_ + "/Work");
   dir_.WriteFile("Morvane Suite/bin/Tondrake.Exe", "#!/bin/sh\n");
-  library_.env = &env_;
-  library_.location.install_root = root_;
-  library_.location.work_file_path =
+  context_.env = &env_;
+  context_.location.install_root = root_;
+  context_.location.work_file_path =
       root_ + std::string(hand_off::kWorkFileTail);
 }
 
@@ -157,7 +157,7 @@ void SectionTest::LoadLineMap(std::string_view line_wkt) {
 }
 
 frmSelectByLine& SectionTest::OpenDialog() {
-  dialog_ = std::make_unique<frmSelectByLine>(library_);
+  dialog_ = std::make_unique<frmSelectByLine>(context_);
   dialog_->SetApplication(session_->Application());
   dialog_->Show();
   return *dialog_;
@@ -178,7 +178,7 @@ std::string SectionTest::WorkFileBytes() const {
 }
 
 std::string SectionTest::WorkFileNative() const {
-  return Native(library_.location.work_file_path);
+  return Native(context_.location.work_file_path);
 }
 
 std::string SectionTest::ActivatorPath() const {

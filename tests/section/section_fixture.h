@@ -71,7 +71,7 @@ class SectionTest : public ::testing::Test {
   ::quarvik::testing::TempDir dir_;
   std::string root_;
   platform::TestEnv env_;
-  hand_off::ActionContext library_;
+  hand_off::ActionContext context_;
   std::unique_ptr<map_host::MapSession> session_;
   std::unique_ptr<frmSelectByLine> dialog_;
 };

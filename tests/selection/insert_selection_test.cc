@@ -587,8 +587,8 @@ TEST_F(SelectionExportTest, NullInAFieldTheLineDoesNotNeedIsNotRead) {
 
 TEST_F(SelectionExportTest, InstallRootFromTheStoreOnFirstSave) {
   LoadBorings();
-  const std::string root = library_.location.install_root;
-  library_.location = {};
+  const std::string root = context_.location.install_root;
+  context_.location = {};
   platform::RegKey key = 0;
   ASSERT_EQ(env_.RegCreateKeyEx(platform::kHkeyCurrentUser,
                                 "SOFTWARE\\QUARVIK2005", &key),
@@ -596,15 +596,15 @@ TEST_F(SelectionExportTest, InstallRootFromTheStoreOnFirstSave) {
   ASSERT_EQ(env_.RegSetValueEx(key, "Path", platform::kRegSz, root), 0);
   env_.RegCloseKey(key);
   Save();
-  EXPECT_EQ(library_.location.install_root, root);
-  EXPECT_EQ(library_.location.work_file_path, root + "\\Work\\Quarvik2005.shl");
+  EXPECT_EQ(context_.location.install_root, root);
+  EXPECT_EQ(context_.location.work_file_path, root + "\\Work\\Quarvik2005.shl");
   EXPECT_TRUE(env_.messages().empty());
   ExpectHandedOff();
 }
 
 TEST_F(SelectionExportTest, NoInstallRootKeepsTheDialogOpen) {
   LoadBorings();
-  library_.location = {};
+  context_.location = {};
   session_->Application()->SetStatusMessage(0, "earlier text");
   Save("12");
   EXPECT_EQ(

@@ -33,7 +33,7 @@ class SelectionClassesTest : public testing::SelectionTest {
                     {R"({"plantid": 101})", R"({"plantid": 102})"});
     LoadMap(MapJson(
         R"({"name": "Works", "source": "data/works.geojson", "selection": [2]})"));
-    extension_ = CreateByProgId("Quarvik2005ArcGIS.clsMorvaneExt", library_);
+    extension_ = CreateByProgId("Quarvik2005ArcGIS.clsMorvaneExt", context_);
     ASSERT_TRUE(extension_);
     session_->AddExtension("Quarvik2005ArcGIS.clsMorvaneExt", extension_);
     config_ = host::QueryInterface<library::IExtensionConfig>(extension_);
@@ -45,7 +45,7 @@ class SelectionClassesTest : public testing::SelectionTest {
 
   ComPtr<library::ICommand> NewCommand() {
     return host::QueryInterface<library::ICommand>(
-        CreateByProgId("Quarvik2005ArcGIS.clsExtInsertSelection", library_));
+        CreateByProgId("Quarvik2005ArcGIS.clsExtInsertSelection", context_));
   }
 
   ComPtr<host::IUnknown> extension_;
@@ -142,7 +142,7 @@ TEST_F(SelectionClassesTest, ReleasingTheCommandReleasesTheExtension) {
 
 TEST_F(SelectionClassesTest, EnumeratorThroughItsInterfaces) {
   auto object =
-      CreateByProgId("Quarvik2005ArcGIS.clsEnumFeatureClass", library_);
+      CreateByProgId("Quarvik2005ArcGIS.clsEnumFeatureClass", context_);
   auto enumeration = host::QueryInterface<library::IEnumFeature>(object);
   auto own = host::QueryInterface<library::IClsEnumFeatureClass>(object);
   ASSERT_TRUE(enumeration && own);

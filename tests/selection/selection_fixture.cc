@@ -71,12 +71,12 @@ std::string MapJson(std::string_view layers, std::string_view active_view) {
 }
 
 SelectionTest::SelectionTest()
-    : env_(EnglishNumbers()), library_{&env_, {}}, dialog_(library_) {
+    : env_(EnglishNumbers()), context_{&env_, {}}, dialog_(context_) {
   const std::string root = dir_.path().string();
   std::filesystem::create_directories(dir_.path() / "Work");
   dir_.WriteFile("bin/Tondrake.Exe", "#!/bin/sh\n");
-  library_.location.install_root = root;
-  library_.location.work_file_path = root + "\\Work\\Quarvik2005.shl";
+  context_.location.install_root = root;
+  context_.location.work_file_path = root + "\\Work\\Quarvik2005.shl";
 }
 
 SelectionTest::~SelectionTest() = default;

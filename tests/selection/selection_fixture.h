@@ -62,7 +62,7 @@ class SelectionTest : public ::testing::Test {
 
   quarvik::testing::TempDir dir_;
   platform::TestEnv env_;
-  hand_off::ActionContext library_;
+  hand_off::ActionContext context_;
   std::unique_ptr<map_host::MapSession> session_;
   frmInsertSelection dialog_;
 };
