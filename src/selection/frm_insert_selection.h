@@ -1,5 +1,5 @@
 // frmInsertSelection: the selection dialog. It asks for the selection number
-// (900 on every load) and runs the export when Save is pressed. There is no
+// (900 on every load) and runs the save when Save is pressed. There is no
 // cancel button; the window's close box closes it.
 #ifndef QUARVIK_SELECTION_FRM_INSERT_SELECTION_H_
 #define QUARVIK_SELECTION_FRM_INSERT_SELECTION_H_

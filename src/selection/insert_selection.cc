@@ -15,25 +15,25 @@
 namespace quarvik::selection {
 namespace {
 
-// A top-level layer the export takes: valid, a feature layer keeping a
+// A top-level layer the save takes: valid, a feature layer keeping a
 // feature selection, with at least one selected feature. A table without
 // geometry keeps a selection too but is no feature layer.
-bool IsExportable(const std::shared_ptr<host::ILayer>& layer) {
+bool IsSavable(const std::shared_ptr<host::ILayer>& layer) {
   if (!layer || !layer->Valid()) return false;
   if (!host::TryQueryHost<host::IFeatureLayer>(layer)) return false;
   const auto selection = host::TryQueryHost<host::IFeatureSelection>(layer);
   return selection && selection->SelectionSet()->Count() > 0;
 }
 
-// The first exportable top-level layer; empty when there is none. Layers are
+// The first savable top-level layer; empty when there is none. Layers are
 // walked with a 16-bit counter: a map with more top-level layers than it can
 // hold raises the overflow error before the first layer, and a walk that
 // goes on past the 32768th layer raises it there.
-std::shared_ptr<host::ILayer> FindExportedLayer(const host::IMap& map) {
+std::shared_ptr<host::ILayer> FindLayerToSave(const host::IMap& map) {
   std::shared_ptr<host::ILayer> found;
   host::ForEachInt16(map.LayerCount(), [&](int16_t index) {
     auto layer = map.Layer(index);
-    if (IsExportable(layer)) found = std::move(layer);
+    if (IsSavable(layer)) found = std::move(layer);
     return !found;
   });
   return found;
@@ -60,7 +60,7 @@ void WriteRecordLines(platform::Env& env,
   }
 }
 
-// Writes the document of an export and starts the activator. Raises on any
+// Writes the document of a save and starts the activator. Raises on any
 // failure; the writer then leaves the previous work file in place.
 void WriteSelectionDocument(platform::Env& env,
                             hand_off::InstallLocation& location,
@@ -128,7 +128,7 @@ AfterSave InsertSelection(
       return AfterSave::kCloseDialog;
     }
 
-    const auto layer = FindExportedLayer(*map);
+    const auto layer = FindLayerToSave(*map);
     if (!layer) {
       env.ShowMessage(kNoSelectionLayerMessage);
       return AfterSave::kCloseDialog;

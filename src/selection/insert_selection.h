@@ -4,7 +4,7 @@
 //
 // The document streams: each feature's values are read just before its
 // record line is written, so a selection of any size never sits in memory.
-// Every error is trapped and shown by its description; a failed export
+// Every error is trapped and shown by its description; a failed save
 // leaves the previous work file as it was and starts nothing.
 #ifndef QUARVIK_SELECTION_INSERT_SELECTION_H_
 #define QUARVIK_SELECTION_INSERT_SELECTION_H_
@@ -26,7 +26,7 @@ inline constexpr std::string_view kNothingSelectedMessage =
 inline constexpr std::string_view kNoSelectionLayerMessage =
     "Could not find selection";
 
-// What the dialog does once an export has ended.
+// What the dialog does once a save has ended.
 enum class AfterSave { kCloseDialog, kKeepDialogOpen };
 
 // Runs one save. `application` is the dialog's application reference,

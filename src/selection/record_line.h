@@ -1,8 +1,8 @@
-// The record lines of a selection document: which form the exported layer's
+// The record lines of a selection document: which form the saved layer's
 // fields call for, and one feature's line in that form.
 //
 // The form depends only on which fields the layer has, never on a feature's
-// values, so it is chosen once per export; a line reads only the values its
+// values, so it is chosen once per save; a line reads only the values its
 // form needs.
 #ifndef QUARVIK_SELECTION_RECORD_LINE_H_
 #define QUARVIK_SELECTION_RECORD_LINE_H_

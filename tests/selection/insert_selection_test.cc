@@ -1,4 +1,4 @@
-// The selection dialog and the export behind its Save button, on the
+// The selection dialog and the save behind its Save button, on the
 // embedded host.
 #include "selection/insert_selection.h"
 
@@ -52,7 +52,7 @@ void WriteWorksWithPlantIdAsObjectId(const std::string& path) {
   GDALClose(dataset);
 }
 
-class SelectionExportTest : public testing::SelectionTest {
+class SaveSelectionTest : public testing::SelectionTest {
  protected:
   // A borings layer with com, job and bor, both features selected.
   void LoadBorings() {
@@ -76,7 +76,7 @@ class SelectionExportTest : public testing::SelectionTest {
   }
 };
 
-TEST_F(SelectionExportTest, DialogDesign) {
+TEST_F(SaveSelectionTest, DialogDesign) {
   const frmInsertSelection& dialog = dialog_;
   EXPECT_EQ(dialog.Caption(), "Quarvik - Selection/Udvælgelse");
   EXPECT_EQ(dialog.ClientWidth(), 3675);
@@ -119,7 +119,7 @@ TEST_F(SelectionExportTest, DialogDesign) {
   for (size_t i = 1; i < controls.size(); ++i) EXPECT_FALSE(controls[i].bold);
 }
 
-TEST_F(SelectionExportTest, EveryLoadOffers900AndAnOpenDialogKeepsItsText) {
+TEST_F(SaveSelectionTest, EveryLoadOffers900AndAnOpenDialogKeepsItsText) {
   dialog_.Show();
   EXPECT_EQ(dialog_.Text("txtSelection"), "900");
   dialog_.SetText("txtSelection", "55");
@@ -131,7 +131,7 @@ TEST_F(SelectionExportTest, EveryLoadOffers900AndAnOpenDialogKeepsItsText) {
   EXPECT_EQ(dialog_.Text("txtSelection"), "900");
 }
 
-TEST_F(SelectionExportTest, SaveAtOnceExportsSelection900) {
+TEST_F(SaveSelectionTest, SaveAtOnceSavesSelection900) {
   LoadBorings();
   session_->Application()->SetStatusMessage(0, "earlier text");
   Save();
@@ -159,7 +159,7 @@ struct RecordCase {
 };
 
 class SelectionRecordLineTest
-    : public SelectionExportTest,
+    : public SaveSelectionTest,
       public ::testing::WithParamInterface<RecordCase> {};
 
 TEST_P(SelectionRecordLineTest,
@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.name);
     });
 
-TEST_F(SelectionExportTest, DanishLettersAndAmpersandInARecordOnly) {
+TEST_F(SaveSelectionTest, DanishLettersAndAmpersandInARecordOnly) {
   WritePointLayer(
       "data/borings.geojson",
       {R"({"com": "Øster & Co", "job": "Åby<é>", "bor": "æ\"øå"})"});
@@ -233,11 +233,11 @@ TEST_F(SelectionExportTest, DanishLettersAndAmpersandInARecordOnly) {
 struct NumberCase {
   const char* name;
   const char* text;
-  const char* number;   // the exported number, or null
+  const char* number;   // the saved number, or null
   const char* message;  // the message shown, or null
 };
 
-class SelectionNumberTest : public SelectionExportTest,
+class SelectionNumberTest : public SaveSelectionTest,
                             public ::testing::WithParamInterface<NumberCase> {};
 
 TEST_P(SelectionNumberTest, TypedTextBecomesTheNumberOrAMessage) {
@@ -278,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.name);
     });
 
-TEST_F(SelectionExportTest, DecimalCommaOfTheRegionalSettings) {
+TEST_F(SaveSelectionTest, DecimalCommaOfTheRegionalSettings) {
   platform::RegionalSettings danish;
   danish.decimal_separator = ",";
   danish.group_separator = ".";
@@ -294,7 +294,7 @@ TEST_F(SelectionExportTest, DecimalCommaOfTheRegionalSettings) {
           "14", {R"( <SelectedItems SelectionId="14" plantid="12,5"/>)"}));
 }
 
-TEST_F(SelectionExportTest, PageLayoutKeepsTheDialogOpenWithItsText) {
+TEST_F(SaveSelectionTest, PageLayoutKeepsTheDialogOpenWithItsText) {
   WritePointLayer("data/borings.geojson", {R"({"bor": "B1"})"});
   LoadMap(MapJson(kBorings, "layout"));
   Save("77");
@@ -304,19 +304,19 @@ TEST_F(SelectionExportTest, PageLayoutKeepsTheDialogOpenWithItsText) {
   ExpectNothingHandedOff();
 }
 
-// Maps whose selected features the export does not take: the message shown,
+// Maps whose selected features the save does not take: the message shown,
 // and the dialog closed with nothing handed off.
-struct NotExportedCase {
+struct NotSavedCase {
   const char* name;
   const char* layers;
   const char* message;
 };
 
-class SelectionNotExportedTest
-    : public SelectionExportTest,
-      public ::testing::WithParamInterface<NotExportedCase> {};
+class SelectionNotSavedTest
+    : public SaveSelectionTest,
+      public ::testing::WithParamInterface<NotSavedCase> {};
 
-TEST_P(SelectionNotExportedTest, MessageAndNothingHandedOff) {
+TEST_P(SelectionNotSavedTest, MessageAndNothingHandedOff) {
   WritePointLayer("data/borings.geojson", {R"({"bor": "B1"})"});
   LoadMap(MapJson(GetParam().layers));
   Save();
@@ -330,34 +330,34 @@ constexpr const char* kSelectSomething =
 constexpr const char* kCouldNotFind = "Could not find selection";
 
 INSTANTIATE_TEST_SUITE_P(
-    Maps, SelectionNotExportedTest,
+    Maps, SelectionNotSavedTest,
     ::testing::Values(
-        NotExportedCase{
+        NotSavedCase{
             "NothingSelected",
             R"({"name": "Borings", "source": "data/borings.geojson", "selection": []})",
             kSelectSomething},
         // A layer that is not valid has no selection: it counts nowhere.
-        NotExportedCase{
+        NotSavedCase{
             "SelectionOnABrokenLayerCountsNowhere",
             R"({"name": "Broken", "source": "data/missing.geojson", "selection": [1]})",
             kSelectSomething},
-        NotExportedCase{
+        NotSavedCase{
             "OnlyInsideAGroupLayer",
             R"({"name": "Unselected", "source": "data/borings.geojson", "selection": []},)"
             R"({"name": "Group", "layers": [)"
             R"(  {"name": "Inner", "source": "data/borings.geojson", "selection": [1]}]})",
             kCouldNotFind},
-        NotExportedCase{
+        NotSavedCase{
             "BrokenLayerBeforeAGroupLayer",
             R"({"name": "Broken", "source": "data/missing.geojson", "selection": [1]},)"
             R"({"name": "Group", "layers": [)"
             R"(  {"name": "Inner", "source": "data/borings.geojson", "selection": [1]}]})",
             kCouldNotFind}),
-    [](const ::testing::TestParamInfo<NotExportedCase>& info) {
+    [](const ::testing::TestParamInfo<NotSavedCase>& info) {
       return std::string(info.param.name);
     });
 
-TEST_F(SelectionExportTest, OnlyTheFirstSelectedTopLevelLayerIsExported) {
+TEST_F(SaveSelectionTest, OnlyTheFirstSelectedTopLevelLayerIsSaved) {
   WritePointLayer("data/borings.geojson",
                   {R"({"com": "C1", "job": "J1", "bor": "B1"})",
                    R"({"com": "C2", "job": "J2", "bor": "B2"})",
@@ -380,27 +380,27 @@ TEST_F(SelectionExportTest, OnlyTheFirstSelectedTopLevelLayerIsExported) {
   ExpectHandedOff();
 }
 
-// A map of `count` top-level layers: `exported` at `exported_index`,
+// A map of `count` top-level layers: `saved` at `saved_index`,
 // `filler` everywhere else. Counts the layers asked for.
 class CrowdedMap : public host::IMap {
  public:
   CrowdedMap(int32_t count, std::shared_ptr<host::ILayer> filler,
-             int32_t exported_index, std::shared_ptr<host::ILayer> exported)
+             int32_t saved_index, std::shared_ptr<host::ILayer> saved)
       : count_(count),
         filler_(std::move(filler)),
-        exported_index_(exported_index),
-        exported_(std::move(exported)) {}
+        saved_index_(saved_index),
+        saved_(std::move(saved)) {}
 
   std::string Name() const override { return "Crowded"; }
   int32_t LayerCount() const override { return count_; }
   std::shared_ptr<host::ILayer> Layer(int32_t index) const override {
     ++asked_;
-    return index == exported_index_ ? exported_ : filler_;
+    return index == saved_index_ ? saved_ : filler_;
   }
   int32_t SelectionCount() const override { return 1; }
   void SelectByShape(std::shared_ptr<host::IGeometry>,
                      const host::ISelectionEnvironment&, bool) override {
-    ADD_FAILURE() << "the export selected by shape";
+    ADD_FAILURE() << "the save selected by shape";
   }
 
   int32_t asked() const { return asked_; }
@@ -408,8 +408,8 @@ class CrowdedMap : public host::IMap {
  private:
   int32_t count_;
   std::shared_ptr<host::ILayer> filler_;
-  int32_t exported_index_;
-  std::shared_ptr<host::ILayer> exported_;
+  int32_t saved_index_;
+  std::shared_ptr<host::ILayer> saved_;
   mutable int32_t asked_ = 0;
 };
 
@@ -478,13 +478,13 @@ class ApplicationWithDocument : public host::IApplication {
 struct CounterCase {
   const char* name;
   int32_t layer_count;
-  int32_t exported_index;  // -1: no layer has a selection
-  const char* message;     // null: the exported layer is handed off
+  int32_t saved_index;  // -1: no layer has a selection
+  const char* message;  // null: the saved layer is handed off
   int32_t layers_asked;
 };
 
 class SelectionLayerCounterTest
-    : public SelectionExportTest,
+    : public SaveSelectionTest,
       public ::testing::WithParamInterface<CounterCase> {};
 
 TEST_P(SelectionLayerCounterTest, WalkEndsAsTheCounterAllows) {
@@ -494,7 +494,7 @@ TEST_P(SelectionLayerCounterTest, WalkEndsAsTheCounterAllows) {
       R"({"name": "Unselected", "source": "data/works.geojson", "selection": []},)"
       R"({"name": "Works", "source": "data/works.geojson", "selection": [1]})"));
   auto map = std::make_shared<CrowdedMap>(c.layer_count, Layer(0),
-                                          c.exported_index, Layer(1));
+                                          c.saved_index, Layer(1));
   dialog_.SetApplication(std::make_shared<ApplicationWithDocument>(
       session_->Application(), std::make_shared<CrowdedDocument>(map)));
   Save();
@@ -518,15 +518,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CounterCase{"MoreLayersThanItHolds", 32769, -1, "Overflow", 0},
         CounterCase{"WalkPastItsLastValue", 32768, -1, "Overflow", 32768},
-        CounterCase{"ExportedLayerAtItsLastValue", 32768, 32767, nullptr,
-                    32768},
+        CounterCase{"SavedLayerAtItsLastValue", 32768, 32767, nullptr, 32768},
         CounterCase{"LargestWalk", 32767, -1, "Could not find selection",
                     32767}),
     [](const ::testing::TestParamInfo<CounterCase>& info) {
       return std::string(info.param.name);
     });
 
-TEST_F(SelectionExportTest, TableWithoutGeometryIsSkipped) {
+TEST_F(SaveSelectionTest, TableWithoutGeometryIsSkipped) {
   WritePointLayer("data/works.geojson", {R"({"plantid": 1})"});
   dir_.WriteFile("data/table.csv", "plantid,name\n77,T1\n");
   LoadMap(MapJson(
@@ -539,7 +538,7 @@ TEST_F(SelectionExportTest, TableWithoutGeometryIsSkipped) {
   ExpectHandedOff();
 }
 
-TEST_F(SelectionExportTest, FirstFieldOfTheLayerCounts) {
+TEST_F(SaveSelectionTest, FirstFieldOfTheLayerCounts) {
   // The object-id column of this source is named plantid, so the field the
   // record needs is the layer's first field.
   std::filesystem::create_directories(dir_.path() / "data");
@@ -558,8 +557,7 @@ TEST_F(SelectionExportTest, FirstFieldOfTheLayerCounts) {
   ExpectHandedOff();
 }
 
-TEST_F(SelectionExportTest,
-       NullValueLeavesThePreviousWorkFileAndStartsNothing) {
+TEST_F(SaveSelectionTest, NullValueLeavesThePreviousWorkFileAndStartsNothing) {
   WritePointLayer("data/borings.geojson",
                   {R"({"com": "C1", "job": "J1", "bor": "B1"})",
                    R"({"com": "C2", "job": null, "bor": "B2"})"});
@@ -573,7 +571,7 @@ TEST_F(SelectionExportTest,
   EXPECT_FALSE(dialog_.Loaded());
 }
 
-TEST_F(SelectionExportTest, NullInAFieldTheLineDoesNotNeedIsNotRead) {
+TEST_F(SaveSelectionTest, NullInAFieldTheLineDoesNotNeedIsNotRead) {
   WritePointLayer("data/borings.geojson",
                   {R"({"loc": "L1", "boreholeno": null, "plantid": null})"});
   LoadMap(MapJson(
@@ -585,7 +583,7 @@ TEST_F(SelectionExportTest, NullInAFieldTheLineDoesNotNeedIsNotRead) {
                 "900", {R"( <SelectedItems SelectionId="900" loc="L1"/>)"}));
 }
 
-TEST_F(SelectionExportTest, InstallRootFromTheStoreOnFirstSave) {
+TEST_F(SaveSelectionTest, InstallRootFromTheStoreOnFirstSave) {
   LoadBorings();
   const std::string root = context_.location.install_root;
   context_.location = {};
@@ -602,7 +600,7 @@ TEST_F(SelectionExportTest, InstallRootFromTheStoreOnFirstSave) {
   ExpectHandedOff();
 }
 
-TEST_F(SelectionExportTest, NoInstallRootKeepsTheDialogOpen) {
+TEST_F(SaveSelectionTest, NoInstallRootKeepsTheDialogOpen) {
   LoadBorings();
   context_.location = {};
   session_->Application()->SetStatusMessage(0, "earlier text");
@@ -617,7 +615,7 @@ TEST_F(SelectionExportTest, NoInstallRootKeepsTheDialogOpen) {
   ExpectNothingHandedOff();
 }
 
-TEST_F(SelectionExportTest, MissingWorkFolderShowsTheErrorAndStartsNothing) {
+TEST_F(SaveSelectionTest, MissingWorkFolderShowsTheErrorAndStartsNothing) {
   LoadBorings();
   std::filesystem::remove_all(WorkFolder());
   Save();
@@ -627,7 +625,7 @@ TEST_F(SelectionExportTest, MissingWorkFolderShowsTheErrorAndStartsNothing) {
   EXPECT_FALSE(std::filesystem::exists(WorkFolder()));
 }
 
-TEST_F(SelectionExportTest, FailingWriteKeepsThePreviousDocument) {
+TEST_F(SaveSelectionTest, FailingWriteKeepsThePreviousDocument) {
   LoadBorings();
   dir_.WriteFile("Work/Quarvik2005.shl", "previous document\r\n");
   // The sixth line written is the first record line.
@@ -639,7 +637,7 @@ TEST_F(SelectionExportTest, FailingWriteKeepsThePreviousDocument) {
   EXPECT_TRUE(env_.process_starts().empty());
 }
 
-TEST_F(SelectionExportTest, MissingActivatorLeavesTheCompleteDocument) {
+TEST_F(SaveSelectionTest, MissingActivatorLeavesTheCompleteDocument) {
   LoadBorings();
   std::filesystem::remove(dir_.Sub("bin/Tondrake.Exe"));
   Save();
@@ -651,7 +649,7 @@ TEST_F(SelectionExportTest, MissingActivatorLeavesTheCompleteDocument) {
   EXPECT_FALSE(dialog_.Loaded());
 }
 
-TEST_F(SelectionExportTest, SecondExportReplacesTheFirst) {
+TEST_F(SaveSelectionTest, SecondSaveReplacesTheFirst) {
   LoadBorings();
   Save("1");
   Save("2");

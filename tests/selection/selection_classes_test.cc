@@ -83,7 +83,7 @@ TEST_F(SelectionClassesTest, EnabledExactlyWhileTheExtensionStateIsOne) {
   }
 }
 
-TEST_F(SelectionClassesTest, ClickShowsTheDialogAndSaveExports) {
+TEST_F(SelectionClassesTest, ClickShowsTheDialogAndSaveHandsOff) {
   config_->SetState(1);
   auto command = NewCommand();
   command->OnCreate(session_->Application());

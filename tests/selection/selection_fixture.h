@@ -24,7 +24,7 @@ namespace quarvik::selection::testing {
 // The lines joined as a document: each ended by CR LF.
 std::string Lines(std::initializer_list<std::string_view> lines);
 
-// The document an export of `number` writes around `records`.
+// The document a save of `number` writes around `records`.
 std::string SelectionDocument(std::string_view number,
                               const std::vector<std::string>& records);
 
