@@ -1,8 +1,7 @@
 #include "platform/profile_file.h"
 
-#include <unicode/utf8.h>
-
 #include "platform/text.h"
+#include "platform/utf8.h"
 
 namespace quarvik::platform::internal {
 
@@ -55,14 +54,12 @@ std::string ProfileString(const std::optional<std::string>& value,
   }
   if (buffer_size == 0) return {};
   // Cut after buffer_size - 1 characters, never inside one.
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int32_t>(text.size());
-  int32_t i = 0;
-  for (uint32_t count = 0; i < length && count + 1 < buffer_size; ++count) {
-    UChar32 c = 0;
-    U8_NEXT(bytes, i, length, c);
+  size_t at = 0;
+  for (uint32_t count = 0; at < text.size() && count + 1 < buffer_size;
+       ++count) {
+    internal::NextCodePoint(text, &at);
   }
-  return std::string(text.substr(0, static_cast<size_t>(i)));
+  return std::string(text.substr(0, at));
 }
 
 int32_t ProfileInt(const std::optional<std::string>& value, int32_t fallback) {

@@ -649,6 +649,7 @@ int32_t RegistryStore::Begin(RegKey root, std::string_view sub_key,
   Refresh();
   if (!Resolve(root, sub_key, ref)) return kErrorInvalidHandle;
   if (state_ == StoreFileState::kUnreadable) return kErrorAccessDenied;
+  if (access == Access::kWrite && ref->query_only) return kErrorAccessDenied;
   // A file of another kind reads as empty but is never written over.
   if (access == Access::kWrite &&
       state_ == StoreFileState::kNotRegistryExport) {
@@ -674,6 +675,7 @@ int32_t RegistryStore::Open(RegKey root, std::string_view sub_key,
   if (!doc_->Lookup(FoldedPath(ref.root, ref.parts), nullptr, nullptr)) {
     return kErrorFileNotFound;
   }
+  ref.query_only = true;
   const RegKey handle = NewHandle(std::move(ref));
   if (result != nullptr) *result = handle;
   return kErrorSuccess;

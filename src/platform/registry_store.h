@@ -48,6 +48,9 @@ class RegistryStore {
   struct KeyRef {
     RegKey root = 0;
     std::vector<std::string> parts;  // as the caller spelled them
+    // Opened for querying only (RegOpenKeyEx): writes through it answer 5,
+    // as the registry refuses them.
+    bool query_only = false;
   };
 
   enum class Access { kRead, kWrite };

@@ -1,12 +1,9 @@
 #include "platform/text.h"
 
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
-#include <unicode/utf16.h>
-#include <unicode/utf8.h>
-
 #include <array>
 #include <cstdint>
+
+#include "platform/utf8.h"
 
 namespace quarvik::platform {
 namespace {
@@ -19,40 +16,10 @@ constexpr std::array<char32_t, 32> kCp1252High = {
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-void AppendUtf8(char32_t c, std::string* out) {
-  char buffer[U8_MAX_LENGTH];
-  int32_t length = 0;
-  UBool error = false;
-  U8_APPEND(reinterpret_cast<uint8_t*>(buffer), length, U8_MAX_LENGTH,
-            static_cast<UChar32>(c), error);
-  if (error) {
-    out->append("\xEF\xBF\xBD");
-    return;
-  }
-  out->append(buffer, static_cast<size_t>(length));
-}
+using internal::ForEachCodePoint;
 
-// Walks UTF-8 text code point by code point. `on_char` receives each valid
-// code point with its bytes; `on_invalid` the bytes of each ill-formed
-// sequence (the maximal part ICU skips at once).
-template <typename OnChar, typename OnInvalid>
-void ForEachCodePoint(std::string_view utf8, OnChar on_char,
-                      OnInvalid on_invalid) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
-  const auto length = static_cast<int32_t>(utf8.size());
-  int32_t i = 0;
-  while (i < length) {
-    const int32_t start = i;
-    UChar32 c = 0;
-    U8_NEXT(bytes, i, length, c);
-    const std::string_view piece =
-        utf8.substr(static_cast<size_t>(start), static_cast<size_t>(i - start));
-    if (c < 0) {
-      on_invalid(piece);
-    } else {
-      on_char(static_cast<char32_t>(c), piece);
-    }
-  }
+void AppendUtf8(char32_t c, std::string* out) {
+  internal::AppendCodePoint(c, out);
 }
 
 int Cp1252Byte(char32_t c) {
@@ -156,11 +123,14 @@ std::string Utf16LeToUtf8(std::string_view bytes) {
   };
   for (size_t i = 0; i < units; ++i) {
     const char16_t u = unit(i);
-    if (U16_IS_LEAD(u) && i + 1 < units && U16_IS_TRAIL(unit(i + 1))) {
-      AppendUtf8(static_cast<char32_t>(U16_GET_SUPPLEMENTARY(u, unit(i + 1))),
+    const bool lead = u >= 0xD800 && u <= 0xDBFF;
+    const char16_t after = i + 1 < units ? unit(i + 1) : 0;
+    if (lead && after >= 0xDC00 && after <= 0xDFFF) {
+      AppendUtf8(0x10000 + ((static_cast<char32_t>(u) - 0xD800) << 10) +
+                     (static_cast<char32_t>(after) - 0xDC00),
                  &out);
       ++i;
-    } else if (U16_IS_SURROGATE(u)) {
+    } else if (u >= 0xD800 && u <= 0xDFFF) {
       AppendUtf8(0xFFFD, &out);
     } else {
       AppendUtf8(u, &out);
@@ -184,8 +154,8 @@ std::string Utf8ToUtf16Le(std::string_view utf8) {
     if (c <= 0xFFFF) {
       put(static_cast<char16_t>(c));
     } else {
-      put(static_cast<char16_t>(U16_LEAD(c)));
-      put(static_cast<char16_t>(U16_TRAIL(c)));
+      put(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+      put(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
     }
   };
   ForEachCodePoint(
@@ -200,8 +170,7 @@ std::string CaseFoldUtf8(std::string_view utf8) {
   ForEachCodePoint(
       utf8,
       [&out](char32_t c, std::string_view piece) {
-        const auto folded = static_cast<char32_t>(
-            u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
+        const char32_t folded = internal::FoldCase(c);
         if (folded == c) {
           out.append(piece);
         } else {
@@ -213,13 +182,9 @@ std::string CaseFoldUtf8(std::string_view utf8) {
 }
 
 bool IsValidUtf8(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int32_t>(text.size());
-  int32_t i = 0;
-  while (i < length) {
-    UChar32 c = 0;
-    U8_NEXT(bytes, i, length, c);
-    if (c < 0) return false;
+  size_t at = 0;
+  while (at < text.size()) {
+    if (internal::NextCodePoint(text, &at) < 0) return false;
   }
   return true;
 }

@@ -1,11 +1,5 @@
 #include "platform/value.h"
 
-#include <unicode/calendar.h>
-#include <unicode/gregocal.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
-#include <unicode/unistr.h>
-
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -13,6 +7,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "platform/date_format.h"
 #include "platform/error.h"
 
 namespace quarvik::platform {
@@ -25,27 +20,7 @@ bool IsBlank(char c) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// Formats `date` with an ICU pattern. Fields are taken as they are: no time
-// zone applies, and the calendar is Gregorian throughout.
-std::string FormatDate(const Date& date, const std::string& pattern) {
-  UErrorCode status = U_ZERO_ERROR;
-  icu::GregorianCalendar calendar(*icu::TimeZone::getGMT(), status);
-  calendar.setGregorianChange(-std::numeric_limits<double>::max(), status);
-  calendar.clear();
-  calendar.set(date.year, date.month - 1, date.day, date.hour, date.minute,
-               date.second);
-  icu::SimpleDateFormat format(icu::UnicodeString::fromUTF8(pattern),
-                               icu::Locale::getRoot(), status);
-  if (U_FAILURE(status)) {
-    throw RuntimeError::FromCatalogue(kTypeMismatch);
-  }
-  icu::UnicodeString text;
-  icu::FieldPosition position;
-  format.format(calendar, text, position);
-  std::string out;
-  text.toUTF8String(out);
-  return out;
-}
+using internal::FormatDate;
 
 std::string DateText(const Date& date, const RegionalSettings& regional) {
   const bool has_time = date.hour != 0 || date.minute != 0 || date.second != 0;

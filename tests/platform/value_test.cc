@@ -180,16 +180,21 @@ TEST(PlatformWholeNumbers, RoundHalfToEvenAndRangeEdges) {
   }
 }
 
-TEST(PlatformRegionalSettingsForLocale, IcuLocaleData) {
+// The separators of the platform's locale data agree everywhere; the date
+// patterns differ between ICU and Windows (the Win32 tests compare those
+// with the system's own formatting).
+TEST(PlatformRegionalSettingsForLocale, PlatformLocaleData) {
   const RegionalSettings da = RegionalSettings::ForLocale("da_DK");
   EXPECT_EQ(da.decimal_separator, ",");
   EXPECT_EQ(da.group_separator, ".");
-  EXPECT_EQ(ValueToText(Date{2005, 3, 7}, da), "07.03.2005");
 
   const RegionalSettings us = RegionalSettings::ForLocale("en_US.UTF-8");
   EXPECT_EQ(us.decimal_separator, ".");
   EXPECT_EQ(us.group_separator, ",");
+#ifndef _WIN32
+  EXPECT_EQ(ValueToText(Date{2005, 3, 7}, da), "07.03.2005");
   EXPECT_EQ(ValueToText(Date{2005, 3, 7}, us), "3/7/05");
+#endif
 
   for (const char* name : {"C", "POSIX", "", "xx_YY"}) {
     const RegionalSettings root = RegionalSettings::ForLocale(name);

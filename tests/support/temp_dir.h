@@ -19,7 +19,8 @@ class TempDir {
   // path() / relative, as a string.
   std::string Sub(std::string_view relative) const;
   // Writes `bytes` to path() / relative, creating folders; returns the path.
-  std::string WriteFile(std::string_view relative, std::string_view bytes) const;
+  std::string WriteFile(std::string_view relative,
+                        std::string_view bytes) const;
   // The whole content of a file as bytes; "" when it does not exist.
   static std::string ReadFile(const std::string& path);
 

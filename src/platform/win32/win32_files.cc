@@ -1,0 +1,345 @@
+// Files through the wide-character calls. Existence comes from a directory
+// listing (FindFirstFileW), so it reports hidden and system entries as the
+// listing shows them; the callers decide what counts.
+#include <cstring>
+#include <random>
+
+#include "platform/error.h"
+#include "platform/win32/wide_text.h"
+#include "platform/win32/win32_io.h"
+#include "platform/win32/windows_lean.h"
+
+namespace quarvik::platform::win32 {
+namespace {
+
+constexpr size_t kBufferSize = 64 * 1024;
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// A handle closed with its owner.
+class Handle {
+ public:
+  explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
+  ~Handle() { Close(); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE get() const { return handle_; }
+  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+  // 0, or the error of closing.
+  DWORD Close() {
+    if (!valid()) return 0;
+    const BOOL ok = ::CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+    return ok ? 0 : ::GetLastError();
+  }
+
+ private:
+  HANDLE handle_;
+};
+
+// 0, or the error of a write that did not take every byte.
+DWORD WriteAll(HANDLE file, const char* bytes, size_t size) {
+  while (size > 0) {
+    const DWORD chunk =
+        size > 0x40000000 ? 0x40000000 : static_cast<DWORD>(size);
+    DWORD written = 0;
+    if (!::WriteFile(file, bytes, chunk, &written, nullptr)) {
+      return ::GetLastError();
+    }
+    if (written == 0) return ERROR_WRITE_FAULT;
+    bytes += written;
+    size -= written;
+  }
+  return 0;
+}
+
+class Win32WritableFile : public WritableFile {
+ public:
+  explicit Win32WritableFile(HANDLE file) : file_(file) {
+    buffer_.reserve(kBufferSize);
+  }
+  ~Win32WritableFile() override {
+    if (file_.valid()) WriteAll(file_.get(), buffer_.data(), buffer_.size());
+  }
+
+  void Append(std::string_view bytes) override {
+    if (!file_.valid()) throw RuntimeError::FromCatalogue(kBadFileName);
+    if (buffer_.size() + bytes.size() > kBufferSize) {
+      Flush();
+      if (bytes.size() >= kBufferSize) {
+        if (DWORD err = WriteAll(file_.get(), bytes.data(), bytes.size())) {
+          RaiseWin32(err);
+        }
+        return;
+      }
+    }
+    buffer_.append(bytes);
+  }
+
+  void Close() override {
+    if (!file_.valid()) return;
+    const DWORD err = WriteAll(file_.get(), buffer_.data(), buffer_.size());
+    buffer_.clear();
+    const DWORD close_err = file_.Close();
+    if (err != 0) RaiseWin32(err);
+    if (close_err != 0) RaiseWin32(close_err);
+  }
+
+ private:
+  void Flush() {
+    const DWORD err = WriteAll(file_.get(), buffer_.data(), buffer_.size());
+    buffer_.clear();
+    if (err != 0) RaiseWin32(err);
+  }
+
+  Handle file_;
+  std::string buffer_;
+};
+
+class Win32LineReader : public LineReader {
+ public:
+  explicit Win32LineReader(HANDLE file) : file_(file) {}
+
+  bool ReadLine(std::string* line) override {
+    if (!file_.valid()) throw RuntimeError::FromCatalogue(kBadFileName);
+    line->clear();
+    bool any = false;
+    for (;;) {
+      if (pos_ == end_ && !Fill()) return any;
+      any = true;
+      const char* begin = buffer_.data() + pos_;
+      const char* stop = buffer_.data() + end_;
+      const char* cr = static_cast<const char*>(
+          std::memchr(begin, '\r', static_cast<size_t>(stop - begin)));
+      if (cr == nullptr) {
+        line->append(begin, stop);
+        pos_ = end_;
+        continue;
+      }
+      line->append(begin, cr);
+      pos_ = static_cast<size_t>(cr - buffer_.data()) + 1;
+      // A line feed right after the carriage return belongs to the line end.
+      if (pos_ == end_ && !Fill()) return true;
+      if (buffer_[pos_] == '\n') ++pos_;
+      return true;
+    }
+  }
+
+  void Close() override { file_.Close(); }
+
+ private:
+  bool Fill() {
+    buffer_.resize(kBufferSize);
+    DWORD got = 0;
+    if (!::ReadFile(file_.get(), buffer_.data(),
+                    static_cast<DWORD>(buffer_.size()), &got, nullptr)) {
+      RaiseWin32(::GetLastError());
+    }
+    pos_ = 0;
+    end_ = got;
+    return got > 0;
+  }
+
+  Handle file_;
+  std::string buffer_;
+  size_t pos_ = 0;
+  size_t end_ = 0;
+};
+
+// The path without separators at its end, unless it is a root ("C:\").
+std::wstring WithoutTrailingSeparators(const std::wstring& path) {
+  std::wstring trimmed = path;
+  while (trimmed.size() > 1 && IsSeparator(trimmed.back())) trimmed.pop_back();
+  if (trimmed.size() == 2 && trimmed[1] == L':') trimmed.push_back(L'\\');
+  return trimmed;
+}
+
+bool IsRootPath(const std::wstring& path) {
+  if (path.size() == 3 && path[1] == L':' && IsSeparator(path[2])) return true;
+  if (path.size() == 1 && IsSeparator(path[0])) return true;
+  return false;
+}
+
+EntryInfo InfoOf(DWORD attributes) {
+  EntryInfo info;
+  info.is_folder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  info.hidden = (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+  info.system = (attributes & FILE_ATTRIBUTE_SYSTEM) != 0;
+  return info;
+}
+
+// Errors that mean the listing found nothing.
+bool IsNotFound(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_NO_MORE_FILES:
+    case ERROR_NOT_READY:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_INVALID_DRIVE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::wstring WidePathOrRaise(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) {
+    throw RuntimeError::FromCatalogue(kBadFileName);
+  }
+  std::optional<std::wstring> wide = Utf8ToWide(path);
+  if (!wide) throw RuntimeError::FromCatalogue(kBadFileName);
+  return *std::move(wide);
+}
+
+int32_t CatalogueNumberForWin32(uint32_t error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+      return kFileNotFound;
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_NOT_READY:
+      return kPathNotFound;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_BAD_EXE_FORMAT:
+    case ERROR_EXE_MACHINE_TYPE_MISMATCH:
+      return kPermissionDenied;
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_DIRECTORY:
+      return kBadFileName;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return kDiskFull;
+    case ERROR_WRITE_FAULT:
+    case ERROR_READ_FAULT:
+    case ERROR_CRC:
+    case ERROR_GEN_FAILURE:
+      return kDeviceIoError;
+    default:
+      return kPathFileAccessError;
+  }
+}
+
+void RaiseWin32(uint32_t error) {
+  throw RuntimeError::FromCatalogue(CatalogueNumberForWin32(error));
+}
+
+std::optional<EntryInfo> FindEntry(const std::wstring& path) {
+  if (path.empty()) return std::nullopt;
+  // No entry is named by a pattern: the listing would match others.
+  if (path.find_first_of(L"*?") != std::wstring::npos) return std::nullopt;
+  const std::wstring target = WithoutTrailingSeparators(path);
+  if (IsRootPath(target)) {
+    // A drive's root has no directory entry of its own to list.
+    const DWORD attributes = ::GetFileAttributesW(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      const DWORD error = ::GetLastError();
+      if (IsNotFound(error)) return std::nullopt;
+      RaiseWin32(error);
+    }
+    EntryInfo info = InfoOf(attributes);
+    info.hidden = info.system = false;  // a root is never a hidden entry
+    return info;
+  }
+  WIN32_FIND_DATAW data{};
+  const HANDLE find = ::FindFirstFileW(target.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    if (IsNotFound(error)) return std::nullopt;
+    RaiseWin32(error);
+  }
+  ::FindClose(find);
+  return InfoOf(data.dwFileAttributes);
+}
+
+void RemoveFile(const std::wstring& path) {
+  if (::DeleteFileW(path.c_str())) return;
+  const DWORD error = ::GetLastError();
+  // Deleting a folder is not deleting a file.
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    throw RuntimeError::FromCatalogue(kFileNotFound);
+  }
+  RaiseWin32(error);
+}
+
+std::unique_ptr<WritableFile> OpenWritableFile(const std::wstring& path) {
+  const HANDLE file =
+      ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      throw RuntimeError::FromCatalogue(kPathFileAccessError);
+    }
+    RaiseWin32(error);
+  }
+  return std::make_unique<Win32WritableFile>(file);
+}
+
+std::unique_ptr<WritableFile> OpenTemporaryFile(const std::wstring& folder,
+                                                std::wstring* name) {
+  static constexpr wchar_t kLetters[] =
+      L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device seed;
+  std::mt19937 random(seed());
+  std::uniform_int_distribution<int> pick(0, 61);
+  std::wstring base = folder;
+  if (!base.empty() && !IsSeparator(base.back())) base.push_back(L'\\');
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::wstring candidate = L".quarvik-";
+    for (int i = 0; i < 6; ++i) candidate.push_back(kLetters[pick(random)]);
+    const std::wstring path = base + candidate;
+    const HANDLE file =
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                      FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      *name = candidate;
+      return std::make_unique<Win32WritableFile>(file);
+    }
+    const DWORD error = ::GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+      RaiseWin32(error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error);
+    }
+  }
+  RaiseWin32(ERROR_FILE_EXISTS);
+}
+
+void MoveFileReplacing(const std::wstring& from, const std::wstring& to) {
+  if (::MoveFileExW(from.c_str(), to.c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return;
+  }
+  RaiseWin32(::GetLastError());
+}
+
+std::unique_ptr<LineReader> OpenLineReader(const std::wstring& path) {
+  const HANDLE file = ::CreateFileW(
+      path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = ::GetLastError();
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      throw RuntimeError::FromCatalogue(kPathFileAccessError);
+    }
+    RaiseWin32(error);
+  }
+  return std::make_unique<Win32LineReader>(file);
+}
+
+}  // namespace quarvik::platform::win32
