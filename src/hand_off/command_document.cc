@@ -1,7 +1,5 @@
 #include "hand_off/command_document.h"
 
-#include <unicode/utf8.h>
-
 #include <array>
 #include <charconv>
 #include <cstddef>
@@ -10,6 +8,7 @@
 #include <utility>
 
 #include "platform/error.h"
+#include "platform/utf8.h"
 
 namespace quarvik::hand_off {
 namespace {
@@ -60,7 +59,7 @@ constexpr std::array<bool, 256> kSpecialBytes = [] {
   return special;
 }();
 
-void AppendCharacterReference(UChar32 c, std::string& out) {
+void AppendCharacterReference(int32_t c, std::string& out) {
   char digits[16];
   const auto end =
       std::to_chars(digits, digits + sizeof digits, static_cast<uint32_t>(c))
@@ -229,8 +228,9 @@ void DocumentWriter::Encode(std::string_view text, bool attribute) {
       }
     } else {
       const int64_t start = i;
-      UChar32 c = 0;
-      U8_NEXT(bytes, i, length, c);
+      size_t at = static_cast<size_t>(i);
+      const int32_t c = platform::NextCodePoint(text, &at);
+      i = static_cast<decltype(i)>(at);
       if (c < 0) {
         buffer_.append(text.data() + start, static_cast<size_t>(i - start));
       } else if (line_danish_ && (c == 0xE6 || c == 0xF8 || c == 0xE5 ||

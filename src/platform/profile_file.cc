@@ -57,7 +57,7 @@ std::string ProfileString(const std::optional<std::string>& value,
   size_t at = 0;
   for (uint32_t count = 0; at < text.size() && count + 1 < buffer_size;
        ++count) {
-    internal::NextCodePoint(text, &at);
+    NextCodePoint(text, &at);
   }
   return std::string(text.substr(0, at));
 }

@@ -16,11 +16,7 @@ constexpr std::array<char32_t, 32> kCp1252High = {
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-using internal::ForEachCodePoint;
-
-void AppendUtf8(char32_t c, std::string* out) {
-  internal::AppendCodePoint(c, out);
-}
+void AppendUtf8(char32_t c, std::string* out) { AppendCodePoint(c, out); }
 
 int Cp1252Byte(char32_t c) {
   if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);
@@ -184,7 +180,7 @@ std::string CaseFoldUtf8(std::string_view utf8) {
 bool IsValidUtf8(std::string_view text) {
   size_t at = 0;
   while (at < text.size()) {
-    if (internal::NextCodePoint(text, &at) < 0) return false;
+    if (NextCodePoint(text, &at) < 0) return false;
   }
   return true;
 }

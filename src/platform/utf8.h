@@ -1,6 +1,7 @@
 // UTF-8 code points one at a time, for the text conversions of the portable
-// core. Ill-formed input is skipped by its maximal ill-formed part, as the
-// Unicode standard recommends, so every conversion counts it the same way.
+// core and the writers above it. Ill-formed input is skipped by its maximal
+// ill-formed part, as the Unicode standard recommends, so every conversion
+// counts it the same way.
 #ifndef QUARVIK_PLATFORM_UTF8_H_
 #define QUARVIK_PLATFORM_UTF8_H_
 
@@ -9,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace quarvik::platform::internal {
+namespace quarvik::platform {
 
 inline constexpr char32_t kReplacementCharacter = 0xFFFD;
 
@@ -102,10 +103,12 @@ void ForEachCodePoint(std::string_view utf8, OnChar on_char,
   }
 }
 
+namespace internal {
 // Unicode simple case folding of one code point: ICU's data on POSIX, the
 // system's lower-case mapping on Windows.
 char32_t FoldCase(char32_t c);
+}  // namespace internal
 
-}  // namespace quarvik::platform::internal
+}  // namespace quarvik::platform
 
 #endif  // QUARVIK_PLATFORM_UTF8_H_
