@@ -80,8 +80,8 @@ int RunHotlink(const GlobalOptions& options, const Press& press) {
           }
           pixel = PressFor(session.map(), point.first, point.second);
         }
-        session.ItemAs<library::ITool>()->OnMouseDown(press.button, 0,
-                                                     pixel.first, pixel.second);
+        session.ItemAs<library::ITool>()->OnMouseDown(
+            press.button, 0, pixel.first, pixel.second);
       });
 }
 

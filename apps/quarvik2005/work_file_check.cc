@@ -15,30 +15,39 @@ struct DocumentDeleter {
   void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
 };
 
-void IgnoreErrors(void* /*context*/, xmlErrorPtr /*error*/) {}
+// Keeps the first error libxml2 reports: the later ones follow from it.
+struct FirstError {
+  bool seen = false;
+  int line = 0;
+  std::string message;
+};
+
+void KeepFirstError(void* context, xmlErrorPtr error) {
+  auto* first = static_cast<FirstError*>(context);
+  if (first->seen || error == nullptr || error->level < XML_ERR_ERROR) return;
+  first->seen = true;
+  first->line = error->line;
+  first->message = error->message != nullptr ? error->message : "";
+  while (!first->message.empty() &&
+         (first->message.back() == '\n' || first->message.back() == ' ')) {
+    first->message.pop_back();
+  }
+}
 
 }  // namespace
 
 std::optional<std::string> XmlProblem(std::string_view document) {
   std::unique_ptr<xmlParserCtxt, ContextDeleter> context(xmlNewParserCtxt());
   if (!context) return "libxml2 cannot make a parser";
-  xmlSetStructuredErrorFunc(nullptr, IgnoreErrors);
+  FirstError first;
+  xmlSetStructuredErrorFunc(&first, KeepFirstError);
   std::unique_ptr<xmlDoc, DocumentDeleter> parsed(xmlCtxtReadMemory(
       context.get(), document.data(), static_cast<int>(document.size()),
-      "work file", nullptr,
-      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+      "work file", nullptr, XML_PARSE_NONET | XML_PARSE_NOWARNING));
   xmlSetStructuredErrorFunc(nullptr, nullptr);
-  if (parsed && context->wellFormed) return std::nullopt;
-  const xmlError* error = xmlCtxtGetLastError(context.get());
-  if (error == nullptr || error->message == nullptr) {
-    return "line 1: not well-formed";
-  }
-  std::string message = error->message;
-  while (!message.empty() &&
-         (message.back() == '\n' || message.back() == ' ')) {
-    message.pop_back();
-  }
-  return "line " + std::to_string(error->line) + ": " + message;
+  if (parsed && context->wellFormed && !first.seen) return std::nullopt;
+  if (!first.seen) return "line 1: not well-formed";
+  return "line " + std::to_string(first.line) + ": " + first.message;
 }
 
 }  // namespace quarvik::cli

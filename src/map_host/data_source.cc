@@ -89,7 +89,9 @@ std::shared_ptr<DataSource> DataSource::Open(
     *reason = message != nullptr && *message != '\0' ? message : fallback;
   };
   GDALDatasetUniquePtr dataset(
-      GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY,
+      GDALDataset::Open(path.c_str(),
+                        GDAL_OF_VECTOR | GDAL_OF_READONLY |
+                            (reason != nullptr ? GDAL_OF_VERBOSE_ERROR : 0),
                         nullptr, options.data(), nullptr));
   if (!dataset) {
     why("GDAL cannot open it as vector data");

@@ -1,0 +1,487 @@
+// quarvik2005 as a GIS user meets it: the everyday mistakes each named in
+// one line (or one JSON object) with its exit status, nothing handed off
+// where the action cannot go on; --json output of every command while the
+// sample receiver is the activator; `layers` on the sample map; a hotlink
+// placed by map coordinate.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "program_run.h"
+#include "support/temp_dir.h"
+
+namespace quarvik::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+std::string RegText(const std::string& text) {
+  std::string escaped;
+  for (char c : text) {
+    if (c == '\\' || c == '"') escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A user's set-up: a Morvane installation whose activator is the sample
+// receiver, a store naming it, and a copy of the sample map with its data
+// and parameter files.
+class UserSetup : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(dir_.path() / "home");
+    fs::create_directories(Root() / "Work");
+    fs::create_directories(Root() / "bin");
+    fs::copy_file(QUARVIK_RECEIVER_PATH, Root() / "bin" / "Tondrake.Exe");
+    WriteStore("\"Path\"=\"" + RegText(Root().string()) + "\"\r\n");
+    fs::copy(fs::path(QUARVIK_SAMPLE_MAP).parent_path(), dir_.path() / "map",
+             fs::copy_options::recursive);
+  }
+
+  fs::path Root() const { return dir_.path() / "Morvane"; }
+  std::string Store() const { return dir_.Sub("store.reg"); }
+  std::string Map() const { return dir_.Sub("map/map.json"); }
+  fs::path Data() const { return dir_.path() / "map" / "data"; }
+  fs::path WorkFile() const { return Root() / "Work" / "Quarvik2005.shl"; }
+  fs::path Log() const { return Root() / "Received" / "receiver.log"; }
+
+  void WriteStore(const std::string& values) const {
+    dir_.WriteFile("store.reg",
+                   "Windows Registry Editor Version 5.00\r\n\r\n"
+                   "[HKEY_CURRENT_USER\\SOFTWARE\\QUARVIK2005]\r\n" +
+                       values + "\r\n");
+  }
+  // Replaces `from` by `to` in the map document.
+  void EditMap(const std::string& from, const std::string& to) const {
+    std::string text = TempDir::ReadFile(Map());
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+    dir_.WriteFile("map/map.json", text);
+  }
+
+  // The program on the user's store (unless `with_store` is false).
+  ProgramResult Run(std::vector<std::string> args,
+                    bool with_store = true) const {
+    if (with_store) args.insert(args.begin(), {"--registry", Store()});
+    return RunProgram(QUARVIK2005_PATH, args,
+                      CleanEnvironment(dir_.Sub("home")), dir_.Sub("home"));
+  }
+
+  // The receiver's log once it has `requests` reports; "" when it never
+  // gets them.
+  std::string WaitForLog(int requests) const {
+    for (int i = 0; i < 200; ++i) {
+      const std::string log = TempDir::ReadFile(Log().string());
+      int count = 0;
+      for (size_t at = log.find("request "); at != std::string::npos;
+           at = log.find("request ", at + 1)) {
+        ++count;
+      }
+      if (count >= requests && log.ends_with("\n\n")) return log;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return "";
+  }
+
+  TempDir dir_;
+};
+
+// One everyday mistake: its set-up, the command, the exit status and the
+// line that names it (on standard error, or with --json the error object on
+// standard output).
+struct Mistake {
+  const char* label;
+  std::function<void(UserSetup&)> arrange;
+  std::vector<std::string> args;  // "MAP" is the sample map's copy
+  int exit_status;
+  std::string line;       // a line of standard error that holds this
+  bool handed_off;        // the activator was started
+  std::string json_kind;  // with --json: the error object's kind, or ""
+};
+
+class MistakeTest : public UserSetup,
+                    public ::testing::WithParamInterface<Mistake> {
+ public:
+  // Exposed for the table's set-up functions.
+  using UserSetup::Data;
+  using UserSetup::EditMap;
+  using UserSetup::WriteStore;
+};
+
+TEST_P(MistakeTest, NamedInOneLineAndNothingWrongReachesMorvane) {
+  const Mistake& m = GetParam();
+  if (m.arrange) m.arrange(*this);
+  std::vector<std::string> args;
+  for (const std::string& arg : m.args)
+    args.push_back(arg == "MAP" ? Map() : arg);
+
+  const ProgramResult result = Run(args);
+  EXPECT_EQ(result.exit_status, m.exit_status) << result.out << result.err;
+  const std::vector<std::string> errors = Lines(result.err);
+  EXPECT_TRUE(std::any_of(errors.begin(), errors.end(),
+                          [&](const std::string& line) {
+                            return line.find(m.line) != std::string::npos;
+                          }))
+      << "no line with \"" << m.line << "\" in:\n"
+      << result.err;
+  if (m.handed_off) {
+    EXPECT_THAT(result.out, HasSubstr("handed off: Kalvex"));
+    EXPECT_THAT(WaitForLog(1), HasSubstr("request 0001: Tondrake.Exe Kalvex"));
+  } else {
+    EXPECT_THAT(result.out, ::testing::Not(HasSubstr("handed off")));
+    EXPECT_FALSE(fs::exists(WorkFile()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(fs::exists(Root() / "Received"));
+  }
+
+  if (m.json_kind.empty()) return;
+  std::vector<std::string> json_args = {"--json"};
+  json_args.insert(json_args.end(), args.begin(), args.end());
+  const ProgramResult json = Run(json_args);
+  EXPECT_EQ(json.exit_status, m.exit_status);
+  ASSERT_EQ(Lines(json.out).size(), 1u) << json.out;
+  const nlohmann::json object = nlohmann::json::parse(json.out);
+  EXPECT_EQ(object["error"]["kind"], m.json_kind) << object;
+  EXPECT_THAT(object["error"]["message"].get<std::string>(), HasSubstr(m.line))
+      << object;
+}
+
+const Mistake kMistakes[] = {
+    {"NoMap",
+     nullptr,
+     {"hotlink", "--at", "553000", "6204000"},
+     2,
+     "no map document: give --map FILE or set QUARVIK2005_MAP",
+     false,
+     "usage"},
+    {"MisspeltSource",
+     [](UserSetup& s) {
+       static_cast<MistakeTest&>(s).EditMap("data/borings.geojson",
+                                            "data/borngs.geojson");
+     },
+     {"--map", "MAP", "hotlink", "--at", "553000", "6204000"},
+     3,
+     "$.maps[0].layers[0]: layer 'Borings' is not valid: cannot open "
+     "data/borngs.geojson: ",
+     false,
+     ""},
+    {"MisspeltKey",
+     [](UserSetup& s) {
+       static_cast<MistakeTest&>(s).EditMap("\"selection\": [3, 5, 7]",
+                                            "\"selecton\": [3, 5, 7]");
+     },
+     {"--map", "MAP", "selection"},
+     3,
+     "$.maps[0].layers[0].selecton: unknown key, ignored (did you mean "
+     "\"selection\"?)",
+     false,
+     ""},
+    {"ParameterFileWithLineFeedsOnly",
+     [](UserSetup& s) {
+       std::ofstream(static_cast<MistakeTest&>(s).Data() / "Borings.lqp",
+                     std::ios::binary)
+           << "DB=\"BoringDB\"\nFormPage=\"12\"\nFormRelation=\"130\"\n"
+              "SQLDetail=\"bor='&BOR'\"\n";
+     },
+     {"--map", "MAP", "hotlink", "--at", "553000", "6204000"},
+     0,
+     "Warning: the work file is not well-formed XML: line 6: ",
+     true,
+     ""},
+    {"ParameterFileWithABareAmpersand",
+     [](UserSetup& s) {
+       std::ofstream(static_cast<MistakeTest&>(s).Data() / "Water works.lqp",
+                     std::ios::binary)
+           << "DB=\"Water & Wells\"\r\nFormPage=\"14\"\r\n"
+              "FormRelation=\"140\"\r\nSQLDetail=\"plantid=&PLANTID\"\r\n";
+     },
+     {"--map", "MAP", "hotlink", "--at", "557300", "6201200"},
+     0,
+     "Warning: the work file is not well-formed XML: line 3: ",
+     true,
+     ""},
+    {"StoreWithoutPath",
+     [](UserSetup& s) {
+       static_cast<MistakeTest&>(s).WriteStore("\"Pth\"=\"C:\\\\Morvane\"\r\n");
+     },
+     {"--map", "MAP", "hotlink", "--at", "553000", "6204000"},
+     3,
+     "Warning: the key HKEY_CURRENT_USER\\SOFTWARE\\QUARVIK2005 has no value "
+     "Path (the Morvane install root) in the settings store: ",
+     false,
+     ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Everyday, MistakeTest, ::testing::ValuesIn(kMistakes),
+                         [](const auto& info) { return info.param.label; });
+
+// The misspelt source names the layer's JSON path and GDAL's own reason, and
+// the layer stays listed as not valid.
+TEST_F(UserSetup, AMisspeltSourceNamesTheLayerAndGdalsReason) {
+  EditMap("data/borings.geojson", "data/borngs.geojson");
+  const ProgramResult result = Run({"--map", Map(), "layers"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_THAT(result.err,
+              HasSubstr("Warning: " + Map() +
+                        ": $.maps[0].layers[0]: layer 'Borings' is not valid: "
+                        "cannot open data/borngs.geojson: "));
+  EXPECT_THAT(result.err,
+              HasSubstr("borngs.geojson: No such file or directory"));
+  EXPECT_THAT(result.out, HasSubstr("1: Borings (feature, not valid)"));
+  // -q silences the warning, not the program's output.
+  const ProgramResult quiet = Run({"-q", "--map", Map(), "layers"});
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(quiet.out, result.out);
+}
+
+// A parameter file named in another letter case than the layer is found, as
+// Windows finds it, and the boring under the point is handed off.
+TEST_F(UserSetup, ALowerCaseParameterFileIsFoundForItsLayer) {
+  fs::rename(Data() / "Borings.lqp", Data() / "borings.lqp");
+  const ProgramResult result =
+      Run({"--map", Map(), "hotlink", "--at", "553000", "6204000"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.out,
+            "status: Found something in layer 'Borings'\nhanded off: Kalvex\n");
+  EXPECT_THAT(WaitForLog(1), HasSubstr("BOR='B-104'"));
+  const ProgramResult layers = Run({"--map", Map(), "layers"});
+  EXPECT_THAT(layers.out, HasSubstr("parameter file: " +
+                                    (Data() / "borings.lqp").string()));
+}
+
+// An install root written in another letter case names the same folder.
+TEST_F(UserSetup, AnInstallRootInAnotherCaseIsFound) {
+  std::string upper = Root().string();
+  upper.replace(upper.size() - 7, 7, "MORVANE");
+  WriteStore("\"Path\"=\"" + RegText(upper) + "\"\r\n");
+  const ProgramResult result =
+      Run({"--map", Map(), "hotlink", "--at", "553000", "6204000"});
+  EXPECT_EQ(result.exit_status, 0) << result.err;
+  EXPECT_THAT(WaitForLog(1), HasSubstr("accepted"));
+}
+
+// Each boring's own coordinates, given as a map point, hand off that boring.
+TEST_F(UserSetup, HotlinkAtABoringsCoordinatesHandsOffThatBoring) {
+  const struct {
+    const char* x;
+    const char* y;
+    const char* bor;
+  } borings[] = {{"553000", "6204000", "B-104"},
+                 {"551930", "6201927", "B-101"},
+                 {"556200", "6202300", "B-106"}};
+  int requests = 0;
+  for (const auto& boring : borings) {
+    const ProgramResult result =
+        Run({"--map", Map(), "hotlink", "--at", boring.x, boring.y});
+    ASSERT_EQ(result.exit_status, 0) << boring.bor << result.err;
+    const std::string log = WaitForLog(++requests);
+    const std::string last = log.substr(log.rfind("request "));
+    EXPECT_THAT(last, HasSubstr(std::string("BOR='") + boring.bor + "'"));
+  }
+  // The feature form presses on the same point.
+  const ProgramResult by_feature =
+      Run({"--map", Map(), "hotlink", "--layer", "Borings", "--fid", "4"});
+  ASSERT_EQ(by_feature.exit_status, 0) << by_feature.err;
+  const std::string log = WaitForLog(++requests);
+  EXPECT_THAT(log.substr(log.rfind("request ")), HasSubstr("BOR='B-104'"));
+  // Beside every boring nothing is found.
+  const ProgramResult beside =
+      Run({"--map", Map(), "hotlink", "--at", "553400", "6204000"});
+  EXPECT_EQ(beside.exit_status, 3);
+  EXPECT_THAT(beside.out, HasSubstr("status: Nothing found."));
+  const ProgramResult no_such =
+      Run({"--map", Map(), "hotlink", "--layer", "Borings", "--fid", "99"});
+  EXPECT_EQ(no_such.exit_status, 2);
+  EXPECT_THAT(no_such.err, HasSubstr("layer 'Borings' has no feature 99"));
+}
+
+// layers on the sample map, checked against the data files themselves.
+TEST_F(UserSetup, LayersShowWhatTheDataHold) {
+  const ProgramResult result = Run({"--json", "--map", Map(), "layers"});
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  ASSERT_EQ(Lines(result.out).size(), 1u);
+  const nlohmann::json shown = nlohmann::json::parse(result.out);
+  const nlohmann::json& layers = shown["maps"][0]["layers"];
+  ASSERT_EQ(layers.size(), 3u);
+
+  const struct {
+    const char* file;
+    const char* name;
+  } data[] = {{"borings.geojson", "Borings"},
+              {"water_works.geojson", "Water works"}};
+  for (size_t i = 0; i < 2; ++i) {
+    std::ifstream in(Data() / data[i].file);
+    // In the file's own order of properties.
+    const nlohmann::ordered_json features =
+        nlohmann::ordered_json::parse(in)["features"];
+    const nlohmann::json& layer = layers[i];
+    EXPECT_EQ(layer["name"], data[i].name);
+    EXPECT_EQ(layer["kind"], "feature");
+    EXPECT_EQ(layer["valid"], true);
+    EXPECT_EQ(layer["featureCount"], features.size());
+    EXPECT_EQ(layer["geometryType"], "Point");
+    // Fields as the host numbers them: the id, the shape, then the
+    // attributes in the data's order.
+    std::vector<std::string> fields = {"FID", "Shape"};
+    for (const auto& [key, value] : features[0]["properties"].items()) {
+      fields.push_back(key);
+    }
+    EXPECT_EQ(layer["fields"].get<std::vector<std::string>>(), fields);
+    EXPECT_EQ(layer["parameterFile"]["found"], true);
+    EXPECT_EQ(layer["parameterFile"]["problems"], nlohmann::json::array());
+    EXPECT_EQ(layer["parameterFile"]["keys"].size(), 4u);
+    EXPECT_EQ(layer["hotlink"], "searched");
+  }
+  EXPECT_EQ(layers[0]["selectedCount"], 3);
+  EXPECT_EQ(layers[0]["parameterFile"]["keys"]["SQLDetail"],
+            "\"COM='&COM' AND JOB='&JOB' AND BOR='&BOR'\"");
+  EXPECT_EQ(layers[1]["selectedCount"], 0);
+  EXPECT_EQ(layers[2]["kind"], "group");
+  EXPECT_EQ(layers[2]["layers"][0]["name"], "Sites");
+  EXPECT_EQ(layers[2]["layers"][0]["selectable"], false);
+  EXPECT_EQ(layers[2]["layers"][0]["hotlink"],
+            "not searched: inside a group layer");
+  const nlohmann::json& graphics = shown["maps"][0]["graphics"];
+  ASSERT_EQ(graphics.size(), 2u);
+  EXPECT_EQ(graphics[0]["kind"], "line");
+  EXPECT_EQ(graphics[0]["selected"], true);
+  EXPECT_EQ(graphics[1]["kind"], "text");
+  EXPECT_EQ(graphics[1]["selected"], false);
+}
+
+// A parameter file's problems are named before anyone clicks.
+TEST_F(UserSetup, LayersNameTheProblemsOfAParameterFile) {
+  std::ofstream(Data() / "Borings.lqp", std::ios::binary)
+      << "DB=\"Boring & DB\"\r\nFormPage=12\r\nFormRelation=\"130\r\n"
+         "SQLDetail=\"bor='&BOR' and x=&XYZ\"\r\n";
+  std::ofstream(Data() / "Water works.lqp", std::ios::binary)
+      << "DB=\"WaterDB\"\nSQLDetail=\"plantid=&PLANTID\"\n";
+  const ProgramResult result = Run({"--json", "--map", Map(), "layers"});
+  ASSERT_EQ(result.exit_status, 0) << result.err;
+  const nlohmann::json layers =
+      nlohmann::json::parse(result.out)["maps"][0]["layers"];
+  const auto problems = [&](size_t layer) {
+    std::vector<std::string> texts;
+    for (const auto& problem : layers[layer]["parameterFile"]["problems"]) {
+      texts.push_back((problem["key"].is_null()
+                           ? std::string()
+                           : problem["key"].get<std::string>() + ": ") +
+                      problem["problem"].get<std::string>());
+    }
+    return texts;
+  };
+  EXPECT_THAT(problems(0),
+              ::testing::UnorderedElementsAre(
+                  HasSubstr("DB: a bare &"),
+                  HasSubstr("FormPage: the value is not in quotes"),
+                  HasSubstr("FormRelation: unbalanced quotes"),
+                  HasSubstr("SQLDetail: the placeholder &XYZ is filled by no "
+                            "field")));
+  EXPECT_THAT(problems(1),
+              ::testing::IsSupersetOf({HasSubstr("lines are ended by LF alone"),
+                                       HasSubstr("FormPage: missing")}));
+}
+
+// A CSV with coordinate columns is a point layer through GDAL's open
+// options.
+TEST_F(UserSetup, OpenOptionsMakeACsvAPointLayer) {
+  dir_.WriteFile("map/data/wells.csv",
+                 "well,x,y\r\nW1,553000,6204000\r\nW2,554000,6205000\r\n");
+  EditMap(
+      "{\"name\": \"Water works\"",
+      "{\"name\": \"Wells\", \"source\": \"data/wells.csv\", "
+      "\"openOptions\": {\"X_POSSIBLE_NAMES\": \"x\", \"Y_POSSIBLE_NAMES\": "
+      "\"y\", \"KEEP_GEOM_COLUMNS\": \"NO\"}},\n      {\"name\": \"Water "
+      "works\"");
+  dir_.WriteFile("map/data/Wells.lqp",
+                 "FormPage=\"1\"\r\nFormRelation=\"2\"\r\n"
+                 "SQLDetail=\"well='&WELL'\"\r\n");
+  const ProgramResult layers = Run({"--json", "--map", Map(), "layers"});
+  ASSERT_EQ(layers.exit_status, 0) << layers.err;
+  EXPECT_EQ(layers.err, "");
+  const nlohmann::json wells =
+      nlohmann::json::parse(layers.out)["maps"][0]["layers"][1];
+  EXPECT_EQ(wells["name"], "Wells");
+  EXPECT_EQ(wells["geometryType"], "Point");
+  EXPECT_EQ(wells["featureCount"], 2);
+  EXPECT_EQ(wells["openOptions"]["X_POSSIBLE_NAMES"], "x");
+  // Borings lies above it and wins at B-104; W2 is found at its own point.
+  const ProgramResult press =
+      Run({"--map", Map(), "hotlink", "--at", "554000", "6205000"});
+  ASSERT_EQ(press.exit_status, 0) << press.err;
+  EXPECT_THAT(WaitForLog(1), HasSubstr("WELL='W2'"));
+}
+
+// Standard output carries one JSON object and nothing of the activator's,
+// for every command; the receiver reports only to its log.
+TEST_F(UserSetup, JsonOfEveryCommandIsOneObjectAlone) {
+  const struct {
+    std::vector<std::string> args;
+    int exit_status;
+    int requests;  // the receiver's reports by then
+  } commands[] = {
+      {{"register"}, 0, 0},
+      {{"items"}, 0, 0},
+      {{"--map", Map(), "layers"}, 0, 0},
+      {{"--map", Map(), "hotlink", "--at", "553000", "6204000"}, 0, 1},
+      {{"--map", Map(), "hotlink", "285", "385"}, 0, 2},
+      {{"--map", Map(), "section", "--layer", "Borings"}, 0, 3},
+      {{"--map", Map(), "selection", "--number", "901"}, 0, 4},
+      {{"--map", Map(), "hotlink", "--at", "0", "0"}, 3, 4},
+      {{"unregister"}, 0, 4},
+      {{"hotlink", "1", "2"}, 2, 4},
+      {{"--map", dir_.Sub("none.json"), "layers"}, 2, 4},
+  };
+  for (const auto& command : commands) {
+    std::vector<std::string> args = {"--json"};
+    args.insert(args.end(), command.args.begin(), command.args.end());
+    const ProgramResult result = Run(args);
+    const std::string label = command.args.back();
+    EXPECT_EQ(result.exit_status, command.exit_status) << label << result.err;
+    ASSERT_EQ(Lines(result.out).size(), 1u) << label << ":\n" << result.out;
+    const nlohmann::json object =
+        nlohmann::json::parse(result.out, nullptr, false);
+    ASSERT_TRUE(object.is_object()) << label << ": " << result.out;
+    if (command.exit_status == 2) {
+      EXPECT_TRUE(object["error"]["kind"].is_string()) << object;
+      EXPECT_TRUE(object["error"]["message"].is_string()) << object;
+      EXPECT_TRUE(object["error"].contains("file")) << object;
+      EXPECT_TRUE(object["error"].contains("path")) << object;
+    }
+    if (command.requests > 0) {
+      EXPECT_THAT(WaitForLog(command.requests), HasSubstr("accepted"));
+    }
+    // The receiver wrote nothing where the host's output goes.
+    EXPECT_THAT(result.out, ::testing::Not(HasSubstr("request ")));
+    EXPECT_THAT(result.err, ::testing::Not(HasSubstr("request ")));
+  }
+  const ProgramResult demo = Run({"--json", "demo"}, /*with_store=*/false);
+  EXPECT_EQ(demo.exit_status, 0) << demo.err;
+  for (const std::string& line : Lines(demo.out)) {
+    EXPECT_TRUE(nlohmann::json::parse(line, nullptr, false).is_object())
+        << line;
+  }
+}
+
+}  // namespace
+}  // namespace quarvik::testing
