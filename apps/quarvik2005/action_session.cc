@@ -1,5 +1,8 @@
 #include "action_session.h"
 
+#include <gdal.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <iostream>
@@ -17,6 +20,9 @@
 
 namespace quarvik::cli {
 namespace {
+
+// A selection of more features than this shows progress on a terminal.
+constexpr int64_t kProgressMinFeatures = 100000;
 
 void CheckSavePath(const std::string& path) {
   if (path.empty()) return;
@@ -233,6 +239,14 @@ HostSession::HostSession(const GlobalOptions& options, MapNeed need)
   platform_ = HostPlatform::Open(options_);
   CheckSavePath(options_.save_path);
   map_ = LoadMapDocument(options_, need);
+  // A long read of a selection shows GDAL's progress line on a terminal;
+  // never in JSON output, which a program reads.
+  if (!options_.json && ::isatty(STDERR_FILENO) == 1) {
+    map_->SetSelectionProgress(kProgressMinFeatures, [](double done) {
+      std::cout.flush();
+      GDALTermProgress(done, nullptr, nullptr);
+    });
+  }
   loader_ = std::make_unique<ComponentLoader>(
       *platform_, library::kProgIdMorvaneExt, platform_->store_path());
   platform_->SetWorkFileSource(

@@ -7,6 +7,7 @@
 #include <ogrsf_frmts.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -62,6 +63,17 @@ class DataSource {
   // `reader` is done; the next reader repositions.
   void Release(const void* reader);
 
+  // Reading a selection of more than `min_features` features reports the
+  // share read so far (0 to 1) to `progress`; an empty function reports
+  // nothing.
+  void SetSelectionProgress(int64_t min_features,
+                            std::function<void(double)> progress) {
+    progress_min_features_ = min_features;
+    progress_ = std::move(progress);
+  }
+  int64_t progress_min_features() const { return progress_min_features_; }
+  const std::function<void(double)>& progress() const { return progress_; }
+
   // The extent of all features; false when the layer has none.
   bool Extent(OGREnvelope& extent);
   // The number of all features (no filter).
@@ -78,6 +90,8 @@ class DataSource {
   std::shared_ptr<const FieldList> fields_;
   bool random_read_;
   const void* reader_ = nullptr;
+  int64_t progress_min_features_ = 0;
+  std::function<void(double)> progress_;
 };
 
 // The value of OGR attribute `index` of `feature`: null for an unset or null

@@ -89,10 +89,33 @@ class IdReader : public FeatureReader {
   IdReader(std::shared_ptr<DataSource> source, IdList ids)
       : source_(std::move(source)),
         ids_(std::move(ids)),
-        one_by_one_(source_->FetchIdsOneByOne(ids_->size())) {}
+        one_by_one_(source_->FetchIdsOneByOne(ids_->size())),
+        report_(source_->progress() && static_cast<int64_t>(ids_->size()) >
+                                           source_->progress_min_features()) {}
   ~IdReader() override { source_->Release(this); }
 
   OGRFeatureUniquePtr Next() override {
+    OGRFeatureUniquePtr feature = Read();
+    if (report_) Report(feature != nullptr);
+    return feature;
+  }
+
+ private:
+  // Reports each further hundredth of the ids read, and the end.
+  void Report(bool more) {
+    if (!more) {
+      source_->progress()(1.0);
+      report_ = false;
+      return;
+    }
+    const size_t step = std::max<size_t>(1, ids_->size() / 100);
+    if (returned_++ % step == 0) {
+      source_->progress()(static_cast<double>(returned_ - 1) /
+                          static_cast<double>(ids_->size()));
+    }
+  }
+
+  OGRFeatureUniquePtr Read() {
     QuietGdalErrors quiet;
     OGRLayer& layer = source_->layer();
     if (one_by_one_) {
@@ -123,10 +146,11 @@ class IdReader : public FeatureReader {
     return nullptr;
   }
 
- private:
   std::shared_ptr<DataSource> source_;
   IdList ids_;
   bool one_by_one_;
+  bool report_;
+  size_t returned_ = 0;
   size_t next_ = 0;
   int64_t raw_read_ = 0;
   bool done_ = false;

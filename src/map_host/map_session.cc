@@ -87,6 +87,15 @@ class Session : public MapSession {
 
   int RedrawCount() const override { return loaded_.display->redraw_count; }
 
+  void SetSelectionProgress(int64_t min_features,
+                            std::function<void(double)> progress) override {
+    for (const auto& data : loaded_.data_layers) {
+      if (data.layer->source()) {
+        data.layer->source()->SetSelectionProgress(min_features, progress);
+      }
+    }
+  }
+
   const std::vector<std::string>& Warnings() const override {
     return loaded_.warnings;
   }

@@ -5,6 +5,7 @@
 #define QUARVIK_MAP_HOST_MAP_SESSION_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -62,6 +63,10 @@ class MapSession {
   // Raises std::invalid_argument saying what is missing.
   virtual std::pair<double, double> FeaturePoint(std::string_view layer,
                                                  int64_t fid) const = 0;
+  // Reading the selection of a layer of more than `min_features` features
+  // reports the share read (0 to 1) to `progress`.
+  virtual void SetSelectionProgress(int64_t min_features,
+                                    std::function<void(double)> progress) = 0;
   // How often an active view was asked to redraw.
   virtual int RedrawCount() const = 0;
   // Writes the document back: every feature layer's selection as a sorted id

@@ -277,3 +277,57 @@ TEST_F(MapHostFeatureClassTest, InterleavedCursorsKeepTheirOwnPlace) {
 
 }  // namespace
 }  // namespace quarvik::map_host
+
+namespace quarvik::map_host {
+namespace {
+
+// A long read of a selection reports its progress: from 0, rising, to 1 at
+// the end, in both ways the ids are read; a short one reports nothing.
+TEST_F(MapHostFeatureClassTest, ReadingALargeSelectionReportsProgress) {
+  std::vector<FeatureSpec> points;
+  for (int i = 0; i < 400; ++i) {
+    points.push_back({"POINT (" + std::to_string(i % 100) + " " +
+                          std::to_string(i / 100) + ")",
+                      {"P" + std::to_string(i), "1", "1", "1", std::nullopt}});
+  }
+  testing::WriteLayer(dir_.Sub("points.gpkg"), "GPKG", "points", wkbPoint,
+                      kBoringFields, points);
+  std::string all;
+  for (int id = 1; id <= 400; ++id) {
+    all += (id == 1 ? "" : ", ") + std::to_string(id);
+  }
+  const struct {
+    std::string selection;
+    int64_t min_features;
+    bool reports;
+  } cases[] = {
+      {all, 100, true},             // one pass over the layer
+      {"1, 50, 99, 350", 3, true},  // fetched one by one
+      {all, 400, false},            // not more than the threshold
+  };
+  for (const auto& c : cases) {
+    auto document = LoadDocument(OneLayerMap(
+        R"("source": "points.gpkg", "selection": [)" + c.selection + "]"));
+    std::vector<double> reports;
+    session_->SetSelectionProgress(
+        c.min_features, [&](double done) { reports.push_back(done); });
+    auto selection = host::QueryHost<host::IFeatureSelection>(
+        document->FocusMap()->Layer(0));
+    auto cursor = selection->SelectionSet()->Search(false);
+    int rows = 0;
+    while (cursor->NextRow()) ++rows;
+    EXPECT_EQ(rows, selection->SelectionSet()->Count());
+    if (!c.reports) {
+      EXPECT_TRUE(reports.empty());
+      continue;
+    }
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_LE(reports.size(), 102u);
+    EXPECT_EQ(reports.front(), 0.0);
+    EXPECT_EQ(reports.back(), 1.0);
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+  }
+}
+
+}  // namespace
+}  // namespace quarvik::map_host
