@@ -227,6 +227,8 @@ struct SkippedLayerCase {
   const char* parameter_file;  // layer name of data/<name>.lqp, or null
 };
 
+void PrintTo(const SkippedLayerCase& c, std::ostream* out) { *out << c.name; }
+
 class HotlinkSkippedLayerTest
     : public HotlinkActionTest,
       public ::testing::WithParamInterface<SkippedLayerCase> {};
@@ -284,6 +286,8 @@ struct ShapeCase {
   double xmin, ymin, xmax, ymax;
   bool found;
 };
+
+void PrintTo(const ShapeCase& c, std::ostream* out) { *out << c.name; }
 
 class HotlinkPolygonLayerTest
     : public HotlinkActionTest,

@@ -25,6 +25,8 @@ struct ReadCase {
   std::string expected;  // UTF-8
 };
 
+void PrintTo(const ReadCase& c, std::ostream* out) { *out << c.name; }
+
 std::vector<ReadCase> ReadCases() {
   const std::string long_value(1500, 'k');
   const std::string long_national(1500, '\xF8');  // ø in the code page
@@ -116,6 +118,8 @@ struct FaultCase {
   std::string expected;
   const char* message;
 };
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
 
 class ReadLQPParameterFaults : public ::testing::TestWithParam<FaultCase> {};
 

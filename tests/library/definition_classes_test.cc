@@ -92,6 +92,8 @@ struct BarCase {
   const char* caption;
 };
 
+void PrintTo(const BarCase& c, std::ostream* out) { *out << c.label; }
+
 // The bar's members through whichever bar interface it offers.
 struct BarView {
   host::ComPtr<IToolBarDef> toolbar;

@@ -388,6 +388,8 @@ struct FailureCase {
   std::string layer_extra = {};
 };
 
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.label; }
+
 std::string PrintLabel(const ::testing::TestParamInfo<FailureCase>& info) {
   return info.param.label;
 }

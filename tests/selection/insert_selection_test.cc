@@ -158,6 +158,8 @@ struct RecordCase {
   const char* record;
 };
 
+void PrintTo(const RecordCase& c, std::ostream* out) { *out << c.name; }
+
 class SelectionRecordLineTest
     : public SaveSelectionTest,
       public ::testing::WithParamInterface<RecordCase> {};
@@ -237,6 +239,8 @@ struct NumberCase {
   const char* message;  // the message shown, or null
 };
 
+void PrintTo(const NumberCase& c, std::ostream* out) { *out << c.name; }
+
 class SelectionNumberTest : public SaveSelectionTest,
                             public ::testing::WithParamInterface<NumberCase> {};
 
@@ -311,6 +315,8 @@ struct NotSavedCase {
   const char* layers;
   const char* message;
 };
+
+void PrintTo(const NotSavedCase& c, std::ostream* out) { *out << c.name; }
 
 class SelectionNotSavedTest
     : public SaveSelectionTest,
@@ -482,6 +488,8 @@ struct CounterCase {
   const char* message;  // null: the saved layer is handed off
   int32_t layers_asked;
 };
+
+void PrintTo(const CounterCase& c, std::ostream* out) { *out << c.name; }
 
 class SelectionLayerCounterTest
     : public SaveSelectionTest,
