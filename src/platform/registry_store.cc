@@ -517,11 +517,14 @@ struct RegistryStore::Document {
 
   Block* AppendBlock(RegKey root, const std::vector<std::string>& parts) {
     Block block;
+    // A new block follows the last line directly, with no blank line
+    // between: a line put before its "[key]" line would belong to the block
+    // above once the file is read again, and outlive the new block's
+    // deletion. Only a last line without a line end needs one (and keeps it
+    // when another session deletes the block).
     const Line* last = LastLine();
     if (last != nullptr && last->eol.empty()) {
       block.lead = {{"", eol}, {"", eol}};
-    } else if (last != nullptr && !TrimBlanks(last->text).empty()) {
-      block.lead = {{"", eol}};
     }
     std::string head = "[" + std::string(RootNameOf(root));
     for (const std::string& part : parts) head += "\\" + part;

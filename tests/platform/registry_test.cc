@@ -272,6 +272,11 @@ TEST(PlatformRegistryStore, AddThenDeleteGivesBackTheOriginalBytes) {
       {"Version 5.00 in UTF-8 with BOM",
        "\xEF\xBB\xBF" + std::string(kVersion5Text), true},
       {"REGEDIT4 in Windows-1252, LF", kRegedit4Text, true},
+      {"ending on a value line",
+       "Windows Registry Editor Version "
+       "5.00\r\n\r\n[HKEY_CLASSES_ROOT\\.shp]\r\n"
+       "@=\"shape\"\r\n",
+       true},
       {"no blank line at the end",
        "Windows Registry Editor Version "
        "5.00\r\n\r\n[HKEY_CLASSES_ROOT\\.shp]\r\n"
