@@ -1,6 +1,7 @@
 // CommandObject: what the library's two commands and its tool have in
-// common: the fixed texts the host shows, the application and extension
-// references taken in OnCreate, and Enabled from the extension's state.
+// common: the fixed texts the host shows, the picture of its Bitmap, the
+// application and extension references taken in OnCreate, and Enabled from
+// the extension's state.
 // DialogCommandObject adds the dialog object a dialog command creates with
 // itself and shows at each click.
 //
@@ -19,6 +20,7 @@
 #include "host/host.h"
 #include "library/classes.h"
 #include "library/com_object.h"
+#include "library/frm_resources.h"
 #include "library/interfaces.h"
 #include "library/library.h"
 #include "platform/error.h"
@@ -36,8 +38,10 @@ inline constexpr int32_t kEnabledExtensionState = 1;
 template <class... Interfaces>
 class CommandObject : public ComObject<ICommand, Interfaces...> {
  public:
-  // The library carries no pictures yet: no picture handle.
-  int32_t Bitmap() override { return 0; }
+  // The handle of the command's picture in the library's image resources
+  // (created at the first call); a key the image list lacks fails back to
+  // the host.
+  int32_t Bitmap() override { return PictureHandle(bitmap_key_); }
   std::string Caption() override { return std::string(caption_); }
   std::string Category() override { return "Morvane"; }
   bool Checked() override { return false; }
@@ -54,8 +58,14 @@ class CommandObject : public ComObject<ICommand, Interfaces...> {
   std::string Tooltip() override { return std::string(caption_); }
 
  protected:
-  CommandObject(std::string_view name, std::string_view caption)
-      : name_(name), caption_(caption) {}
+  CommandObject(std::string_view name, std::string_view caption,
+                std::string_view bitmap_key)
+      : name_(name), caption_(caption), bitmap_key_(bitmap_key) {}
+
+  // The handle of the picture of `key` in imlMorvaneCommand.
+  static int32_t PictureHandle(std::string_view key) {
+    return TheResources().imlMorvaneCommand().Handle(key);
+  }
 
   // OnCreate's first step: `hook` as the application reference (error 13
   // when it is no application).
@@ -78,6 +88,7 @@ class CommandObject : public ComObject<ICommand, Interfaces...> {
  private:
   std::string_view name_;
   std::string_view caption_;
+  std::string_view bitmap_key_;
 };
 
 // A command whose click shows its dialog form `Form` without modality.
@@ -107,8 +118,9 @@ class DialogCommandObject
 
  protected:
   DialogCommandObject(hand_off::ActionContext& library, std::string_view name,
-                      std::string_view caption)
-      : CommandObject<host::IDialogCommand, OwnInterface>(name, caption),
+                      std::string_view caption, std::string_view bitmap_key)
+      : CommandObject<host::IDialogCommand, OwnInterface>(name, caption,
+                                                          bitmap_key),
         dialog_(library) {}
 
  private:

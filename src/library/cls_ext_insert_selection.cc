@@ -1,12 +1,14 @@
 #include "library/cls_ext_insert_selection.h"
 
 #include "library/classes.h"
+#include "library/frm_resources.h"
 
 namespace quarvik::library {
 
 clsExtInsertSelection::clsExtInsertSelection(hand_off::ActionContext& library)
     : DialogCommandObject(library, "Morvane_InsertSelection",
-                          "Save Borings/Water Works in selection") {}
+                          "Save Borings/Water Works in selection",
+                          kPictureInsertSelection) {}
 
 host::ComPtr<host::IUnknown> CreateExtInsertSelection(
     hand_off::ActionContext& library) {

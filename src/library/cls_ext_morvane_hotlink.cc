@@ -2,11 +2,13 @@
 
 #include "hotlink/hotlink_action.h"
 #include "library/classes.h"
+#include "library/frm_resources.h"
 
 namespace quarvik::library {
 
 clsExtMorvaneHotlink::clsExtMorvaneHotlink(hand_off::ActionContext& library)
-    : CommandObject("Morvane_MorvaneHotlink", "Quarvik2005 Hotlink"),
+    : CommandObject("Morvane_MorvaneHotlink", "Quarvik2005 Hotlink",
+                    kPictureHotLink),
       library_(library) {}
 
 clsExtMorvaneHotlink::~clsExtMorvaneHotlink() {
@@ -28,7 +30,9 @@ void clsExtMorvaneHotlink::OnClick() {
   map_ = document_->FocusMap();
 }
 
-int32_t clsExtMorvaneHotlink::Cursor() { return 0; }
+int32_t clsExtMorvaneHotlink::Cursor() {
+  return PictureHandle(kPictureHotLinkCursor);
+}
 bool clsExtMorvaneHotlink::Deactivate() { return true; }
 bool clsExtMorvaneHotlink::OnContextMenu(int32_t, int32_t) { return false; }
 void clsExtMorvaneHotlink::OnDblClick() {}

@@ -18,6 +18,7 @@ inline constexpr int32_t kSOk = 0;
 inline constexpr int32_t kSFalse = 1;
 inline constexpr int32_t kENoInterface = static_cast<int32_t>(0x80004002u);
 inline constexpr int32_t kEPointer = static_cast<int32_t>(0x80004003u);
+inline constexpr int32_t kEInvalidArg = static_cast<int32_t>(0x80070057u);
 inline constexpr int32_t kEFail = static_cast<int32_t>(0x80004005u);
 inline constexpr int32_t kClassENotAvailable =
     static_cast<int32_t>(0x80040111u);
@@ -52,6 +53,22 @@ const char* QuarvikClassIdOf(const char* prog_id);
 // The work file path as the library built it; "" until an action located
 // the install root. Valid until the next action.
 const char* QuarvikWorkFile();
+
+// A picture the library gave out as a Bitmap or Cursor handle, as the bytes
+// of a whole .bmp or .cur file: what a host shows or loads as it is.
+struct QuarvikPicture {
+  const char* key;  // its key in the image list: "HotLink"
+  int32_t kind;     // 0 bitmap (.bmp), 1 cursor (.cur)
+  int32_t width;    // in pixels
+  int32_t height;
+  int32_t bits_per_pixel;  // 24, 8 or 4
+  const uint8_t* bytes;    // the file
+  uint32_t size;           // its length in bytes
+};
+// Fills *picture for `handle`: S_OK; E_INVALIDARG for a handle the library
+// did not give out; E_POINTER. The texts and bytes stay valid while the
+// library is loaded.
+int32_t QuarvikPictureOf(int32_t handle, QuarvikPicture* picture);
 }
 
 namespace quarvik::library {
@@ -62,6 +79,7 @@ using DllCanUnloadNowFn = int32_t (*)();
 using QuarvikAttachPlatformFn = void (*)(platform::Env*);
 using QuarvikClassIdOfFn = const char* (*)(const char*);
 using QuarvikWorkFileFn = const char* (*)();
+using QuarvikPictureOfFn = int32_t (*)(int32_t, QuarvikPicture*);
 }  // namespace quarvik::library
 
 #endif  // QUARVIK_LIBRARY_ENTRY_POINTS_H_

@@ -10,6 +10,7 @@
 
 #include "library/classes.h"
 #include "library/entry_points.h"
+#include "library/frm_resources.h"
 #include "library/library.h"
 #include "library/server.h"
 
@@ -69,4 +70,19 @@ const char* QuarvikWorkFile() {
   } catch (const std::exception&) {
     return "";
   }
+}
+
+int32_t QuarvikPictureOf(int32_t handle, QuarvikPicture* picture) {
+  if (picture == nullptr) return quarvik::library::kEPointer;
+  const quarvik::library::Picture* found =
+      quarvik::library::FindPicture(handle);
+  if (found == nullptr) return quarvik::library::kEInvalidArg;
+  picture->key = found->key.c_str();
+  picture->kind = static_cast<int32_t>(found->kind);
+  picture->width = found->width;
+  picture->height = found->height;
+  picture->bits_per_pixel = found->bits_per_pixel;
+  picture->bytes = reinterpret_cast<const uint8_t*>(found->file.data());
+  picture->size = static_cast<uint32_t>(found->file.size());
+  return quarvik::library::kSOk;
 }

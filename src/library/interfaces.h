@@ -17,7 +17,7 @@ namespace quarvik::library {
 class ICommand : public virtual host::IUnknown {
  public:
   static constexpr std::string_view kIid = "ICommand";
-  // A picture handle (0 when the library has no pictures).
+  // A picture handle: a bitmap of the library's image resources.
   virtual int32_t Bitmap() = 0;
   virtual std::string Caption() = 0;
   virtual std::string Category() = 0;

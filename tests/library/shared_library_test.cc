@@ -12,6 +12,7 @@
 #include "library/interfaces.h"
 #include "platform/error.h"
 #include "platform/test_env.h"
+#include "support/picture_decoder.h"
 #include "support/temp_dir.h"
 
 namespace quarvik::library {
@@ -59,7 +60,7 @@ TEST_F(SharedLibraryTest, ExportsTheEntryPointsAndNothingOfItsInside) {
   for (const char* name :
        {"DllRegisterServer", "DllUnregisterServer", "DllGetClassObject",
         "DllCanUnloadNow", "QuarvikAttachPlatform", "QuarvikClassIdOf",
-        "QuarvikWorkFile"}) {
+        "QuarvikPictureOf", "QuarvikWorkFile"}) {
     EXPECT_NE(dlsym(handle_, name), nullptr) << name;
   }
   // The library's own functions and its copy of the platform stay inside.
@@ -110,6 +111,44 @@ TEST_F(SharedLibraryTest, ClassIdsByProgIdAndUnloadingOnlyWhenNothingLives) {
     EXPECT_EQ(can_unload(), kSFalse);
   }
   EXPECT_EQ(can_unload(), kSOk);
+}
+
+TEST_F(SharedLibraryTest, PicturesByTheHandlesTheMembersGive) {
+  auto picture_of = Entry<QuarvikPictureOfFn>("QuarvikPictureOf");
+  auto tool = Create(kClsidExtMorvaneHotlink);
+  auto command = host::QueryInterface<ICommand>(tool);
+  auto tool_part = host::QueryInterface<ITool>(tool);
+  ASSERT_TRUE(command && tool_part);
+
+  QuarvikPicture bitmap{};
+  ASSERT_EQ(picture_of(command->Bitmap(), &bitmap), kSOk);
+  EXPECT_STREQ(bitmap.key, "HotLink");
+  EXPECT_EQ(bitmap.kind, 0);
+  EXPECT_EQ(bitmap.width, 16);
+  EXPECT_EQ(bitmap.bits_per_pixel, 8);
+  const testing::DecodedPicture bitmap_file = testing::DecodePicture(
+      {reinterpret_cast<const char*>(bitmap.bytes), bitmap.size});
+  EXPECT_EQ(bitmap_file.palette_size, 256u);
+
+  QuarvikPicture cursor{};
+  ASSERT_EQ(picture_of(tool_part->Cursor(), &cursor), kSOk);
+  EXPECT_STREQ(cursor.key, "HotLinkCursor");
+  EXPECT_EQ(cursor.kind, 1);
+  EXPECT_EQ(cursor.height, 32);
+  const testing::DecodedPicture cursor_file = testing::DecodePicture(
+      {reinterpret_cast<const char*>(cursor.bytes), cursor.size});
+  EXPECT_EQ(cursor_file.kind, testing::DecodedPicture::Kind::kCursor);
+
+  // The same bytes at the next call: the library keeps its pictures.
+  QuarvikPicture again{};
+  ASSERT_EQ(picture_of(command->Bitmap(), &again), kSOk);
+  EXPECT_EQ(again.bytes, bitmap.bytes);
+
+  QuarvikPicture untouched{};
+  EXPECT_EQ(picture_of(0, &untouched), kEInvalidArg);
+  EXPECT_EQ(picture_of(command->Bitmap() + 1000, &untouched), kEInvalidArg);
+  EXPECT_EQ(untouched.bytes, nullptr);
+  EXPECT_EQ(picture_of(command->Bitmap(), nullptr), kEPointer);
 }
 
 // A host item definition that refuses: the host's error passes through the
