@@ -14,8 +14,8 @@ namespace quarvik::library {
 int32_t RegisterServer(hand_off::ActionContext& library,
                        std::string_view library_path) {
   try {
-    const int32_t status =
-        RegisterClasses(*library.env, ClassTable(), library_path);
+    int32_t status = RegisterClasses(*library.env, ClassTable(), library_path);
+    if (status == 0) status = RegisterTypeLibrary(*library.env, library_path);
     return status == 0 ? kSOk : HresultFromWin32(status);
   } catch (const std::exception&) {
     return kSelfRegEClass;
@@ -24,7 +24,8 @@ int32_t RegisterServer(hand_off::ActionContext& library,
 
 int32_t UnregisterServer(hand_off::ActionContext& library) {
   try {
-    const int32_t status = UnregisterClasses(*library.env, ClassTable());
+    int32_t status = UnregisterClasses(*library.env, ClassTable());
+    if (status == 0) status = UnregisterTypeLibrary(*library.env);
     return status == 0 ? kSOk : HresultFromWin32(status);
   } catch (const std::exception&) {
     return kSelfRegEClass;

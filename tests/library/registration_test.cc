@@ -11,6 +11,7 @@
 
 #include "library/classes.h"
 #include "library/entry_points.h"
+#include "library/identifiers.h"
 #include "library/server.h"
 #include "platform/test_env.h"
 #include "platform/text.h"
@@ -87,6 +88,58 @@ struct StoreCase {
   std::string bytes;
 };
 
+void PrintTo(const StoreCase& c, std::ostream* out) { *out << c.label; }
+
+// A store as regedit exports a piece of the classes root: every key with
+// its own block, parents included (so TypeLib, Interface and CLSID exist
+// before registration and must outlive it), another library's type library
+// and interface, values of several types.
+const char* const kExportedKeys[][3] = {
+    {"HKEY_CLASSES_ROOT\\CLSID", nullptr, nullptr},
+    {"HKEY_CLASSES_ROOT\\CLSID\\{11111111-2222-3333-4444-555555555555}",
+     "@=\"Other.Class\"", "\"AppID\"=hex(2):25,00,41,00,00,00"},
+    {"HKEY_CLASSES_ROOT\\Interface", nullptr, nullptr},
+    {"HKEY_CLASSES_ROOT\\Interface\\{22222222-3333-4444-5555-666666666666}",
+     "@=\"_Other\"", nullptr},
+    {"HKEY_CLASSES_ROOT\\Quarvik2005ArcGIS.clsMorvaneExtOld", "@=\"kept\"",
+     nullptr},
+    {"HKEY_CLASSES_ROOT\\TypeLib", nullptr, nullptr},
+    {"HKEY_CLASSES_ROOT\\TypeLib\\{33333333-4444-5555-6666-777777777777}",
+     nullptr, nullptr},
+    {"HKEY_CLASSES_ROOT\\TypeLib\\{33333333-4444-5555-6666-777777777777}"
+     "\\2.1",
+     "@=\"OtherLib\"", "\"Flags\"=dword:00000004"},
+};
+
+enum class ExportForm {
+  // Windows' regedit, and Wine's (the same bytes, as Wine 8 writes them):
+  // UTF-16LE with its mark, CR LF, a blank line after the header and after
+  // each block.
+  kRegedit,
+  // The older REGEDIT4 header, in the ANSI code page.
+  kRegedit4,
+  // Blocks each preceded by a blank line, the file ending on a value line.
+  kEndingOnAValue,
+};
+
+std::string RegeditExport(ExportForm form) {
+  std::string text = form == ExportForm::kRegedit4
+                         ? "REGEDIT4\r\n"
+                         : "Windows Registry Editor Version 5.00\r\n";
+  if (form != ExportForm::kEndingOnAValue) text += "\r\n";
+  for (const auto& key : kExportedKeys) {
+    if (form == ExportForm::kEndingOnAValue) text += "\r\n";
+    text += std::string("[") + key[0] + "]\r\n";
+    for (int i = 1; i < 3; ++i) {
+      if (key[i] != nullptr) text += std::string(key[i]) + "\r\n";
+    }
+    if (form != ExportForm::kEndingOnAValue) text += "\r\n";
+  }
+  return form == ExportForm::kRegedit4
+             ? text
+             : "\xFF\xFE" + platform::Utf8ToUtf16Le(text);
+}
+
 std::vector<StoreCase> StoreCases() {
   const std::string utf8 =
       Join(kVersion5Lines, std::size(kVersion5Lines), "\r\n");
@@ -99,6 +152,9 @@ std::vector<StoreCase> StoreCases() {
       {"Utf16Version5", "\xFF\xFE" + platform::Utf8ToUtf16Le(utf8)},
       {"Regedit4", regedit4},
       {"BareLineFeeds", Join(kVersion5Lines, std::size(kVersion5Lines), "\n")},
+      {"RegeditExport", RegeditExport(ExportForm::kRegedit)},
+      {"Regedit4Export", RegeditExport(ExportForm::kRegedit4)},
+      {"EndingOnAValueLine", RegeditExport(ExportForm::kEndingOnAValue)},
   };
 }
 
@@ -114,6 +170,7 @@ TEST_P(RegistrationTest, WritesEachProgIdAndClassIdAndReadsBack) {
   const std::string path = WriteStore();
   platform::TestEnv env({}, path);
   ASSERT_EQ(RegisterClasses(env, ClassTable(), kLibraryPath), 0);
+  ASSERT_EQ(RegisterTypeLibrary(env, kLibraryPath), 0);
 
   // A fresh platform reads what reached the file.
   platform::TestEnv reread({}, path);
@@ -128,8 +185,28 @@ TEST_P(RegistrationTest, WritesEachProgIdAndClassIdAndReadsBack) {
         "Apartment");
     EXPECT_EQ(ReadText(reread, class_key + "\\ProgID"), prog_id);
     EXPECT_EQ(ReadText(reread, class_key), prog_id);
+    EXPECT_EQ(ReadText(reread, class_key + "\\TypeLib"),
+              std::string(kTypeLibId));
+    EXPECT_EQ(ReadText(reread, class_key + "\\Version"), "1.0");
   }
   EXPECT_EQ(ReadText(reread, "Quarvik2005ArcGIS.clsMorvaneExtOld"), "kept");
+
+  const std::string lib = "TypeLib\\" + std::string(kTypeLibId) + "\\1.0";
+  EXPECT_EQ(ReadText(reread, lib), "Quarvik2005ArcGIS");
+  EXPECT_EQ(ReadText(reread, lib + "\\409\\win32"), std::string(kLibraryPath));
+  EXPECT_EQ(ReadText(reread, lib + "\\FLAGS"), "0");
+  EXPECT_EQ(ReadText(reread, lib + "\\HELPDIR"), "/opt/quarvik 2005/lib");
+  ASSERT_EQ(std::size(kOwnInterfaces), ClassTable().size());
+  for (const OwnInterface& own : kOwnInterfaces) {
+    const std::string key = "Interface\\" + std::string(own.iid);
+    EXPECT_EQ(ReadText(reread, key), std::string(own.name));
+    EXPECT_EQ(ReadText(reread, key + "\\ProxyStubClsid32"),
+              "{00020424-0000-0000-C000-000000000046}");
+    EXPECT_EQ(ReadText(reread, key + "\\ProxyStubClsid"),
+              "{00020424-0000-0000-C000-000000000046}");
+    EXPECT_EQ(ReadText(reread, key + "\\TypeLib"), std::string(kTypeLibId));
+    EXPECT_EQ(ReadText(reread, key + "\\TypeLib", "Version"), "1.0");
+  }
 }
 
 TEST_P(RegistrationTest, UnregisterGivesBackTheStoreByteForByte) {
@@ -137,15 +214,29 @@ TEST_P(RegistrationTest, UnregisterGivesBackTheStoreByteForByte) {
   const std::string before = testing::TempDir::ReadFile(path);
   {
     platform::TestEnv env({}, path);
-    ASSERT_EQ(RegisterClasses(env, ClassTable(), kLibraryPath), 0);
+    hand_off::ActionContext library{&env, {}};
+    ASSERT_EQ(RegisterServer(library, kLibraryPath), kSOk);
     // Registering again changes nothing that unregistering cannot undo.
-    ASSERT_EQ(RegisterClasses(env, ClassTable(), kLibraryPath), 0);
+    ASSERT_EQ(RegisterServer(library, kLibraryPath), kSOk);
   }
   ASSERT_NE(testing::TempDir::ReadFile(path), before);
   {
+    // In between, the type library's keys are in the store.
     platform::TestEnv env({}, path);
-    ASSERT_EQ(UnregisterClasses(env, ClassTable()), 0);
+    EXPECT_EQ(ReadText(env, "TypeLib\\" + std::string(kTypeLibId) + "\\1.0"),
+              "Quarvik2005ArcGIS");
+    EXPECT_EQ(ReadText(env, "Interface\\" + std::string(kIidClsExtToolBar)),
+              "_clsExtToolBar");
+    EXPECT_EQ(
+        ReadText(env, "CLSID\\" + std::string(kClsidExtToolBar) + "\\TypeLib"),
+        std::string(kTypeLibId));
+  }
+  {
+    platform::TestEnv env({}, path);
+    hand_off::ActionContext library{&env, {}};
+    ASSERT_EQ(UnregisterServer(library), kSOk);
     EXPECT_FALSE(KeyExists(env, std::string(kProgIdMorvaneExt)));
+    EXPECT_FALSE(KeyExists(env, "TypeLib\\" + std::string(kTypeLibId)));
     EXPECT_TRUE(KeyExists(env, "Quarvik2005ArcGIS.clsMorvaneExtOld"));
     EXPECT_TRUE(
         KeyExists(env, "CLSID\\{11111111-2222-3333-4444-555555555555}"));
@@ -157,7 +248,8 @@ TEST_P(RegistrationTest, UnregisterWithoutRegistrationLeavesTheStore) {
   const std::string path = WriteStore();
   const std::string before = testing::TempDir::ReadFile(path);
   platform::TestEnv env({}, path);
-  EXPECT_EQ(UnregisterClasses(env, ClassTable()), 0);
+  hand_off::ActionContext library{&env, {}};
+  EXPECT_EQ(UnregisterServer(library), kSOk);
   EXPECT_EQ(testing::TempDir::ReadFile(path), before);
 }
 
