@@ -6,7 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libgdal-dev libicu-dev nlohmann-json3-dev libcli11-dev libxml2-dev)
+          libgdal-dev libicu-dev nlohmann-json3-dev libcli11-dev libxml2-dev
+          imagemagick)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' \

@@ -98,6 +98,8 @@ ComponentLibrary::ComponentLibrary(const std::string& path, platform::Env& env)
     dlclose(handle_);
     throw;
   }
+  picture_of_ = reinterpret_cast<library::QuarvikPictureOfFn>(
+      dlsym(handle_, "QuarvikPictureOf"));
   attach_platform_(&env);
 }
 
@@ -126,6 +128,22 @@ host::ComPtr<host::IUnknown> ComponentLibrary::Create(
 }
 
 std::string ComponentLibrary::WorkFile() const { return work_file_(); }
+
+std::optional<PictureFile> ComponentLibrary::PictureOf(int32_t handle) const {
+  if (picture_of_ == nullptr) return std::nullopt;
+  QuarvikPicture picture{};
+  if (picture_of_(handle, &picture) != library::kSOk ||
+      picture.bytes == nullptr) {
+    return std::nullopt;
+  }
+  return PictureFile{
+      picture.key == nullptr ? std::string() : std::string(picture.key),
+      picture.kind == 1,
+      picture.width,
+      picture.height,
+      picture.bits_per_pixel,
+      std::string(reinterpret_cast<const char*>(picture.bytes), picture.size)};
+}
 
 std::optional<Registration> FindRegistration(platform::Env& env,
                                              std::string_view prog_id) {
@@ -197,6 +215,14 @@ host::ComPtr<host::IUnknown> ComponentLoader::TryCreate(
   const std::string clsid = primary_->ClassIdOf(prog_id);
   if (clsid.empty()) return nullptr;
   return primary_->Create(clsid);
+}
+
+ComponentLibrary& ComponentLoader::LibraryFor(std::string_view prog_id) {
+  if (std::optional<Registration> registration =
+          FindRegistration(env_, prog_id)) {
+    return Load(registration->library_path);
+  }
+  return *primary_;
 }
 
 host::ComPtr<host::IUnknown> ComponentLoader::Create(std::string_view prog_id) {

@@ -22,6 +22,16 @@
 
 namespace quarvik::cli {
 
+// A picture of the library: the bytes of its .bmp or .cur file.
+struct PictureFile {
+  std::string key;  // its key in the library's image list
+  bool cursor = false;
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t bits_per_pixel = 0;
+  std::string bytes;
+};
+
 // One loaded component library, unloaded when it goes (unless the library
 // says objects of it are still alive).
 class ComponentLibrary {
@@ -42,6 +52,9 @@ class ComponentLibrary {
   // The class's construction failing raises its run-time error.
   host::ComPtr<host::IUnknown> Create(const std::string& clsid);
   std::string WorkFile() const;
+  // The picture the library gave out as `handle`, as its file, or nullopt
+  // when the library does not know the handle or gives no pictures.
+  std::optional<PictureFile> PictureOf(int32_t handle) const;
 
  private:
   std::string path_;
@@ -53,6 +66,8 @@ class ComponentLibrary {
   library::QuarvikAttachPlatformFn attach_platform_ = nullptr;
   library::QuarvikClassIdOfFn class_id_of_ = nullptr;
   library::QuarvikWorkFileFn work_file_ = nullptr;
+  // Absent from a library that gives no pictures.
+  library::QuarvikPictureOfFn picture_of_ = nullptr;
 };
 
 // What the store registers for a programmatic identifier.
@@ -86,6 +101,9 @@ class ComponentLoader {
   host::ComPtr<host::IUnknown> TryCreate(std::string_view prog_id);
   // As TryCreate, but a missing class raises BadInput.
   host::ComPtr<host::IUnknown> Create(std::string_view prog_id);
+  // The library TryCreate makes `prog_id`'s objects with (loading it): the
+  // one that knows the picture handles those objects give.
+  ComponentLibrary& LibraryFor(std::string_view prog_id);
 
  private:
   ComponentLibrary& Load(const std::string& path);

@@ -1,6 +1,10 @@
 // items: the toolbar's and the menu's items as the host would lay them out:
 // each position with the identifier the bar gives it and, for items whose
-// class the library has, the command's caption and enabled state.
+// class the library has, the command's caption and enabled state. With
+// --icons DIR, also each command's Bitmap and the tool's Cursor, written
+// into DIR as the .bmp and .cur files the library gives.
+#include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -36,7 +40,41 @@ struct Item {
   std::string id;  // "" when the bar left the definition untouched
   std::optional<std::string> caption;
   std::optional<bool> enabled;
+  // With --icons: the files of the command's Bitmap and the tool's Cursor.
+  std::optional<std::string> bitmap;
+  std::optional<std::string> cursor;
 };
+
+// The pictures to write: file path to bytes.
+using IconFiles = std::map<std::string, std::string>;
+
+// A file name from the picture's key, when the key is a plain name;
+// otherwise one from its handle.
+std::string IconFileName(const PictureFile& picture, int32_t handle) {
+  const bool plain =
+      !picture.key.empty() && picture.key.size() <= 64 &&
+      picture.key.find_first_not_of(
+          "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-") ==
+          std::string::npos;
+  return (plain ? picture.key : "picture-" + std::to_string(handle)) +
+         (picture.cursor ? ".cur" : ".bmp");
+}
+
+// The picture of `handle` as a file in `folder`, noted in `files`; its path.
+std::string TakeIcon(ComponentLibrary& library, int32_t handle,
+                     const std::string& folder, IconFiles& files) {
+  std::optional<PictureFile> picture = library.PictureOf(handle);
+  if (!picture) {
+    throw platform::RuntimeError(platform::kInvalidProcedureCall, "quarvik2005",
+                                 "the library " + library.path() +
+                                     " has no picture of handle " +
+                                     std::to_string(handle));
+  }
+  const std::string path =
+      (std::filesystem::path(folder) / IconFileName(*picture, handle)).string();
+  files.emplace(path, std::move(picture->bytes));
+  return path;
+}
 
 struct Bar {
   std::string kind;  // "toolbar" or "menu"
@@ -61,7 +99,10 @@ Bar ReadBar(std::string kind, std::string_view prog_id, BarDef& bar,
     ItemDef item_def;
     member = result.prog_id + ": GetItemInfo";
     bar.GetItemInfo(pos, item_def);
-    result.items.push_back({pos, item_def.id(), std::nullopt, std::nullopt});
+    Item item;
+    item.position = pos;
+    item.id = item_def.id();
+    result.items.push_back(std::move(item));
   }
   return result;
 }
@@ -82,8 +123,10 @@ Bar CreateBar(HostSession& host, const char* kind, std::string_view prog_id,
 }
 
 // Fills caption and enabled state of each item whose class the library
-// has; one command object per identifier, as the host keeps them.
+// has, and with an icons folder its pictures; one command object per
+// identifier, as the host keeps them.
 void DescribeItems(HostSession& host, std::vector<Bar>& bars,
+                   const std::string& icons_folder, IconFiles& icons,
                    std::string& member) {
   std::map<std::string, host::ComPtr<library::ICommand>> commands;
   for (Bar& bar : bars) {
@@ -105,8 +148,54 @@ void DescribeItems(HostSession& host, std::vector<Bar>& bars,
       item.caption = found->second->Caption();
       member = item.id + ": Enabled";
       item.enabled = found->second->Enabled();
+      if (icons_folder.empty()) continue;
+      ComponentLibrary& library = host.loader().LibraryFor(item.id);
+      member = item.id + ": Bitmap";
+      item.bitmap =
+          TakeIcon(library, found->second->Bitmap(), icons_folder, icons);
+      if (auto tool = host::QueryInterface<library::ITool>(found->second)) {
+        member = item.id + ": Cursor";
+        item.cursor = TakeIcon(library, tool->Cursor(), icons_folder, icons);
+      }
     }
   }
+}
+
+// Refuses an --icons path that names something other than a folder, before
+// anything runs.
+void CheckIconsFolder(const std::string& folder) {
+  std::error_code error;
+  if (std::filesystem::exists(folder, error) &&
+      !std::filesystem::is_directory(folder, error)) {
+    throw BadInput("--icons " + folder + ": is not a folder");
+  }
+}
+
+// Makes the folder when missing and writes each picture file into it; false
+// (after an error line) when that fails.
+bool WriteIcons(const std::string& folder, const IconFiles& icons) {
+  if (folder.empty()) return true;
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) {
+    PrintError("--icons " + folder +
+               ": the folder cannot be made: " + error.message());
+    return false;
+  }
+  for (const auto& [path, bytes] : icons) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+      PrintError("--icons: " + path + " cannot be written");
+      return false;
+    }
+  }
+  return true;
+}
+
+nlohmann::ordered_json OptionalJson(const std::optional<std::string>& text) {
+  return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
 }
 
 nlohmann::ordered_json BarJson(const Bar& bar) {
@@ -119,6 +208,8 @@ nlohmann::ordered_json BarJson(const Bar& bar) {
          item.caption ? nlohmann::ordered_json(*item.caption) : nullptr},
         {"enabled",
          item.enabled ? nlohmann::ordered_json(*item.enabled) : nullptr},
+        {"bitmap", OptionalJson(item.bitmap)},
+        {"cursor", OptionalJson(item.cursor)},
     });
   }
   return {{"id", bar.prog_id},
@@ -147,17 +238,17 @@ void PrintBars(const GlobalOptions& options, const std::vector<Bar>& bars) {
         std::cout << ": not in the library";
       }
       std::cout << '\n';
+      if (item.bitmap) std::cout << "    bitmap: " << *item.bitmap << '\n';
+      if (item.cursor) std::cout << "    cursor: " << *item.cursor << '\n';
     }
   }
   std::cout.flush();
 }
 
 int RunItems(const GlobalOptions& options, const std::string& icons_folder) {
-  if (!icons_folder.empty()) {
-    throw BadInput("items --icons " + icons_folder +
-                   ": the library has no pictures to write yet");
-  }
+  if (!icons_folder.empty()) CheckIconsFolder(icons_folder);
   HostSession host(options, MapNeed::kOptional);
+  IconFiles icons;
   std::vector<Bar> bars;
   std::string member =
       std::string(library::kProgIdMorvaneExt) + ": Startup and State";
@@ -167,7 +258,7 @@ int RunItems(const GlobalOptions& options, const std::string& icons_folder) {
         host, "toolbar", library::kProgIdExtToolBar, member));
     bars.push_back(CreateBar<library::IMenuDef>(
         host, "menu", library::kProgIdExtMenuBar, member));
-    DescribeItems(host, bars, member);
+    DescribeItems(host, bars, icons_folder, icons, member);
   } catch (const BadInput&) {
     throw;
   } catch (const std::exception& error) {
@@ -176,6 +267,7 @@ int RunItems(const GlobalOptions& options, const std::string& icons_folder) {
     return kExitMemberFailed;
   }
   host.ReleaseObjects();
+  if (!WriteIcons(icons_folder, icons)) return kExitBadInput;
   PrintBars(options, bars);
   return kExitSuccess;
 }
@@ -188,7 +280,8 @@ void AddItemsCommand(CommandLine& cli) {
       cli.Add("items", "toolbar and menu items: identifier, caption, enabled",
               [&cli, icons] { return RunItems(cli.options(), *icons); });
   items->add_option("--icons", *icons,
-                    "write the four pictures into this folder as .bmp/.cur");
+                    "write the items' pictures into this folder (made when "
+                    "missing) as .bmp and .cur files");
 }
 
 }  // namespace quarvik::cli

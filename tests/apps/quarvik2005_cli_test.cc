@@ -1,8 +1,11 @@
 // quarvik2005 as scripts run it: register, items, unregister, the outcome
 // of an action in words and JSON, the default store, and bad input.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -12,6 +15,7 @@
 
 #include "platform/text.h"
 #include "program_run.h"
+#include "support/picture_decoder.h"
 #include "support/temp_dir.h"
 
 namespace quarvik::testing {
@@ -157,6 +161,103 @@ TEST_F(Quarvik2005Test, ItemsInWordsNameEachPosition) {
             "enabled\n");
   // items reads the store and writes nothing: a missing store stays missing.
   EXPECT_FALSE(std::filesystem::exists(store_));
+}
+
+// A program on the test process's PATH, or "".
+std::string FindProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= folders.size()) {
+    const size_t colon = folders.find(':', start);
+    const std::string folder = folders.substr(
+        start, colon == std::string::npos ? std::string::npos : colon - start);
+    if (!folder.empty()) {
+      const std::filesystem::path candidate =
+          std::filesystem::path(folder) / name;
+      if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    }
+    if (colon == std::string::npos) break;
+    start = colon + 1;
+  }
+  return {};
+}
+
+TEST_F(Quarvik2005Test, ItemsIconsWritesEachItemsPicturesAsFilesToolsOpen) {
+  const std::string folder = temp_.Sub("icons/new");  // made when missing
+  ProgramResult items = Run({"--registry", store_, "--map", map_, "--json",
+                             "items", "--icons", folder});
+  ASSERT_EQ(items.exit_status, 0) << items.err;
+  const nlohmann::json object = Json(items);
+  ASSERT_FALSE(object.is_discarded()) << items.out;
+  const std::string bitmaps[] = {"SelectByLine.bmp", "InsertSelection.bmp",
+                                 "HotLink.bmp"};
+  for (const char* bar : {"toolbar", "menu"}) {
+    for (size_t i = 0; i < 3; ++i) {
+      const auto& item = object[bar]["items"][i];
+      EXPECT_EQ(item["bitmap"], folder + "/" + bitmaps[i]) << item;
+      EXPECT_EQ(item["cursor"],
+                i == 2 ? nlohmann::json(folder + "/HotLinkCursor.cur")
+                       : nlohmann::json(nullptr))
+          << item;
+    }
+  }
+  std::vector<std::string> written;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    written.push_back(entry.path().filename().string());
+  }
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<std::string>{
+                         "HotLink.bmp", "HotLinkCursor.cur",
+                         "InsertSelection.bmp", "SelectByLine.bmp"}));
+
+  // The project's own reader always; ImageMagick where it is installed.
+  struct Expected {
+    const char* file;
+    DecodedPicture::Kind kind;
+    int32_t size;
+    int32_t bits;
+    const char* identified;  // format, size, class as identify reports them
+  };
+  const Expected expected[] = {
+      {"SelectByLine.bmp", DecodedPicture::Kind::kBitmap, 16, 24,
+       "BMP3 16x16 DirectClass"},
+      {"InsertSelection.bmp", DecodedPicture::Kind::kBitmap, 16, 24,
+       "BMP3 16x16 DirectClass"},
+      {"HotLink.bmp", DecodedPicture::Kind::kBitmap, 16, 8,
+       "BMP3 16x16 PseudoClass"},
+      {"HotLinkCursor.cur", DecodedPicture::Kind::kCursor, 32, 4,
+       "CUR 32x32 DirectClass"},
+  };
+  const std::string identify = FindProgram("identify");
+  if (identify.empty()) std::cerr << "identify is not installed\n";
+  for (const Expected& e : expected) {
+    const std::string path = folder + "/" + e.file;
+    const DecodedPicture picture = DecodePicture(TempDir::ReadFile(path));
+    EXPECT_EQ(picture.kind, e.kind) << e.file;
+    EXPECT_EQ(picture.width, e.size) << e.file;
+    EXPECT_EQ(picture.height, e.size) << e.file;
+    EXPECT_EQ(picture.bits_per_pixel, e.bits) << e.file;
+    if (identify.empty()) continue;
+    ProgramResult seen =
+        RunProgram(identify, {"-format", "%m %wx%h %r", path},
+                   CleanEnvironment(temp_.Sub("home")), temp_.path().string());
+    EXPECT_EQ(seen.exit_status, 0) << seen.err;
+    EXPECT_TRUE(seen.out.starts_with(e.identified))
+        << e.file << ": " << seen.out;
+  }
+
+  // In words: each item with its files.
+  ProgramResult words =
+      Run({"--registry", store_, "--map", map_, "items", "--icons", folder});
+  ASSERT_EQ(words.exit_status, 0) << words.err;
+  EXPECT_NE(words.out.find("  2 Quarvik2005ArcGIS.clsExtMorvaneHotlink: "
+                           "Quarvik2005 Hotlink, enabled\n"
+                           "    bitmap: " +
+                           folder + "/HotLink.bmp\n    cursor: " + folder +
+                           "/HotLinkCursor.cur\n"),
+            std::string::npos)
+      << words.out;
 }
 
 TEST_F(Quarvik2005Test, ItemsAreEnabledExactlyWhileTheExtensionStateIsOne) {
@@ -410,6 +511,8 @@ struct BadInputCase {
   std::string expected_error;
 };
 
+void PrintTo(const BadInputCase& c, std::ostream* out) { *out << c.label; }
+
 class BadInputTest : public Quarvik2005Test,
                      public ::testing::WithParamInterface<BadInputCase> {};
 
@@ -507,11 +610,11 @@ INSTANTIATE_TEST_SUITE_P(
                       "TEMP/none/out.json", "selection"},
                      kEmptyStore,
                      "does not exist"},
-        BadInputCase{"Icons",
+        BadInputCase{"IconsIntoAFile",
                      {"--registry", "STORE", "--map", "MAP", "items", "--icons",
-                      "TEMP/icons"},
+                      "TEMP/bad.json"},
                      kEmptyStore,
-                     "no pictures"}),
+                     "bad.json: is not a folder"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
