@@ -9,7 +9,6 @@
 #include <system_error>
 #include <utility>
 
-#include "library/default_store.h"
 #include "platform/error.h"
 #include "platform/posix_env.h"
 #include "platform/registry_file.h"
@@ -18,8 +17,9 @@
 namespace quarvik::cli {
 
 std::string ChosenStorePath(const GlobalOptions& options) {
-  std::string path = options.registry_path.empty() ? library::DefaultStorePath()
-                                                   : options.registry_path;
+  std::string path = options.registry_path.empty()
+                         ? platform::DefaultStorePath()
+                         : options.registry_path;
   if (path.empty()) {
     throw BadInput(
         "no settings store: give --registry FILE or set "
@@ -56,7 +56,7 @@ std::unique_ptr<HostPlatform> HostPlatform::Open(const GlobalOptions& options) {
   platform::PosixEnvOptions posix;
   posix.registry_path = store_path;
   posix.regional = platform::RegionalSettings::ForLocale(
-      options.locale.empty() ? library::DefaultLocaleName() : options.locale);
+      options.locale.empty() ? platform::DefaultLocaleName() : options.locale);
   std::unique_ptr<platform::Env> target;
   try {
     target = platform::NewPosixEnv(std::move(posix));

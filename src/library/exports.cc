@@ -1,11 +1,6 @@
 // The library's exported entry points (C linkage from entry_points.h; the
-// version script exports these names and nothing else). Only this file
-// knows that the library is a POSIX shared object: it asks the loader for
-// its own path.
-#include <dlfcn.h>
-
+// version script exports these names and nothing else).
 #include <exception>
-#include <filesystem>
 #include <string>
 
 #include "library/classes.h"
@@ -16,17 +11,10 @@
 
 namespace {
 
-// The absolute path of this shared object, as the loader knows it.
+// The path of this library as the platform's loader knows it.
 std::string OwnPath() {
-  Dl_info info{};
-  if (dladdr(reinterpret_cast<void*>(&DllRegisterServer), &info) == 0 ||
-      info.dli_fname == nullptr) {
-    return {};
-  }
-  std::error_code error;
-  std::filesystem::path path =
-      std::filesystem::weakly_canonical(info.dli_fname, error);
-  return error ? std::string(info.dli_fname) : path.string();
+  return quarvik::library::TheLibrary().env->ModulePath(
+      reinterpret_cast<const void*>(&DllRegisterServer));
 }
 
 }  // namespace

@@ -3,17 +3,12 @@
 #include <memory>
 
 #include "library/com_object.h"
-#include "library/default_store.h"
-#include "platform/error.h"
-#include "platform/posix_env.h"
 
 namespace quarvik::library {
 namespace {
 
 struct LibraryState {
   hand_off::ActionContext context;
-  // The library's own platform, made when the host attached none.
-  std::unique_ptr<platform::Env> own_env;
   int32_t live_objects = 0;
 };
 
@@ -22,34 +17,18 @@ LibraryState& State() {
   return state;
 }
 
-std::unique_ptr<platform::Env> NewOwnEnv() {
-  platform::PosixEnvOptions options;
-  options.registry_path = DefaultStorePath();
-  options.regional = platform::RegionalSettings::ForLocale(DefaultLocaleName());
-  try {
-    return platform::NewPosixEnv(options);
-  } catch (const platform::RuntimeError&) {
-    // A store that cannot be read: run on an empty one rather than not at
-    // all; the registry reads then find nothing.
-    options.registry_path.clear();
-    return platform::NewPosixEnv(options);
-  }
-}
-
 }  // namespace
 
 hand_off::ActionContext& TheLibrary() {
   LibraryState& state = State();
-  if (state.context.env == nullptr) {
-    if (!state.own_env) state.own_env = NewOwnEnv();
-    state.context.env = state.own_env.get();
-  }
+  if (state.context.env == nullptr)
+    state.context.env = platform::Env::Default();
   return state.context;
 }
 
 void AttachPlatform(platform::Env* env) {
   LibraryState& state = State();
-  state.context.env = env;  // nullptr: back to the own platform on next use
+  state.context.env = env;  // nullptr: back to the default platform on next use
 }
 
 int32_t LiveObjectCount() { return State().live_objects; }

@@ -13,11 +13,12 @@
 namespace quarvik::library {
 
 // The context of the loaded library. Its platform is the one the host
-// attached (QuarvikAttachPlatform), else the library's own POSIX platform.
+// attached (QuarvikAttachPlatform), else the default platform of the machine
+// (platform::Env::Default()).
 hand_off::ActionContext& TheLibrary();
 
 // Makes `env` the platform of the library (the host's, kept by the host for
-// as long as the library uses it); nullptr returns to the library's own.
+// as long as the library uses it); nullptr returns to the default one.
 void AttachPlatform(platform::Env* env);
 
 // A public class of the library: how it is registered and created.

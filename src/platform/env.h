@@ -1,7 +1,8 @@
 // The platform interface: everything the system needs from the operating
 // system, in the manner of LevelDB's Env. The system receives an Env by
-// reference; PosixEnv (posix_env.h) is the implementation for this machine,
-// TestEnv (test_env.h) the double that records and injects faults.
+// reference; Env::Default() is the platform of this machine (PosixEnv,
+// posix_env.h, here), TestEnv (test_env.h) the double that records and
+// injects faults.
 //
 // Paths are the system's own Windows-style texts ("root\Work\file.shl"); an
 // implementation maps them to its file system (POSIX: each backslash becomes
@@ -81,6 +82,12 @@ class Env {
  public:
   virtual ~Env() = default;
 
+  // The platform of this machine with its default settings store and
+  // regional settings, made at the first call and kept for the life of the
+  // process (never deleted). A default store that cannot be read gives an
+  // empty one instead: reads then find nothing.
+  static Env* Default();
+
   // --- Files -------------------------------------------------------------
   // The entry a listing of `path` finds, or nullopt when there is none.
   // Raises 52 for a path the file system rejects (an embedded NUL byte).
@@ -103,6 +110,10 @@ class Env {
   // vector, never a shell), detached; nothing is waited for or kept.
   virtual void StartProcess(std::string_view program,
                             std::string_view argument) = 0;
+
+  // The absolute path of the loaded module (shared library or program) that
+  // holds `address`; empty when the platform cannot tell.
+  virtual std::string ModulePath(const void* address) = 0;
 
   // --- User interface ----------------------------------------------------
   // A modal message box with an OK button only and no caption of its own.

@@ -44,6 +44,9 @@ class EnvWrapper : public Env {
                     std::string_view argument) override {
     target_->StartProcess(program, argument);
   }
+  std::string ModulePath(const void* address) override {
+    return target_->ModulePath(address);
+  }
   void ShowMessage(std::string_view text) override {
     target_->ShowMessage(text);
   }

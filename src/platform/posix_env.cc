@@ -1,10 +1,14 @@
 #include "platform/posix_env.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "platform/case_insensitive_path.h"
@@ -97,6 +101,15 @@ class PosixEnv : public Env {
     return options_.regional;
   }
 
+  std::string ModulePath(const void* address) override {
+    Dl_info info{};
+    if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) return {};
+    std::error_code error;
+    const std::filesystem::path path =
+        std::filesystem::weakly_canonical(info.dli_fname, error);
+    return error ? std::string(info.dli_fname) : path.string();
+  }
+
   int32_t RegOpenKeyEx(RegKey root, std::string_view sub_key,
                        RegKey* result) override {
     return store_.Open(root, sub_key, result);
@@ -172,6 +185,55 @@ std::unique_ptr<Env> NewPosixEnv(PosixEnvOptions options) {
   if (env->store_state() == StoreFileState::kUnreadable) {
     throw RuntimeError::FromCatalogue(kPermissionDenied);
   }
+  return env;
+}
+
+namespace {
+
+std::string EnvironmentText(const char* name) {
+  const char* value = std::getenv(name);
+  return value == nullptr ? std::string() : std::string(value);
+}
+
+std::unique_ptr<Env> NewDefaultEnv() {
+  PosixEnvOptions options;
+  options.registry_path = DefaultStorePath();
+  options.regional = RegionalSettings::ForLocale(DefaultLocaleName());
+  try {
+    return NewPosixEnv(options);
+  } catch (const RuntimeError&) {
+    options.registry_path.clear();
+    return NewPosixEnv(options);
+  }
+}
+
+}  // namespace
+
+std::string DefaultStorePath() {
+  if (std::string path = EnvironmentText("QUARVIK2005_REGISTRY");
+      !path.empty()) {
+    return path;
+  }
+  std::string config = EnvironmentText("XDG_CONFIG_HOME");
+  if (config.empty()) {
+    const std::string home = EnvironmentText("HOME");
+    if (home.empty()) return {};
+    config = home + "/.config";
+  }
+  return config + "/quarvik2005/registry.reg";
+}
+
+std::string DefaultLocaleName() {
+  for (const char* name : {"LC_ALL", "LC_NUMERIC", "LANG"}) {
+    if (std::string value = EnvironmentText(name); !value.empty()) {
+      return value;
+    }
+  }
+  return {};
+}
+
+Env* Env::Default() {
+  static Env* const env = NewDefaultEnv().release();
   return env;
 }
 

@@ -29,6 +29,15 @@ struct PosixEnvOptions {
 // (GetStoreFileState in registry_file.h tells the cases apart).
 std::unique_ptr<Env> NewPosixEnv(PosixEnvOptions options);
 
+// Where the settings store and the regional settings come from when nobody
+// names them (Env::Default() and the command-line host use the same rules):
+// $QUARVIK2005_REGISTRY, else $XDG_CONFIG_HOME/quarvik2005/registry.reg,
+// else $HOME/.config/quarvik2005/registry.reg; empty when none is set.
+std::string DefaultStorePath();
+// The locale that names the user's regional formats: LC_ALL, else
+// LC_NUMERIC, else LANG; empty when none is set.
+std::string DefaultLocaleName();
+
 // Maps a path text of the system to this file system: each backslash becomes
 // a slash.
 std::string ToNativePath(std::string_view path);

@@ -70,6 +70,27 @@ class Win32Env : public Env {
     win32::StartProcess(wide_program, *wide_argument);
   }
 
+  std::string ModulePath(const void* address) override {
+    HMODULE module = nullptr;
+    if (!::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                  GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                              static_cast<LPCWSTR>(address), &module)) {
+      return {};
+    }
+    // The path may be longer than MAX_PATH: grow until it fits.
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+      const DWORD length = ::GetModuleFileNameW(
+          module, path.data(), static_cast<DWORD>(path.size()));
+      if (length == 0) return {};
+      if (length < path.size()) {
+        path.resize(length);
+        return win32::WideToUtf8(path);
+      }
+      path.resize(path.size() * 2);
+    }
+  }
+
   void ShowMessage(std::string_view text) override {
     if (options_.message_box) {
       options_.message_box(text);
@@ -175,6 +196,11 @@ class Win32Env : public Env {
 
 std::unique_ptr<Env> NewWin32Env(Win32EnvOptions options) {
   return std::make_unique<Win32Env>(std::move(options));
+}
+
+Env* Env::Default() {
+  static Env* const env = NewWin32Env().release();
+  return env;
 }
 
 }  // namespace quarvik::platform
