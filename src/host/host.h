@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/component.h"
 #include "platform/value.h"
@@ -82,6 +83,13 @@ class IRow : public IHostObject {
  public:
   virtual std::shared_ptr<IFields> Fields() const = 0;
   virtual platform::Variant Value(int32_t index) const = 0;
+  // A faster way to the value-to-text of a text value: true with `*text`
+  // viewing the value's text (UTF-8, valid while the row lives) when the
+  // value at `index` is text that ValueToText gives unchanged; false when
+  // the value has to be asked for with Value.
+  virtual bool TextValue(int32_t /*index*/, std::string_view* /*text*/) const {
+    return false;
+  }
 };
 
 class IFeature : public IRow {
@@ -130,6 +138,14 @@ class ISelectionSet : public IHostObject {
   // All rows of the set (no query filter). A set of a feature class gives an
   // IFeatureCursor, a set of a plain table a plain ICursor.
   virtual std::shared_ptr<ICursor> Search(bool recycling) = 0;
+  // Search for a caller that reads no field but those at `sub_fields`
+  // (positions in the field list; the object id is always read). A host
+  // may leave the other fields unread: their values, and the shape unless
+  // it is listed, may then raise an error. By default the whole rows.
+  virtual std::shared_ptr<ICursor> SearchSubFields(
+      bool recycling, const std::vector<int32_t>& /*sub_fields*/) {
+    return Search(recycling);
+  }
 };
 
 // --- Layers -------------------------------------------------------------

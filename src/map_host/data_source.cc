@@ -10,6 +10,7 @@
 
 #include "map_host/gdal_support.h"
 #include "map_host/host_error.h"
+#include "platform/text.h"
 
 namespace quarvik::map_host {
 namespace {
@@ -135,6 +136,26 @@ void DataSource::Release(const void* reader) {
   if (reader_ == reader) reader_ = nullptr;
 }
 
+void DataSource::UseReadFields(const ReadFields& fields) {
+  if (fields == read_fields_) return;
+  std::vector<const char*> ignored;
+  if (!fields.all) {
+    const OGRFeatureDefn* definition = layer_->GetLayerDefn();
+    for (int i = 0; i < definition->GetFieldCount(); ++i) {
+      if (!std::binary_search(fields.attributes.begin(),
+                              fields.attributes.end(), i)) {
+        ignored.push_back(definition->GetFieldDefn(i)->GetNameRef());
+      }
+    }
+    if (!fields.geometry) ignored.push_back("OGR_GEOMETRY");
+    ignored.push_back("OGR_STYLE");
+  }
+  ignored.push_back(nullptr);
+  QuietGdalErrors quiet;
+  layer_->SetIgnoredFields(fields.all ? nullptr : ignored.data());
+  read_fields_ = fields;
+}
+
 bool DataSource::Extent(OGREnvelope& extent) {
   QuietGdalErrors quiet;
   layer_->SetSpatialFilter(nullptr);
@@ -154,19 +175,12 @@ int64_t DataSource::FeatureCount() {
 std::vector<int64_t> DataSource::ExistingIds(const std::vector<int64_t>& ids) {
   std::vector<int64_t> existing;
   if (ids.empty()) return existing;
-  QuietGdalErrors quiet;
   // Only the ids are wanted: no attribute or geometry is read.
-  std::vector<std::string> names;
-  const OGRFeatureDefn* definition = layer_->GetLayerDefn();
-  for (int i = 0; i < definition->GetFieldCount(); ++i) {
-    names.emplace_back(definition->GetFieldDefn(i)->GetNameRef());
-  }
-  names.emplace_back("OGR_GEOMETRY");
-  names.emplace_back("OGR_STYLE");
-  std::vector<const char*> ignored;
-  for (const auto& name : names) ignored.push_back(name.c_str());
-  ignored.push_back(nullptr);
-  layer_->SetIgnoredFields(ignored.data());
+  ReadFields nothing;
+  nothing.all = false;
+  nothing.geometry = false;
+  UseReadFields(nothing);
+  QuietGdalErrors quiet;
 
   if (FetchIdsOneByOne(ids.size())) {
     for (int64_t id : ids) {
@@ -186,9 +200,22 @@ std::vector<int64_t> DataSource::ExistingIds(const std::vector<int64_t>& ids) {
     existing.erase(std::unique(existing.begin(), existing.end()),
                    existing.end());
   }
-  layer_->SetIgnoredFields(nullptr);
   reader_ = nullptr;
   return existing;
+}
+
+platform::Variant TextFieldValue(std::string_view bytes) {
+  return std::string(bytes);
+}
+
+bool TextIsItsOwnValue(std::string_view bytes) {
+  // Text that is not UTF-8 takes the way through Value.
+  for (const char c : bytes) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      return platform::IsValidUtf8(bytes);
+    }
+  }
+  return true;
 }
 
 platform::Variant OgrFieldValue(const OGRFeature& feature, int index) {
@@ -211,7 +238,7 @@ platform::Variant OgrFieldValue(const OGRFeature& feature, int index) {
     case OFTReal:
       return feature.GetFieldAsDouble(index);
     case OFTString:
-      return std::string(feature.GetFieldAsString(index));
+      return TextFieldValue(feature.GetFieldAsString(index));
     case OFTDate:
     case OFTTime:
     case OFTDateTime: {

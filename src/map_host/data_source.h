@@ -38,6 +38,15 @@ class FieldList : public host::IFields {
   bool has_shape_;
 };
 
+// What a reader reads of each feature: every field and the geometry, or
+// only the listed attributes (OGR indexes, sorted) and maybe the geometry.
+struct ReadFields {
+  bool all = true;
+  std::vector<int> attributes;
+  bool geometry = true;
+  bool operator==(const ReadFields&) const = default;
+};
+
 // An opened data set and the one layer of it the map layer shows. The
 // layer's sequential reading is shared: whoever reads it claims it first and
 // repositions when someone else moved it in between.
@@ -73,6 +82,9 @@ class DataSource {
   }
   int64_t progress_min_features() const { return progress_min_features_; }
   const std::function<void(double)>& progress() const { return progress_; }
+  // Makes the layer read `fields` from here on (OGR's ignored fields),
+  // unless it already does.
+  void UseReadFields(const ReadFields& fields);
 
   // The extent of all features; false when the layer has none.
   bool Extent(OGREnvelope& extent);
@@ -92,11 +104,19 @@ class DataSource {
   const void* reader_ = nullptr;
   int64_t progress_min_features_ = 0;
   std::function<void(double)> progress_;
+  ReadFields read_fields_;
 };
 
 // The value of OGR attribute `index` of `feature`: null for an unset or null
 // field, dates as Date, 16-, 32- and 64-bit integers at their width.
 platform::Variant OgrFieldValue(const OGRFeature& feature, int index);
+
+// The value of a text field holding `bytes`.
+platform::Variant TextFieldValue(std::string_view bytes);
+
+// True when the text field value `bytes` is its value-to-text unchanged
+// (IRow::TextValue).
+bool TextIsItsOwnValue(std::string_view bytes);
 
 }  // namespace quarvik::map_host
 

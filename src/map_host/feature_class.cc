@@ -1,7 +1,9 @@
 #include "map_host/feature_class.h"
 
 #include <algorithm>
+#include <exception>
 #include <limits>
+#include <string_view>
 #include <utility>
 
 #include "map_host/gdal_support.h"
@@ -11,12 +13,65 @@
 namespace quarvik::map_host {
 namespace {
 
-// Hands out the features of one source one after the other.
+// Hands out the features of one source one after the other. They are read
+// a chunk at a time, growing from one feature, under one quiet error scope
+// per chunk; a failure is raised once the features read before it are out.
 class FeatureReader {
  public:
   virtual ~FeatureReader() = default;
+
   // The next feature, or empty at the end.
-  virtual OGRFeatureUniquePtr Next() = 0;
+  OGRFeatureUniquePtr Next() {
+    OGRFeatureUniquePtr feature = Read();
+    if (progress_) {
+      if (feature) {
+        progress_->Returned();
+      } else {
+        progress_->Ended();
+      }
+    }
+    return feature;
+  }
+
+ protected:
+  // Reports the features handed out to `progress`.
+  void SetProgress(std::unique_ptr<ReadProgress> progress) {
+    progress_ = std::move(progress);
+  }
+
+  // Reads up to `count` more features into `chunk`; false once the source
+  // has no more. Runs inside a quiet error scope; raises on a failure.
+  virtual bool Fill(std::vector<OGRFeatureUniquePtr>& chunk, size_t count) = 0;
+
+ private:
+  OGRFeatureUniquePtr Read() {
+    if (next_ == chunk_.size()) {
+      chunk_.clear();
+      next_ = 0;
+      if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+      if (done_) return nullptr;
+      {
+        QuietGdalErrors quiet;
+        try {
+          done_ = !Fill(chunk_, chunk_size_);
+        } catch (...) {
+          failure_ = std::current_exception();
+          done_ = true;
+        }
+      }
+      chunk_size_ = std::min(chunk_size_ * 2, kMaxChunk);
+      if (chunk_.empty()) return Read();
+    }
+    return std::move(chunk_[next_++]);
+  }
+
+  static constexpr size_t kMaxChunk = 256;
+  std::vector<OGRFeatureUniquePtr> chunk_;
+  size_t next_ = 0;
+  size_t chunk_size_ = 1;
+  bool done_ = false;
+  std::exception_ptr failure_;
+  std::unique_ptr<ReadProgress> progress_;
 };
 
 // The features passing an attribute filter and a spatial test, in the
@@ -34,20 +89,24 @@ class FilterReader : public FeatureReader {
   }
   ~FilterReader() override { source_->Release(this); }
 
-  OGRFeatureUniquePtr Next() override {
-    if (done_) return nullptr;
+ protected:
+  bool Fill(std::vector<OGRFeatureUniquePtr>& chunk, size_t count) override {
     if (source_->Claim(this)) Position();
-    QuietGdalErrors quiet;
     OGRLayer& layer = source_->layer();
-    while (OGRFeatureUniquePtr feature{layer.GetNextFeature()}) {
+    while (chunk.size() < count) {
+      OGRFeatureUniquePtr feature{layer.GetNextFeature()};
+      if (!feature) {
+        if (CPLGetLastErrorType() >= CE_Failure) {
+          RaiseGdalError("The features could not be read");
+        }
+        return false;
+      }
       ++raw_read_;
-      if (!test_ || test_->Test(feature->GetGeometryRef())) return feature;
+      if (!test_ || test_->Test(feature->GetGeometryRef())) {
+        chunk.push_back(std::move(feature));
+      }
     }
-    if (CPLGetLastErrorType() >= CE_Failure) {
-      RaiseGdalError("The features could not be read");
-    }
-    done_ = true;
-    return nullptr;
+    return true;
   }
 
  private:
@@ -55,6 +114,7 @@ class FilterReader : public FeatureReader {
   // this reader stopped.
   void Position() {
     QuietGdalErrors quiet;
+    source_->UseReadFields(ReadFields{});
     OGRLayer& layer = source_->layer();
     if (test_) {
       const OGREnvelope& box = test_->envelope();
@@ -79,55 +139,36 @@ class FilterReader : public FeatureReader {
   std::shared_ptr<const SpatialTest> test_;
   std::string where_;
   int64_t raw_read_ = 0;
-  bool done_ = false;
 };
 
 // The features of a list of ids: fetched one by one where the source reads
-// at random, else found in one pass over the source.
+// at random, else found in one pass over the source. Ids the source lacks
+// are passed over.
 class IdReader : public FeatureReader {
  public:
-  IdReader(std::shared_ptr<DataSource> source, IdList ids)
+  IdReader(std::shared_ptr<DataSource> source, IdList ids, ReadFields fields)
       : source_(std::move(source)),
         ids_(std::move(ids)),
-        one_by_one_(source_->FetchIdsOneByOne(ids_->size())),
-        report_(source_->progress() && static_cast<int64_t>(ids_->size()) >
-                                           source_->progress_min_features()) {}
+        fields_(std::move(fields)),
+        one_by_one_(source_->FetchIdsOneByOne(ids_->size())) {
+    SetProgress(std::make_unique<ReadProgress>(*source_, ids_->size()));
+  }
   ~IdReader() override { source_->Release(this); }
 
-  OGRFeatureUniquePtr Next() override {
-    OGRFeatureUniquePtr feature = Read();
-    if (report_) Report(feature != nullptr);
-    return feature;
-  }
-
- private:
-  // Reports each further hundredth of the ids read, and the end.
-  void Report(bool more) {
-    if (!more) {
-      source_->progress()(1.0);
-      report_ = false;
-      return;
-    }
-    const size_t step = std::max<size_t>(1, ids_->size() / 100);
-    if (returned_++ % step == 0) {
-      source_->progress()(static_cast<double>(returned_ - 1) /
-                          static_cast<double>(ids_->size()));
-    }
-  }
-
-  OGRFeatureUniquePtr Read() {
-    QuietGdalErrors quiet;
+ protected:
+  bool Fill(std::vector<OGRFeatureUniquePtr>& chunk, size_t count) override {
     OGRLayer& layer = source_->layer();
     if (one_by_one_) {
-      while (next_ < ids_->size()) {
-        source_->Claim(this);
+      if (source_->Claim(this)) source_->UseReadFields(fields_);
+      while (chunk.size() < count) {
+        if (next_ >= ids_->size()) return false;
         OGRFeatureUniquePtr feature(layer.GetFeature((*ids_)[next_++]));
-        if (feature) return feature;
+        if (feature) chunk.push_back(std::move(feature));
       }
-      return nullptr;
+      return true;
     }
-    if (done_) return nullptr;
     if (source_->Claim(this)) {
+      source_->UseReadFields(fields_);
       layer.SetSpatialFilter(nullptr);
       layer.SetAttributeFilter(nullptr);
       layer.ResetReading();
@@ -136,28 +177,57 @@ class IdReader : public FeatureReader {
         if (!skipped) break;
       }
     }
-    while (OGRFeatureUniquePtr feature{layer.GetNextFeature()}) {
+    const auto begin = ids_->begin();
+    const auto end = ids_->end();
+    while (chunk.size() < count) {
+      OGRFeatureUniquePtr feature{layer.GetNextFeature()};
+      if (!feature) return false;
       ++raw_read_;
-      if (std::binary_search(ids_->begin(), ids_->end(), feature->GetFID())) {
-        return feature;
+      // The ids come in the source's order, mostly rising: look from the
+      // last one found first.
+      const int64_t id = feature->GetFID();
+      if (hint_ < ids_->size() && (*ids_)[hint_] == id) {
+        ++hint_;
+        chunk.push_back(std::move(feature));
+        continue;
+      }
+      const auto found = std::lower_bound(begin, end, id);
+      if (found != end && *found == id) {
+        hint_ = static_cast<size_t>(found - begin) + 1;
+        chunk.push_back(std::move(feature));
       }
     }
-    done_ = true;
-    return nullptr;
+    return true;
   }
 
   std::shared_ptr<DataSource> source_;
   IdList ids_;
+  ReadFields fields_;
   bool one_by_one_;
-  bool report_;
-  size_t returned_ = 0;
   size_t next_ = 0;
+  size_t hint_ = 0;
   int64_t raw_read_ = 0;
-  bool done_ = false;
 };
 
-platform::Variant RowValue(const OGRFeature& feature, const FieldList& fields,
+// What the rows of one search carry: the field list and, for a search of
+// some fields only, which positions were read.
+struct RowLayout {
+  std::shared_ptr<const FieldList> fields;
+  std::vector<bool> read;  // by position; empty: every field was read
+
+  void RequireRead(int32_t index) const {
+    if (!read.empty() && index > 0 && index < fields->FieldCount() &&
+        !read[index]) {
+      RaiseHostError(kHostInvalidArgument, "The field " +
+                                               fields->FieldName(index) +
+                                               " was not read by this search");
+    }
+  }
+};
+
+platform::Variant RowValue(const OGRFeature& feature, const RowLayout& layout,
                            int32_t index) {
+  const FieldList& fields = *layout.fields;
   if (index < 0 || index >= fields.FieldCount()) {
     RaiseHostError(kHostInvalidArgument,
                    "The field index " + std::to_string(index) +
@@ -172,6 +242,7 @@ platform::Variant RowValue(const OGRFeature& feature, const FieldList& fields,
     }
     return id;
   }
+  layout.RequireRead(index);
   const int ogr_index = fields.OgrIndex(index);
   if (ogr_index < 0) return platform::ObjectRef{};  // the shape
   return OgrFieldValue(feature, ogr_index);
@@ -182,22 +253,40 @@ platform::Variant RowValue(const OGRFeature& feature, const FieldList& fields,
 template <class Row>
 class OgrRow : public Row {
  public:
-  OgrRow(OGRFeatureUniquePtr feature, std::shared_ptr<const FieldList> fields)
-      : feature_(std::move(feature)), fields_(std::move(fields)) {}
+  OgrRow(OGRFeatureUniquePtr feature, std::shared_ptr<const RowLayout> layout)
+      : feature_(std::move(feature)), layout_(std::move(layout)) {}
 
   std::shared_ptr<host::IFields> Fields() const override {
-    return std::const_pointer_cast<FieldList>(fields_);
+    return std::const_pointer_cast<FieldList>(layout_->fields);
   }
   platform::Variant Value(int32_t index) const override {
-    return RowValue(*feature_, *fields_, index);
+    return RowValue(*feature_, *layout_, index);
   }
+  bool TextValue(int32_t index, std::string_view* text) const override {
+    const int ogr_index = layout_->fields->OgrIndex(index);
+    if (ogr_index < 0 || ogr_index >= feature_->GetFieldCount()) return false;
+    if (!layout_->read.empty() && !layout_->read[index]) return false;
+    const OGRFieldDefn* definition = feature_->GetFieldDefnRef(ogr_index);
+    if (definition->GetType() != OFTString ||
+        !feature_->IsFieldSetAndNotNull(ogr_index)) {
+      return false;
+    }
+    const std::string_view bytes = feature_->GetFieldAsString(ogr_index);
+    if (!TextIsItsOwnValue(bytes)) return false;
+    *text = bytes;
+    return true;
+  }
+
+  // Takes `feature` in place of the one held (a row nobody else holds).
+  void Refill(OGRFeatureUniquePtr feature) { feature_ = std::move(feature); }
 
  protected:
   const OGRFeature& feature() const { return *feature_; }
+  const RowLayout& layout() const { return *layout_; }
 
  private:
   OGRFeatureUniquePtr feature_;
-  std::shared_ptr<const FieldList> fields_;
+  std::shared_ptr<const RowLayout> layout_;
 };
 
 using HostRow = OgrRow<host::IRow>;
@@ -208,50 +297,96 @@ class HostFeature : public OgrRow<host::IFeature> {
 
   // Empty for a feature without geometry.
   std::shared_ptr<host::IGeometry> Shape() const override {
+    layout().RequireRead(1);
     const OGRGeometry* geometry = feature().GetGeometryRef();
     if (geometry == nullptr) return nullptr;
     return MakeHostGeometry(std::unique_ptr<OGRGeometry>(geometry->clone()));
   }
 };
 
+// The next row of `reader` as a `Row`: the row handed out last is filled
+// again when its caller has let go of it, else a new one is made. Either
+// way a row handed out stays as it was while anyone holds it.
+template <class Row>
+std::shared_ptr<Row> NextRowOf(FeatureReader& reader,
+                               const std::shared_ptr<const RowLayout>& layout,
+                               std::shared_ptr<Row>& last) {
+  OGRFeatureUniquePtr feature = reader.Next();
+  if (!feature) {
+    last.reset();
+    return nullptr;
+  }
+  if (last && last.use_count() == 1) {
+    last->Refill(std::move(feature));
+  } else {
+    last = std::make_shared<Row>(std::move(feature), layout);
+  }
+  return last;
+}
+
 class FeatureCursor : public host::IFeatureCursor {
  public:
   // An empty `reader` gives an empty cursor.
   FeatureCursor(std::unique_ptr<FeatureReader> reader,
-                std::shared_ptr<const FieldList> fields)
-      : reader_(std::move(reader)), fields_(std::move(fields)) {}
+                std::shared_ptr<const RowLayout> layout)
+      : reader_(std::move(reader)), layout_(std::move(layout)) {}
 
   std::shared_ptr<host::IFeature> NextFeature() override {
     if (!reader_) return nullptr;
-    OGRFeatureUniquePtr feature = reader_->Next();
-    if (!feature) return nullptr;
-    return std::make_shared<HostFeature>(std::move(feature), fields_);
+    return NextRowOf(*reader_, layout_, last_);
   }
   std::shared_ptr<host::IRow> NextRow() override { return NextFeature(); }
 
  private:
   std::unique_ptr<FeatureReader> reader_;
-  std::shared_ptr<const FieldList> fields_;
+  std::shared_ptr<const RowLayout> layout_;
+  std::shared_ptr<HostFeature> last_;
 };
 
 class RowCursor : public host::ICursor {
  public:
   RowCursor(std::unique_ptr<FeatureReader> reader,
-            std::shared_ptr<const FieldList> fields)
-      : reader_(std::move(reader)), fields_(std::move(fields)) {}
+            std::shared_ptr<const RowLayout> layout)
+      : reader_(std::move(reader)), layout_(std::move(layout)) {}
 
   std::shared_ptr<host::IRow> NextRow() override {
-    OGRFeatureUniquePtr feature = reader_->Next();
-    if (!feature) return nullptr;
-    return std::make_shared<HostRow>(std::move(feature), fields_);
+    return NextRowOf(*reader_, layout_, last_);
   }
 
  private:
   std::unique_ptr<FeatureReader> reader_;
-  std::shared_ptr<const FieldList> fields_;
+  std::shared_ptr<const RowLayout> layout_;
+  std::shared_ptr<HostRow> last_;
 };
 
+std::shared_ptr<const RowLayout> WholeRows(
+    std::shared_ptr<const FieldList> fields) {
+  auto layout = std::make_shared<RowLayout>();
+  layout->fields = std::move(fields);
+  return layout;
+}
+
 }  // namespace
+
+ReadProgress::ReadProgress(const DataSource& source, size_t total)
+    : total_(total), step_(std::max<size_t>(1, total / 100)) {
+  if (source.progress() &&
+      static_cast<int64_t>(total) > source.progress_min_features()) {
+    progress_ = source.progress();
+  }
+}
+
+void ReadProgress::Returned() {
+  if (progress_ && returned_++ % step_ == 0) {
+    progress_(static_cast<double>(returned_ - 1) / static_cast<double>(total_));
+  }
+}
+
+void ReadProgress::Ended() {
+  if (!progress_) return;
+  progress_(1.0);
+  progress_ = nullptr;
+}
 
 void SpatialTest::PreparedDeleter::operator()(
     OGRPreparedGeometryH prepared) const {
@@ -291,15 +426,46 @@ bool SpatialTest::Test(const OGRGeometry* feature_geometry) const {
                    : geometry_->Intersects(feature_geometry);
 }
 
-std::shared_ptr<host::ICursor> MakeIdCursor(std::shared_ptr<DataSource> source,
-                                            IdList ids) {
+std::shared_ptr<host::ICursor> MakeIdCursor(
+    std::shared_ptr<DataSource> source, IdList ids,
+    const std::vector<int32_t>* sub_fields) {
   auto fields = source->fields();
-  auto reader = std::make_unique<IdReader>(std::move(source), std::move(ids));
+  auto layout = std::make_shared<RowLayout>();
+  layout->fields = fields;
+  ReadFields read;
+  if (sub_fields != nullptr) {
+    // The object id always, the listed fields, nothing else.
+    read.all = false;
+    read.geometry = false;
+    layout->read.assign(static_cast<size_t>(fields->FieldCount()), false);
+    layout->read[0] = true;
+    for (const int32_t index : *sub_fields) {
+      if (index < 0 || index >= fields->FieldCount()) {
+        RaiseHostError(kHostInvalidArgument,
+                       "The field index " + std::to_string(index) +
+                           " is outside the " +
+                           std::to_string(fields->FieldCount()) + " fields");
+      }
+      layout->read[index] = true;
+      const int ogr_index = fields->OgrIndex(index);
+      if (ogr_index >= 0) {
+        read.attributes.push_back(ogr_index);
+      } else if (index == 1 && fields->has_shape()) {
+        read.geometry = true;
+      }
+    }
+    std::sort(read.attributes.begin(), read.attributes.end());
+    read.attributes.erase(
+        std::unique(read.attributes.begin(), read.attributes.end()),
+        read.attributes.end());
+  }
+  auto reader = std::make_unique<IdReader>(std::move(source), std::move(ids),
+                                           std::move(read));
   if (fields->has_shape()) {
     return std::make_shared<FeatureCursor>(std::move(reader),
-                                           std::move(fields));
+                                           std::move(layout));
   }
-  return std::make_shared<RowCursor>(std::move(reader), std::move(fields));
+  return std::make_shared<RowCursor>(std::move(reader), std::move(layout));
 }
 
 std::vector<int64_t> FindIds(const std::shared_ptr<DataSource>& source,
@@ -344,7 +510,8 @@ std::shared_ptr<host::IFeatureCursor> FeatureClass::Search(
   }
   auto reader = std::make_unique<FilterReader>(source_, std::move(test),
                                                filter.where_clause);
-  return std::make_shared<FeatureCursor>(std::move(reader), source_->fields());
+  return std::make_shared<FeatureCursor>(std::move(reader),
+                                         WholeRows(source_->fields()));
 }
 
 SelectionSet::SelectionSet(std::shared_ptr<DataSource> source,
@@ -360,7 +527,13 @@ int32_t SelectionSet::Count() const {
 
 std::shared_ptr<host::ICursor> SelectionSet::Search(bool /*recycling*/) {
   if (!source_) return std::make_shared<FeatureCursor>(nullptr, nullptr);
-  return MakeIdCursor(source_, state_->ids);
+  return MakeIdCursor(source_, state_->ids, nullptr);
+}
+
+std::shared_ptr<host::ICursor> SelectionSet::SearchSubFields(
+    bool /*recycling*/, const std::vector<int32_t>& sub_fields) {
+  if (!source_) return std::make_shared<FeatureCursor>(nullptr, nullptr);
+  return MakeIdCursor(source_, state_->ids, &sub_fields);
 }
 
 }  // namespace quarvik::map_host

@@ -5,6 +5,7 @@
 #include <ogr_api.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,22 @@ class SpatialTest {
   OGREnvelope envelope_;
 };
 
+// Reports a long read of `total` selected ids to the progress function of
+// the source (DataSource::SetSelectionProgress): 0 at the first feature
+// handed out, each further hundredth, 1 at the end.
+class ReadProgress {
+ public:
+  ReadProgress(const DataSource& source, size_t total);
+  void Returned();
+  void Ended();
+
+ private:
+  std::function<void(double)> progress_;  // empty: nothing to report
+  size_t total_;
+  size_t step_;
+  size_t returned_ = 0;
+};
+
 // The shared, never-changed list of selected ids of a layer (sorted).
 using IdList = std::shared_ptr<const std::vector<int64_t>>;
 
@@ -44,9 +61,11 @@ struct SelectionState {
   IdList ids = std::make_shared<const std::vector<int64_t>>();
 };
 
-// Features (or rows) of `source` whose ids are in `ids`, in id order.
-std::shared_ptr<host::ICursor> MakeIdCursor(std::shared_ptr<DataSource> source,
-                                            IdList ids);
+// Features (or rows) of `source` whose ids are in `ids`, in the source's
+// order; with `sub_fields`, reading only the object id and those fields.
+std::shared_ptr<host::ICursor> MakeIdCursor(
+    std::shared_ptr<DataSource> source, IdList ids,
+    const std::vector<int32_t>* sub_fields);
 
 // Feature ids of `source` passing the attribute filter `where` (none when
 // empty) and `test`, in the source's order; at most one with `just_one`.
@@ -78,6 +97,8 @@ class SelectionSet : public host::ISelectionSet {
 
   int32_t Count() const override;
   std::shared_ptr<host::ICursor> Search(bool recycling) override;
+  std::shared_ptr<host::ICursor> SearchSubFields(
+      bool recycling, const std::vector<int32_t>& sub_fields) override;
 
  private:
   std::shared_ptr<DataSource> source_;

@@ -1,6 +1,7 @@
 #include "selection/enum_feature_class.h"
 
 #include <string>
+#include <utility>
 
 #include "platform/error.h"
 
@@ -10,8 +11,8 @@ void EnumFeatureClass::Create(
     const std::shared_ptr<host::ISelectionSet>& selection_set) {
   if (!selection_set) RaiseNotCreated();
   // The whole set, recycling off.
-  auto cursor = host::TryQueryHost<host::IFeatureCursor>(
-      selection_set->Search(/*recycling=*/false));
+  auto cursor =
+      host::TryQueryHost<host::IFeatureCursor>(SearchSet(*selection_set));
   if (!cursor) RaiseNotCreated();
   selection_set_ = selection_set;
   cursor_ = std::move(cursor);
@@ -26,8 +27,18 @@ void EnumFeatureClass::Reset() {
   if (!cursor_) RaiseNotCreated();
   // Taken as a feature cursor without Create's test: another kind of cursor
   // is a type mismatch.
-  cursor_ = host::QueryHost<host::IFeatureCursor>(
-      selection_set_->Search(/*recycling=*/false));
+  cursor_ = host::QueryHost<host::IFeatureCursor>(SearchSet(*selection_set_));
+}
+
+void EnumFeatureClass::SetSubFields(std::vector<int32_t> sub_fields) {
+  sub_fields_ = std::move(sub_fields);
+}
+
+std::shared_ptr<host::ICursor> EnumFeatureClass::SearchSet(
+    host::ISelectionSet& set) const {
+  // The whole set, recycling off.
+  if (sub_fields_.empty()) return set.Search(/*recycling=*/false);
+  return set.SearchSubFields(/*recycling=*/false, sub_fields_);
 }
 
 void EnumFeatureClass::RaiseNotCreated() {

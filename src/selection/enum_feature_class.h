@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "host/host.h"
 
@@ -38,11 +39,18 @@ class EnumFeatureClass {
   // Searches the held set again: the next Next returns its first feature.
   void Reset();
 
+  // The fields the caller reads from the features (positions in the field
+  // list): the following Create and Reset search the set for those only, so
+  // the host may leave the others unread. Empty: whole features.
+  void SetSubFields(std::vector<int32_t> sub_fields);
+
  private:
   [[noreturn]] static void RaiseNotCreated();
+  std::shared_ptr<host::ICursor> SearchSet(host::ISelectionSet& set) const;
 
   std::shared_ptr<host::ISelectionSet> selection_set_;
   std::shared_ptr<host::IFeatureCursor> cursor_;
+  std::vector<int32_t> sub_fields_;
 };
 
 }  // namespace quarvik::selection

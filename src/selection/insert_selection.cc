@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "hand_off/command_document.h"
 #include "hand_off/write_sequence.h"
@@ -50,13 +52,20 @@ void WriteRecordLines(platform::Env& env,
       host::QueryHost<host::IFeatureSelection>(layer)->SelectionSet();
   if (selection_set->Count() <= 0) return;
   EnumFeatureClass features;
+  // The host need read no field but those of the line (the object id when
+  // the line has none).
+  std::vector<int32_t> sub_fields = RecordFields(form, positions);
+  if (sub_fields.empty()) sub_fields.push_back(0);
+  features.SetSubFields(std::move(sub_fields));
   features.Create(selection_set);
   features.Reset();
   const platform::RegionalSettings& regional = env.Regional();
-  for (auto feature = features.Next(); feature; feature = features.Next()) {
-    std::string line =
-        BuildRecordLine(form, positions, *feature, number, regional);
-    writer.WriteLine(hand_off::EncodeDanishLetters(line));
+  for (;;) {
+    // Each feature is let go before the next is asked for, so that the host
+    // may fill the same row object again.
+    const auto feature = features.Next();
+    if (!feature) break;
+    WriteRecordLine(form, positions, *feature, number, regional, writer);
   }
 }
 

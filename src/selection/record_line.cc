@@ -96,4 +96,73 @@ std::string BuildRecordLine(RecordForm form, const FieldPositions& p,
   return {};
 }
 
+std::vector<int32_t> RecordFields(RecordForm form, const FieldPositions& p) {
+  switch (form) {
+    case RecordForm::kComJobBor:
+      return {p.com, p.job, p.bor};
+    case RecordForm::kComJob:
+      return {p.com, p.job};
+    case RecordForm::kLocNo:
+      return {p.loc, p.no};
+    case RecordForm::kLoc:
+      return {p.loc};
+    case RecordForm::kBoreholeNo:
+      return {p.boreholeno};
+    case RecordForm::kPlantId:
+      return {p.plantid};
+    case RecordForm::kEmpty:
+      break;
+  }
+  return {};
+}
+
+void WriteRecordLine(RecordForm form, const FieldPositions& p,
+                     const host::IRow& feature,
+                     std::string_view selection_number,
+                     const platform::RegionalSettings& regional,
+                     hand_off::DocumentWriter& writer) {
+  // Attribute names (with the text before them) of each form, in order.
+  static constexpr std::string_view kComJobBor[] = {"\" com=\"", "\" job=\"",
+                                                    "\" bor=\""};
+  static constexpr std::string_view kLocNo[] = {"\" loc=\"", "\" no=\""};
+  static constexpr std::string_view kBoreholeNo[] = {"\" boreholeno=\""};
+  static constexpr std::string_view kPlantId[] = {"\" plantid=\""};
+
+  writer.BeginLine(/*danish_letters=*/true);
+  if (form == RecordForm::kEmpty) {
+    writer.EndLine();
+    return;
+  }
+  const std::vector<int32_t> fields = RecordFields(form, p);
+  const std::string_view* names = kComJobBor;
+  switch (form) {
+    case RecordForm::kLocNo:
+    case RecordForm::kLoc:
+      names = kLocNo;
+      break;
+    case RecordForm::kBoreholeNo:
+      names = kBoreholeNo;
+      break;
+    case RecordForm::kPlantId:
+      names = kPlantId;
+      break;
+    default:
+      break;
+  }
+  writer.AppendText(" <SelectedItems SelectionId=\"");
+  writer.AppendText(selection_number);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    writer.AppendText(names[i]);
+    std::string_view text;
+    if (feature.TextValue(fields[i], &text)) {
+      writer.AppendAttributeValue(text);
+    } else {
+      writer.AppendAttributeValue(
+          platform::ValueToText(feature.Value(fields[i]), regional));
+    }
+  }
+  writer.AppendText(form == RecordForm::kComJob ? "\" bor=\"-\"/>" : "\"/>");
+  writer.EndLine();
+}
+
 }  // namespace quarvik::selection

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "hand_off/command_document.h"
 #include "host/host.h"
 #include "platform/value.h"
 
@@ -54,6 +56,19 @@ std::string BuildRecordLine(RecordForm form, const FieldPositions& positions,
                             const host::IRow& feature,
                             std::string_view selection_number,
                             const platform::RegionalSettings& regional);
+
+// The positions of the fields a line of `form` reads, in reading order.
+std::vector<int32_t> RecordFields(RecordForm form,
+                                  const FieldPositions& positions);
+
+// Writes the record line of `feature` in `form` straight into `writer`:
+// the bytes of writer.WriteLine(EncodeDanishLetters(BuildRecordLine(...))),
+// with the values read in the same order and the same errors.
+void WriteRecordLine(RecordForm form, const FieldPositions& positions,
+                     const host::IRow& feature,
+                     std::string_view selection_number,
+                     const platform::RegionalSettings& regional,
+                     hand_off::DocumentWriter& writer);
 
 }  // namespace quarvik::selection
 
