@@ -172,6 +172,88 @@ int64_t DataSource::FeatureCount() {
   return layer_->GetFeatureCount(TRUE);
 }
 
+namespace {
+
+// `name` as an SQL identifier in double quotes.
+std::string QuotedIdentifier(std::string_view name) {
+  std::string quoted = "\"";
+  for (const char c : name) {
+    quoted += c;
+    if (c == '"') quoted += '"';
+  }
+  quoted += '"';
+  return quoted;
+}
+
+}  // namespace
+
+std::optional<int64_t> DataSource::CountExisting(
+    const std::vector<int64_t>& ids) {
+  if (ids.empty()) return 0;
+  // A GeoPackage counts the ids of a range through its primary key; a
+  // selection is mostly a few ranges of ids.
+  constexpr size_t kMostRanges = 64;
+  const GDALDriver* driver = dataset_->GetDriver();
+  const char* fid_column = layer_->GetFIDColumn();
+  if (driver == nullptr ||
+      std::string_view(driver->GetDescription()) != "GPKG" ||
+      fid_column == nullptr || *fid_column == '\0') {
+    return std::nullopt;
+  }
+  std::vector<std::pair<int64_t, int64_t>> ranges;
+  for (const int64_t id : ids) {
+    if (!ranges.empty() && ranges.back().second + 1 == id) {
+      ranges.back().second = id;
+    } else {
+      if (ranges.size() == kMostRanges) return std::nullopt;
+      ranges.emplace_back(id, id);
+    }
+  }
+  const std::string table = QuotedIdentifier(layer_->GetName());
+  const std::string fid = QuotedIdentifier(fid_column);
+  QuietGdalErrors quiet;
+  bool failed = false;
+  const auto query = [&](const std::string& sql) -> std::optional<int64_t> {
+    OGRLayer* result = dataset_->ExecuteSQL(sql.c_str(), nullptr, nullptr);
+    if (result == nullptr) {
+      failed = true;
+      return std::nullopt;
+    }
+    std::optional<int64_t> value;
+    if (OGRFeatureUniquePtr row{result->GetNextFeature()}) {
+      if (row->GetFieldCount() > 0 && row->IsFieldSetAndNotNull(0)) {
+        value = row->GetFieldAsInteger64(0);
+      }
+    }
+    dataset_->ReleaseResultSet(result);
+    return value;
+  };
+  // A range covering every id of the layer holds all its features.
+  const auto low = query("SELECT MIN(" + fid + ") FROM " + table);
+  const auto high = query("SELECT MAX(" + fid + ") FROM " + table);
+  if (failed) return std::nullopt;
+  if (!low || !high) return 0;  // an empty layer
+  int64_t count = 0;
+  for (const auto& [first, last] : ranges) {
+    if (first <= *low && last >= *high) {
+      // The layer's own count, kept by the GeoPackage.
+      layer_->SetSpatialFilter(nullptr);
+      layer_->SetAttributeFilter(nullptr);
+      reader_ = nullptr;
+      const GIntBig all = layer_->GetFeatureCount(TRUE);
+      if (all < 0) return std::nullopt;
+      count += all;
+      continue;
+    }
+    const auto some =
+        query("SELECT COUNT(*) FROM " + table + " WHERE " + fid + " BETWEEN " +
+              std::to_string(first) + " AND " + std::to_string(last));
+    if (!some) return std::nullopt;
+    count += *some;
+  }
+  return count;
+}
+
 std::vector<int64_t> DataSource::ExistingIds(const std::vector<int64_t>& ids) {
   std::vector<int64_t> existing;
   if (ids.empty()) return existing;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,6 +91,10 @@ class DataSource {
   bool Extent(OGREnvelope& extent);
   // The number of all features (no filter).
   int64_t FeatureCount();
+
+  // How many of `ids` (sorted) the layer holds, where the source can tell
+  // without reading its features; nullopt where it cannot.
+  std::optional<int64_t> CountExisting(const std::vector<int64_t>& ids);
 
   // The ids of `ids` (sorted) that the layer holds, in the same order.
   std::vector<int64_t> ExistingIds(const std::vector<int64_t>& ids);

@@ -96,6 +96,78 @@ std::string OneLine(std::string_view message) {
   return line;
 }
 
+// Reads the "selection" arrays of a document while it is parsed: their
+// whole-number elements go into an id list instead of the JSON tree, and
+// the array is left in the tree as a marker.
+class SelectionCapture {
+ public:
+  explicit SelectionCapture(std::vector<LoadedDocument::Selection>& out)
+      : out_(out) {}
+
+  bool operator()(int depth, Json::parse_event_t event, Json& parsed) {
+    using Event = Json::parse_event_t;
+    if (array_depth_ >= 0) return InArray(depth, event, parsed);
+    if (event == Event::key) {
+      key_depth_ = parsed == "selection" ? depth : -1;
+      return true;
+    }
+    if (event == Event::array_start && depth == key_depth_) {
+      array_depth_ = depth;
+      ids_.clear();
+      current_ = LoadedDocument::Selection();
+      position_ = 0;
+      last_ = std::numeric_limits<int64_t>::min();
+    }
+    key_depth_ = -1;
+    return true;
+  }
+
+ private:
+  bool InArray(int depth, Json::parse_event_t event, Json& parsed) {
+    using Event = Json::parse_event_t;
+    if (depth == array_depth_ && event == Event::array_end) {
+      current_.others = std::move(parsed);
+      current_.ids =
+          std::make_shared<const std::vector<int64_t>>(std::move(ids_));
+      ids_ = {};
+      parsed = Json::binary({}, out_.size());
+      out_.push_back(std::move(current_));
+      array_depth_ = -1;
+      return true;
+    }
+    if (depth != array_depth_ + 1) return true;  // inside an element
+    if (event == Event::value) {
+      const bool whole =
+          parsed.is_number_integer() &&
+          !(parsed.is_number_unsigned() &&
+            parsed.get<uint64_t>() >
+                static_cast<uint64_t>(std::numeric_limits<int64_t>::max()));
+      if (whole) {
+        const int64_t id = parsed.get<int64_t>();
+        if (id <= last_) current_.sorted = false;
+        last_ = id;
+        ids_.push_back(id);
+        ++position_;
+        return false;
+      }
+      current_.other_positions.push_back(position_++);
+      return true;
+    }
+    if (event == Event::array_start || event == Event::object_start) {
+      current_.other_positions.push_back(position_++);
+    }
+    return true;
+  }
+
+  std::vector<LoadedDocument::Selection>& out_;
+  int key_depth_ = -1;
+  int array_depth_ = -1;
+  LoadedDocument::Selection current_;
+  std::vector<int64_t> ids_;
+  size_t position_ = 0;
+  int64_t last_ = 0;
+};
+
 class Reader {
  public:
   Reader(std::string name, fs::path base) : name_(std::move(name)) {
@@ -105,7 +177,8 @@ class Reader {
 
   LoadedDocument Read(std::string_view text) {
     try {
-      result_.json = Json::parse(text.begin(), text.end());
+      result_.json = Json::parse(text.begin(), text.end(),
+                                 SelectionCapture(result_.selections));
     } catch (const Json::parse_error& e) {
       std::string message = e.what();
       const size_t end_of_tag = message.find("] ");
@@ -382,16 +455,25 @@ class Reader {
     const std::string query =
         String(value, "definitionQuery", path + ".definitionQuery")
             .value_or("");
-    std::vector<int64_t> selection;
-    if (const Json* ids = Array(value, "selection", path + ".selection")) {
-      for (size_t i = 0; i < ids->size(); ++i) {
-        selection.push_back(WholeNumber(
-            (*ids)[i], path + ".selection[" + std::to_string(i) + "]"));
+    IdList selection = std::make_shared<const std::vector<int64_t>>();
+    if (const Json* ids = Find(value, "selection")) {
+      const auto marker = SelectionMarker(*ids);
+      if (!marker) Fail(path + ".selection", "expected an array");
+      const LoadedDocument::Selection& given = result_.selections[*marker];
+      if (!given.other_positions.empty()) {
+        WholeNumber(given.others[0],
+                    path + ".selection[" +
+                        std::to_string(given.other_positions[0]) + "]");
+      }
+      selection = given.ids;
+      if (!given.sorted) {
+        std::vector<int64_t> sorted = *given.ids;
+        std::sort(sorted.begin(), sorted.end());
+        sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+        selection =
+            std::make_shared<const std::vector<int64_t>>(std::move(sorted));
       }
     }
-    std::sort(selection.begin(), selection.end());
-    selection.erase(std::unique(selection.begin(), selection.end()),
-                    selection.end());
 
     std::vector<std::string> open_options;
     if (const Json* options =
@@ -413,24 +495,30 @@ class Reader {
     auto source = DataSource::Open(source_path, table, open_options, &reason);
     if (source) {
       CheckDefinitionQuery(*source, query, path + ".definitionQuery");
-      std::vector<int64_t> existing = source->ExistingIds(selection);
-      if (existing.size() != selection.size()) {
-        std::string missing;
-        size_t count = 0;
-        for (int64_t id : selection) {
-          if (std::binary_search(existing.begin(), existing.end(), id)) {
-            continue;
+      // The ids the data lack are named here; a GeoPackage tells whether
+      // there are any from its index, without reading its features.
+      const auto count = source->CountExisting(*selection);
+      if (!count || *count != static_cast<int64_t>(selection->size())) {
+        std::vector<int64_t> existing = source->ExistingIds(*selection);
+        if (existing.size() != selection->size()) {
+          std::string missing;
+          size_t missing_count = 0;
+          for (int64_t id : *selection) {
+            if (std::binary_search(existing.begin(), existing.end(), id)) {
+              continue;
+            }
+            if (++missing_count <= 10) {
+              missing += (missing.empty() ? "" : ", ") + std::to_string(id);
+            }
           }
-          if (++count <= 10) {
-            missing += (missing.empty() ? "" : ", ") + std::to_string(id);
-          }
+          if (missing_count > 10) missing += ", ...";
+          result_.warnings.push_back(name_ + ": " + path +
+                                     ".selection: the data have no feature " +
+                                     missing + " (left out of the selection)");
         }
-        if (count > 10) missing += ", ...";
-        result_.warnings.push_back(name_ + ": " + path +
-                                   ".selection: the data have no feature " +
-                                   missing + " (left out of the selection)");
+        selection =
+            std::make_shared<const std::vector<int64_t>>(std::move(existing));
       }
-      selection = std::move(existing);
     } else {
       reason = OneLine(reason);
       result_.warnings.push_back(name_ + ": " + path + ": layer '" + name +
@@ -441,13 +529,13 @@ class Reader {
 
     std::shared_ptr<TableLayer> layer;
     if (source && !source->fields()->has_shape()) {
-      layer =
-          std::make_shared<TableLayer>(std::move(name), std::move(source),
-                                       selectable, query, std::move(selection));
+      layer = std::make_shared<TableLayer>(std::move(name), std::move(source),
+                                           selectable, query,
+                                           std::move(selection), true);
     } else {
       layer = std::make_shared<FeatureLayer>(
           std::move(name), std::move(source), WorkspaceOf(source_path),
-          selectable, query, std::move(selection));
+          selectable, query, std::move(selection), true);
     }
     result_.data_layers.push_back(
         {pointer, layer, path, source_text, table, open_options, reason});
@@ -555,6 +643,39 @@ class Reader {
 };
 
 }  // namespace
+
+std::optional<size_t> SelectionMarker(const Json& value) {
+  if (!value.is_binary() || !value.get_binary().has_subtype()) {
+    return std::nullopt;
+  }
+  return static_cast<size_t>(value.get_binary().subtype());
+}
+
+Json SelectionArray(const LoadedDocument::Selection& selection) {
+  Json array = Json::array();
+  size_t id = 0;
+  size_t other = 0;
+  const size_t total = selection.ids->size() + selection.other_positions.size();
+  for (size_t position = 0; position < total; ++position) {
+    if (other < selection.other_positions.size() &&
+        selection.other_positions[other] == position) {
+      array.push_back(selection.others[other++]);
+    } else {
+      array.push_back((*selection.ids)[id++]);
+    }
+  }
+  return array;
+}
+
+void RestoreSelections(Json& json, const LoadedDocument& loaded) {
+  if (const auto marker = SelectionMarker(json)) {
+    json = SelectionArray(loaded.selections[*marker]);
+    return;
+  }
+  if (json.is_structured()) {
+    for (auto& element : json) RestoreSelections(element, loaded);
+  }
+}
 
 LoadedDocument ReadMapDocument(std::string_view text,
                                const std::string& base_folder,

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,7 +51,25 @@ struct LoadedDocument {
     std::string absolute;
   };
   std::vector<DataPath> relative_paths;
+
+  // The "selection" arrays of the document, read as they were parsed
+  // without a JSON value per id; each stands in `json` as a marker
+  // (SelectionMarker) until the document is written back.
+  struct Selection {
+    IdList ids;          // the whole-number elements, in document order
+    bool sorted = true;  // `ids` rise strictly
+    std::vector<size_t> other_positions;  // where the other elements stood
+    Json others = Json::array();          // those elements
+  };
+  std::vector<Selection> selections;
 };
+
+// The index into LoadedDocument::selections of a selection marker.
+std::optional<size_t> SelectionMarker(const Json& value);
+// The selection array as the document had it.
+Json SelectionArray(const LoadedDocument::Selection& selection);
+// Puts back into `json` every selection marker left in it.
+void RestoreSelections(Json& json, const LoadedDocument& loaded);
 
 // Reads `text`, the document called `name` in messages. Raises
 // MapDocumentError naming `name`, the JSON path of the bad member and what

@@ -514,26 +514,59 @@ std::shared_ptr<host::IFeatureCursor> FeatureClass::Search(
                                          WholeRows(source_->fields()));
 }
 
+SelectionState::SelectionState(IdList ids, bool verified)
+    : ids_(std::move(ids)), verified_(verified) {}
+
+int64_t SelectionState::Count(DataSource& source) {
+  if (verified_) return static_cast<int64_t>(ids_->size());
+  if (count_ < 0) {
+    if (auto count = source.CountExisting(*ids_)) {
+      count_ = *count;
+    } else {
+      VerifiedIds(source);
+      return static_cast<int64_t>(ids_->size());
+    }
+  }
+  if (count_ == static_cast<int64_t>(ids_->size())) verified_ = true;
+  return count_;
+}
+
+const IdList& SelectionState::VerifiedIds(DataSource& source) {
+  if (!verified_ && count_ != static_cast<int64_t>(ids_->size())) {
+    ids_ =
+        std::make_shared<const std::vector<int64_t>>(source.ExistingIds(*ids_));
+  }
+  verified_ = true;
+  count_ = -1;
+  return ids_;
+}
+
+void SelectionState::Replace(IdList ids) {
+  ids_ = std::move(ids);
+  verified_ = true;
+  count_ = -1;
+}
+
 SelectionSet::SelectionSet(std::shared_ptr<DataSource> source,
                            std::shared_ptr<SelectionState> state)
     : source_(std::move(source)), state_(std::move(state)) {}
 
 int32_t SelectionSet::Count() const {
   if (!source_) return 0;
-  const size_t count = state_->ids->size();
-  return static_cast<int32_t>(std::min<size_t>(
-      count, static_cast<size_t>(std::numeric_limits<int32_t>::max())));
+  const int64_t count = state_->Count(*source_);
+  return static_cast<int32_t>(
+      std::min<int64_t>(count, std::numeric_limits<int32_t>::max()));
 }
 
 std::shared_ptr<host::ICursor> SelectionSet::Search(bool /*recycling*/) {
   if (!source_) return std::make_shared<FeatureCursor>(nullptr, nullptr);
-  return MakeIdCursor(source_, state_->ids, nullptr);
+  return MakeIdCursor(source_, state_->ids(), nullptr);
 }
 
 std::shared_ptr<host::ICursor> SelectionSet::SearchSubFields(
     bool /*recycling*/, const std::vector<int32_t>& sub_fields) {
   if (!source_) return std::make_shared<FeatureCursor>(nullptr, nullptr);
-  return MakeIdCursor(source_, state_->ids, &sub_fields);
+  return MakeIdCursor(source_, state_->ids(), &sub_fields);
 }
 
 }  // namespace quarvik::map_host

@@ -57,8 +57,26 @@ class ReadProgress {
 using IdList = std::shared_ptr<const std::vector<int64_t>>;
 
 // The selection a layer keeps; shared by the layer and its selection sets.
-struct SelectionState {
-  IdList ids = std::make_shared<const std::vector<int64_t>>();
+// The ids a map document names may include ids its data lacks: they are
+// left out as the selection is read or counted, not when it is loaded.
+class SelectionState {
+ public:
+  SelectionState() = default;
+  // `ids` sorted; `verified`: every one of them is in the data.
+  SelectionState(IdList ids, bool verified);
+
+  // The ids, perhaps with some the data lacks (searches pass over those).
+  const IdList& ids() const { return ids_; }
+  // The number of ids of the selection the data of `source` holds.
+  int64_t Count(DataSource& source);
+  // The ids the data of `source` holds.
+  const IdList& VerifiedIds(DataSource& source);
+  void Replace(IdList ids);
+
+ private:
+  IdList ids_ = std::make_shared<const std::vector<int64_t>>();
+  bool verified_ = true;
+  int64_t count_ = -1;  // once counted
 };
 
 // Features (or rows) of `source` whose ids are in `ids`, in the source's

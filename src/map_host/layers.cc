@@ -11,15 +11,13 @@ namespace quarvik::map_host {
 
 TableLayer::TableLayer(std::string name, std::shared_ptr<DataSource> source,
                        bool selectable, std::string definition_query,
-                       std::vector<int64_t> selection)
+                       IdList selection, bool verified)
     : name_(std::move(name)),
       source_(std::move(source)),
       selectable_(selectable),
       definition_query_(std::move(definition_query)),
-      selection_(std::make_shared<SelectionState>()) {
-  selection_->ids =
-      std::make_shared<const std::vector<int64_t>>(std::move(selection));
-}
+      selection_(
+          std::make_shared<SelectionState>(std::move(selection), verified)) {}
 
 std::shared_ptr<host::ISelectionSet> TableLayer::SelectionSet() const {
   return std::make_shared<map_host::SelectionSet>(source_, selection_);
@@ -27,20 +25,25 @@ std::shared_ptr<host::ISelectionSet> TableLayer::SelectionSet() const {
 
 IdList TableLayer::selected_ids() const {
   if (!source_) return std::make_shared<const std::vector<int64_t>>();
-  return selection_->ids;
+  return selection_->VerifiedIds(*source_);
+}
+
+int64_t TableLayer::SelectedCount() const {
+  if (!source_) return 0;
+  return selection_->Count(*source_);
 }
 
 void TableLayer::ReplaceSelection(std::vector<int64_t> sorted_ids) {
-  selection_->ids =
-      std::make_shared<const std::vector<int64_t>>(std::move(sorted_ids));
+  selection_->Replace(
+      std::make_shared<const std::vector<int64_t>>(std::move(sorted_ids)));
 }
 
 FeatureLayer::FeatureLayer(std::string name, std::shared_ptr<DataSource> source,
                            std::string workspace, bool selectable,
-                           std::string definition_query,
-                           std::vector<int64_t> selection)
+                           std::string definition_query, IdList selection,
+                           bool verified)
     : TableLayer(std::move(name), source, selectable,
-                 std::move(definition_query), std::move(selection)) {
+                 std::move(definition_query), std::move(selection), verified) {
   if (source) {
     feature_class_ = std::make_shared<map_host::FeatureClass>(
         std::move(source), std::move(workspace));

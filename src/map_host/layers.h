@@ -19,10 +19,12 @@ namespace quarvik::map_host {
 class TableLayer : public virtual host::IFeatureSelection {
  public:
   // `source` empty: the data could not be opened and the layer is not
-  // valid; `selection` is then kept for the document only.
+  // valid; `selection` (sorted ids) is then kept for the document only.
+  // `verified`: the data holds every id of `selection`; else the ids it
+  // lacks are left out when the selection is first counted or read.
   TableLayer(std::string name, std::shared_ptr<DataSource> source,
-             bool selectable, std::string definition_query,
-             std::vector<int64_t> selection);
+             bool selectable, std::string definition_query, IdList selection,
+             bool verified);
 
   std::string Name() const override { return name_; }
   bool Valid() const override { return source_ != nullptr; }
@@ -31,8 +33,11 @@ class TableLayer : public virtual host::IFeatureSelection {
   bool selectable() const { return selectable_; }
   const std::string& definition_query() const { return definition_query_; }
   const std::shared_ptr<DataSource>& source() const { return source_; }
-  // The selected ids, sorted; empty for a layer that is not valid.
+  // The selected ids the data holds, sorted; empty for a layer that is not
+  // valid.
   IdList selected_ids() const;
+  // Their number.
+  int64_t SelectedCount() const;
   void ReplaceSelection(std::vector<int64_t> sorted_ids);
 
  private:
@@ -48,7 +53,7 @@ class FeatureLayer : public TableLayer, public virtual host::IFeatureLayer {
  public:
   FeatureLayer(std::string name, std::shared_ptr<DataSource> source,
                std::string workspace, bool selectable,
-               std::string definition_query, std::vector<int64_t> selection);
+               std::string definition_query, IdList selection, bool verified);
 
   std::string Name() const override { return TableLayer::Name(); }
   bool Valid() const override { return TableLayer::Valid(); }

@@ -65,14 +65,14 @@ std::shared_ptr<host::ILayer> HostMap::Layer(int32_t index) const {
 }
 
 int32_t HostMap::SelectionCount() const {
-  size_t count = 0;
+  int64_t count = 0;
   for (const auto& layer : AllLayers(layers_)) {
     if (auto feature_layer = std::dynamic_pointer_cast<FeatureLayer>(layer)) {
-      count += feature_layer->selected_ids()->size();
+      count += feature_layer->SelectedCount();
     }
   }
-  return static_cast<int32_t>(std::min<size_t>(
-      count, static_cast<size_t>(std::numeric_limits<int32_t>::max())));
+  return static_cast<int32_t>(
+      std::min<int64_t>(count, std::numeric_limits<int32_t>::max()));
 }
 
 void HostMap::SelectByShape(std::shared_ptr<host::IGeometry> shape,

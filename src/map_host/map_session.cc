@@ -232,6 +232,7 @@ class Session : public MapSession {
       if (!data.layer->Valid()) continue;  // its selection stays as it was
       json[data.pointer]["selection"] = *data.layer->selected_ids();
     }
+    RestoreSelections(json, loaded_);
     const auto& maps = loaded_.document->maps();
     for (size_t i = 0; i < maps.size(); ++i) {
       const auto added = maps[i]->AddedElements();
@@ -341,14 +342,24 @@ std::unique_ptr<MapSession> MapSession::Load(const std::string& path) {
   if (fs::is_directory(path, error)) {
     throw MapDocumentError(path + ": is a folder, not a map document");
   }
+  // Read whole into one string: the document of a large selection is many
+  // megabytes.
+  std::string text;
   std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
+  if (in) {
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    in.seekg(0, std::ios::beg);
+    if (size > 0) {
+      text.resize(static_cast<size_t>(size));
+      in.read(text.data(), size);
+    }
+  }
   if (!in) {
     throw MapDocumentError(path + ": the file cannot be read");
   }
   const std::string folder = fs::path(path).parent_path().string();
-  return LoadFromText(text.str(), folder.empty() ? "." : folder, path);
+  return LoadFromText(text, folder.empty() ? "." : folder, path);
 }
 
 std::unique_ptr<MapSession> MapSession::LoadFromText(
