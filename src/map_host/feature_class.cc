@@ -1,11 +1,15 @@
 #include "map_host/feature_class.h"
 
+#include <cpl_conv.h>
+#include <cpl_string.h>
+
 #include <algorithm>
 #include <exception>
 #include <limits>
 #include <string_view>
 #include <utility>
 
+#include "map_host/arrow_cursor.h"
 #include "map_host/gdal_support.h"
 #include "map_host/geometry.h"
 #include "map_host/host_error.h"
@@ -458,6 +462,14 @@ std::shared_ptr<host::ICursor> MakeIdCursor(
     read.attributes.erase(
         std::unique(read.attributes.begin(), read.attributes.end()),
         read.attributes.end());
+  }
+  // Batches of columns where they give the same values; the option
+  // QUARVIK_ARROW=NO (a GDAL configuration option) keeps to rows.
+  if (sub_fields != nullptr &&
+      CPLTestBool(CPLGetConfigOption("QUARVIK_ARROW", "YES"))) {
+    if (auto arrow = MakeArrowIdCursor(source, ids, read, layout->read)) {
+      return arrow;
+    }
   }
   auto reader = std::make_unique<IdReader>(std::move(source), std::move(ids),
                                            std::move(read));
