@@ -225,7 +225,8 @@ class ArrowIdCursor : public host::IFeatureCursor {
         ids_(std::move(ids)),
         read_(std::move(read)),
         layout_(std::move(layout)),
-        attribute_of_(std::move(attribute_of)) {}
+        attribute_of_(std::move(attribute_of)),
+        progress_(*source_, ids_->size()) {}
 
   ~ArrowIdCursor() override {
     CloseStream();
@@ -237,6 +238,7 @@ class ArrowIdCursor : public host::IFeatureCursor {
       if (!batch_ || row_ >= batch_->array.length) {
         if (!NextBatch()) {
           last_.reset();
+          progress_.Ended();
           return nullptr;
         }
       }
@@ -250,6 +252,7 @@ class ArrowIdCursor : public host::IFeatureCursor {
       } else {
         last_ = std::make_shared<ArrowFeature>(batch_, row, layout_);
       }
+      progress_.Returned();
       return last_;
     }
   }
@@ -396,6 +399,7 @@ class ArrowIdCursor : public host::IFeatureCursor {
   int64_t rows_read_ = 0;
   size_t hint_ = 0;
   std::shared_ptr<ArrowFeature> last_;
+  ReadProgress progress_;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <ogrsf_frmts.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -133,7 +134,16 @@ class LargeExportTest : public SelectionTest,
 TEST_P(LargeExportTest, DocumentIsTheOneAPlainLoopWrites) {
   LoadWithSelection();
   EXPECT_EQ(SelectionSetOf(0)->Count(), kFeatures - kFeatures / 1000);
+  std::vector<double> progress;
+  session_->SetSelectionProgress(
+      1000, [&](double done) { progress.push_back(done); });
   Save();
+  // The read reported its progress from 0 to 1.
+  ASSERT_GE(progress.size(), 2u);
+  EXPECT_LE(progress.size(), 102u);
+  EXPECT_EQ(progress.front(), 0.0);
+  EXPECT_EQ(progress.back(), 1.0);
+  EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
   ASSERT_TRUE(env_.messages().empty()) << env_.messages()[0];
   const std::string expected = ReferenceDocument([](const OGRFeature& feature) {
     return hand_off::EmptyElement(
