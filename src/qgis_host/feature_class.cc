@@ -325,7 +325,13 @@ platform::Variant AttributeValue(const QgsFeature& feature, int index) {
   }
 }
 
-LayerData::LayerData(QgsVectorLayer* layer) : layer_(layer) {}
+LayerData::LayerData(QgsVectorLayer* layer, QgsMapCanvas* canvas)
+    : layer_(layer), canvas_(canvas) {}
+
+QgsCoordinateReferenceSystem LayerData::MapCrs() const {
+  return canvas_ ? canvas_->mapSettings().destinationCrs()
+                 : QgsProject::instance()->crs();
+}
 
 LayerData::~LayerData() = default;
 
@@ -394,7 +400,7 @@ std::shared_ptr<host::IFeatureCursor> FeatureClass::Search(
   if (filter.geometry) {
     QgsGeometry shape =
         InLayerUnits(layer, RequireQgsGeometry(filter.geometry, "search shape"),
-                     QgsProject::instance()->crs());
+                     data_->MapCrs());
     test = std::make_unique<ShapeTest>(shape, filter.spatial_rel);
     request.setFilterRect(test->envelope());
   }

@@ -6,6 +6,7 @@
 #define QUARVIK_QGIS_HOST_FEATURE_CLASS_H_
 
 #include <qgsfeature.h>
+#include <qgsmapcanvas.h>
 #include <qgsvectorlayer.h>
 
 #include <QPointer>
@@ -51,7 +52,8 @@ platform::Variant AttributeValue(const QgsFeature& feature, int index);
 // without the definition query (the feature class).
 class LayerData {
  public:
-  explicit LayerData(QgsVectorLayer* layer);
+  // `canvas` shows the map; its coordinate system is the map's.
+  LayerData(QgsVectorLayer* layer, QgsMapCanvas* canvas);
   ~LayerData();
 
   // The map layer; a layer removed from the project raises the host's
@@ -60,9 +62,12 @@ class LayerData {
   // The same data without the definition query.
   QgsVectorLayer& unfiltered();
   const std::shared_ptr<const FieldList>& fields();
+  // The coordinate system of the map's units.
+  QgsCoordinateReferenceSystem MapCrs() const;
 
  private:
   QPointer<QgsVectorLayer> layer_;
+  QPointer<QgsMapCanvas> canvas_;
   std::unique_ptr<QgsVectorLayer> unfiltered_;
   std::shared_ptr<const FieldList> fields_;
 };

@@ -8,9 +8,10 @@
 
 namespace quarvik::qgis_host {
 
-std::shared_ptr<host::ILayer> MakeLayer(QgsLayerTreeNode* node) {
+std::shared_ptr<host::ILayer> MakeLayer(QgsLayerTreeNode* node,
+                                        QgsMapCanvas* canvas) {
   if (QgsLayerTree::isGroup(node)) {
-    return std::make_shared<GroupLayer>(QgsLayerTree::toGroup(node));
+    return std::make_shared<GroupLayer>(QgsLayerTree::toGroup(node), canvas);
   }
   QgsLayerTreeLayer* layer_node = QgsLayerTree::toLayer(node);
   QgsMapLayer* layer = layer_node->layer();
@@ -18,9 +19,9 @@ std::shared_ptr<host::ILayer> MakeLayer(QgsLayerTreeNode* node) {
     // A layer whose data cannot be opened does not know yet whether it has
     // geometry; it counts as a feature layer, as it was saved as one.
     if (vector->isSpatial() || !vector->isValid()) {
-      return std::make_shared<FeatureLayer>(vector);
+      return std::make_shared<FeatureLayer>(vector, canvas);
     }
-    return std::make_shared<TableLayer>(vector);
+    return std::make_shared<TableLayer>(vector, canvas);
   }
   return std::make_shared<PlainLayer>(layer_node->name(), layer);
 }
@@ -35,8 +36,8 @@ std::vector<QgsLayerTreeNode*> LayerNodes(QgsLayerTreeGroup& group) {
   return nodes;
 }
 
-TableLayer::TableLayer(QgsVectorLayer* layer)
-    : data_(std::make_shared<LayerData>(layer)) {}
+TableLayer::TableLayer(QgsVectorLayer* layer, QgsMapCanvas* canvas)
+    : data_(std::make_shared<LayerData>(layer, canvas)) {}
 
 std::string TableLayer::Name() const {
   return data_->layer().name().toStdString();
@@ -62,7 +63,8 @@ std::string PlainLayer::Name() const {
 
 bool PlainLayer::Valid() const { return layer_ && layer_->isValid(); }
 
-GroupLayer::GroupLayer(QgsLayerTreeGroup* group) : group_(group) {}
+GroupLayer::GroupLayer(QgsLayerTreeGroup* group, QgsMapCanvas* canvas)
+    : group_(group), canvas_(canvas) {}
 
 QgsLayerTreeGroup& GroupLayer::group() const {
   if (group_.isNull()) {
@@ -82,7 +84,7 @@ std::shared_ptr<host::ILayer> GroupLayer::Layer(int32_t index) const {
   if (index < 0 || static_cast<size_t>(index) >= nodes.size()) {
     RaiseIndexError("layer", index, static_cast<int64_t>(nodes.size()));
   }
-  return MakeLayer(nodes[index]);
+  return MakeLayer(nodes[index], canvas_);
 }
 
 }  // namespace quarvik::qgis_host

@@ -19,7 +19,9 @@
 namespace quarvik::qgis_host {
 
 // The host layer of a layer-tree node.
-std::shared_ptr<host::ILayer> MakeLayer(QgsLayerTreeNode* node);
+// `canvas` shows the map (its coordinate system is the map's).
+std::shared_ptr<host::ILayer> MakeLayer(QgsLayerTreeNode* node,
+                                        QgsMapCanvas* canvas);
 
 // The child nodes of `group` that are layers or groups, first on top.
 std::vector<QgsLayerTreeNode*> LayerNodes(QgsLayerTreeGroup& group);
@@ -27,7 +29,7 @@ std::vector<QgsLayerTreeNode*> LayerNodes(QgsLayerTreeGroup& group);
 // A vector layer with a selection; a feature layer when it has geometry.
 class TableLayer : public virtual host::IFeatureSelection {
  public:
-  explicit TableLayer(QgsVectorLayer* layer);
+  TableLayer(QgsVectorLayer* layer, QgsMapCanvas* canvas);
 
   std::string Name() const override;
   bool Valid() const override;
@@ -39,7 +41,8 @@ class TableLayer : public virtual host::IFeatureSelection {
 
 class FeatureLayer : public TableLayer, public virtual host::IFeatureLayer {
  public:
-  explicit FeatureLayer(QgsVectorLayer* layer) : TableLayer(layer) {}
+  FeatureLayer(QgsVectorLayer* layer, QgsMapCanvas* canvas)
+      : TableLayer(layer, canvas) {}
 
   std::string Name() const override { return TableLayer::Name(); }
   bool Valid() const override { return TableLayer::Valid(); }
@@ -63,7 +66,7 @@ class PlainLayer : public virtual host::ILayer {
 
 class GroupLayer : public virtual host::ICompositeLayer {
  public:
-  explicit GroupLayer(QgsLayerTreeGroup* group);
+  GroupLayer(QgsLayerTreeGroup* group, QgsMapCanvas* canvas);
 
   std::string Name() const override;
   bool Valid() const override { return true; }
@@ -74,6 +77,7 @@ class GroupLayer : public virtual host::ICompositeLayer {
   QgsLayerTreeGroup& group() const;
 
   QPointer<QgsLayerTreeGroup> group_;
+  QPointer<QgsMapCanvas> canvas_;
 };
 
 }  // namespace quarvik::qgis_host

@@ -110,7 +110,7 @@ std::shared_ptr<host::ILayer> QgisMap::Layer(int32_t index) const {
   if (index < 0 || static_cast<size_t>(index) >= nodes.size()) {
     RaiseIndexError("layer", index, static_cast<int64_t>(nodes.size()));
   }
-  return MakeLayer(nodes[index]);
+  return MakeLayer(nodes[index], context_.canvas);
 }
 
 int32_t QgisMap::SelectionCount() const {

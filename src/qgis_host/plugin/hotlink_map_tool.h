@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The library's tool on the QGIS map canvas: presses, moves, releases and
+// double clicks in device pixels of the canvas, with the button and the
+// shift state coded as the tool expects (buttons: 1 left, 2 right,
+// 4 middle; shift: 1 Shift, 2 Ctrl, 4 Alt).
+#ifndef QUARVIK_QGIS_HOST_PLUGIN_HOTLINK_MAP_TOOL_H_
+#define QUARVIK_QGIS_HOST_PLUGIN_HOTLINK_MAP_TOOL_H_
+
+#include <qgsmaptool.h>
+
+#include <functional>
+#include <string>
+
+#include "host/component.h"
+#include "library/interfaces.h"
+
+namespace quarvik::qgis_plugin {
+
+int32_t ButtonCode(Qt::MouseButton button);
+int32_t ShiftCode(Qt::KeyboardModifiers modifiers);
+
+class HotlinkMapTool : public QgsMapTool {
+  Q_OBJECT
+
+ public:
+  // `report(member, error)` tells the user of a member that failed.
+  HotlinkMapTool(
+      QgsMapCanvas* canvas, host::ComPtr<library::ITool> tool,
+      std::function<void(const std::string&, const std::exception&)> report);
+
+  void canvasPressEvent(QgsMapMouseEvent* event) override;
+  void canvasMoveEvent(QgsMapMouseEvent* event) override;
+  void canvasReleaseEvent(QgsMapMouseEvent* event) override;
+  void canvasDoubleClickEvent(QgsMapMouseEvent* event) override;
+  void deactivate() override;
+
+ private:
+  template <class Call>
+  void Run(const char* member, Call call);
+
+  host::ComPtr<library::ITool> tool_;
+  std::function<void(const std::string&, const std::exception&)> report_;
+};
+
+}  // namespace quarvik::qgis_plugin
+
+#endif  // QUARVIK_QGIS_HOST_PLUGIN_HOTLINK_MAP_TOOL_H_

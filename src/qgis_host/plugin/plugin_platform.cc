@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "plugin_platform.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <memory>
+
+#include "library/default_store.h"
+#include "platform/posix_env.h"
+
+namespace quarvik::qgis_plugin {
+
+PluginPlatform NewPluginPlatform(QWidget* parent) {
+  PluginPlatform result;
+  result.store_path = library::DefaultStorePath();
+  platform::PosixEnvOptions options;
+  options.registry_path = result.store_path;
+  options.regional =
+      platform::RegionalSettings::ForLocale(library::DefaultLocaleName());
+  QPointer<QWidget> owner(parent);
+  options.message_box = [owner](std::string_view text) {
+    // The box has no caption of its own and an OK button only.
+    QMessageBox box(
+        QMessageBox::NoIcon, QString(),
+        QString::fromUtf8(text.data(), static_cast<int>(text.size())),
+        QMessageBox::Ok, owner.data());
+    box.setObjectName(QStringLiteral("Quarvik2005Message"));
+    // A busy pointer must not hide the box's button.
+    const bool busy = QApplication::overrideCursor() != nullptr;
+    if (busy) QApplication::setOverrideCursor(Qt::ArrowCursor);
+    box.exec();
+    if (busy) QApplication::restoreOverrideCursor();
+  };
+  auto busy = std::make_shared<bool>(false);
+  options.busy_pointer = [busy](bool on) {
+    if (on && !*busy) QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (!on && *busy) QApplication::restoreOverrideCursor();
+    *busy = on;
+  };
+  result.env = platform::NewPosixEnv(std::move(options));
+  return result;
+}
+
+}  // namespace quarvik::qgis_plugin

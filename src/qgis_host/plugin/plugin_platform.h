@@ -1,0 +1,30 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The platform the plug-in gives the component library: the POSIX platform
+// on the settings store at its usual place ($QUARVIK2005_REGISTRY, else
+// $XDG_CONFIG_HOME/quarvik2005/registry.reg, else ~/.config/...), the
+// user's regional formats, message boxes as Qt message boxes with an OK
+// button only, and the busy pointer as Qt's override cursor.
+#ifndef QUARVIK_QGIS_HOST_PLUGIN_PLUGIN_PLATFORM_H_
+#define QUARVIK_QGIS_HOST_PLUGIN_PLUGIN_PLATFORM_H_
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <string>
+
+#include "platform/env.h"
+
+namespace quarvik::qgis_plugin {
+
+struct PluginPlatform {
+  std::unique_ptr<platform::Env> env;
+  std::string store_path;
+};
+
+// Message boxes are shown over `parent` (may be null). Raises
+// platform::RuntimeError when the store file exists but cannot be read.
+PluginPlatform NewPluginPlatform(QWidget* parent);
+
+}  // namespace quarvik::qgis_plugin
+
+#endif  // QUARVIK_QGIS_HOST_PLUGIN_PLUGIN_PLATFORM_H_

@@ -1,0 +1,288 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+#include "quarvik_plugin.h"
+
+#include <qgisinterface.h>
+#include <qgslayoutdesignerinterface.h>
+#include <qgsmapcanvas.h>
+#include <qgsmessagebar.h>
+#include <qgsmessagelog.h>
+#include <qgsproject.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+#include "component_library.h"
+#include "dialog_window.h"
+#include "host/dialog.h"
+#include "hotlink_map_tool.h"
+#include "library/classes.h"
+#include "pictures.h"
+#include "platform/error.h"
+#include "qgis_host/annotation_selection.h"
+#include "qgis_host/application.h"
+
+namespace quarvik::qgis_plugin {
+namespace {
+
+// The item definition the toolbar and the menu fill in.
+class ItemDef : public host::IItemDef {
+ public:
+  void SetId(std::string_view prog_id) override { id = std::string(prog_id); }
+  std::string id;
+};
+
+QString Text(const std::string& text) { return QString::fromStdString(text); }
+
+std::string Describe(const std::exception& error) {
+  if (const auto* runtime =
+          dynamic_cast<const platform::RuntimeError*>(&error)) {
+    return "error " + std::to_string(runtime->number()) + ": " +
+           runtime->description();
+  }
+  return error.what();
+}
+
+}  // namespace
+
+QuarvikPlugin::QuarvikPlugin(QgisInterface* iface)
+    : QgisPlugin(kPluginName, kPluginDescription, kPluginCategory,
+                 kPluginVersion, QgisPlugin::UI),
+      iface_(iface) {
+  enabled_timer_.setInterval(500);
+  connect(&enabled_timer_, &QTimer::timeout, this,
+          &QuarvikPlugin::RefreshEnabled);
+}
+
+QuarvikPlugin::~QuarvikPlugin() { unload(); }
+
+void QuarvikPlugin::ReportText(const std::string& text) {
+  QgsMessageLog::logMessage(Text(text), kPluginName,
+                            Qgis::MessageLevel::Critical);
+  if (QgsMessageBar* bar = iface_->messageBar()) {
+    bar->pushCritical(kPluginName, Text(text));
+  }
+}
+
+void QuarvikPlugin::Report(const std::string& member,
+                           const std::exception& error) {
+  ReportText(member + " failed: " + Describe(error));
+}
+
+void QuarvikPlugin::initGui() {
+  try {
+    Start();
+  } catch (const LoadError& error) {
+    ReportText(error.what());
+    unload();
+  } catch (const std::exception& error) {
+    Report("Quarvik2005 plug-in start", error);
+    unload();
+  }
+}
+
+void QuarvikPlugin::Start() {
+  platform_ = NewPluginPlatform(iface_->mainWindow());
+  library_ = ComponentLibrary::LoadRegistered(*platform_.env,
+                                              library::kProgIdMorvaneExt);
+
+  QgsMapCanvas* canvas = iface_->mapCanvas();
+  annotations_ = std::make_unique<qgis_host::AnnotationSelection>();
+  if (canvas != nullptr) annotations_->WatchCanvas(canvas);
+  qgis_host::HostContext context;
+  context.project = QgsProject::instance();
+  context.canvas = canvas;
+  context.status_bar = iface_->statusBarIface();
+  context.annotations = annotations_.get();
+  QgisInterface* iface = iface_;
+  context.active_layer = [iface] { return iface->activeLayer(); };
+  context.layout_in_front = [iface] {
+    QWidget* front = QApplication::activeWindow();
+    if (front == nullptr) return false;
+    for (QgsLayoutDesignerInterface* designer : iface->openLayoutDesigners()) {
+      if (designer != nullptr && designer->window() == front) return true;
+    }
+    return false;
+  };
+  application_ = std::make_shared<qgis_host::Application>(context);
+
+  // The extension, enabled: the items follow its state.
+  std::string member = std::string(library::kProgIdMorvaneExt) + ": creation";
+  extension_ = library_->Create(library::kProgIdMorvaneExt);
+  if (!extension_) {
+    throw LoadError(std::string(library::kProgIdMorvaneExt) +
+                    " is not a class of the library " + library_->path());
+  }
+  if (auto extension = host::QueryInterface<library::IExtension>(extension_)) {
+    extension->Startup(platform::Empty{});
+  }
+  if (auto config =
+          host::QueryInterface<library::IExtensionConfig>(extension_)) {
+    config->SetState(1);
+  }
+  application_->AddExtension(library::kProgIdMorvaneExt, extension_);
+
+  // The toolbar.
+  if (auto object = library_->Create(library::kProgIdExtToolBar)) {
+    if (auto bar = host::QueryInterface<library::IToolBarDef>(object)) {
+      toolbar_ = iface_->addToolBar(Text(bar->Caption()));
+      if (toolbar_) {
+        toolbar_->setObjectName(Text(bar->Name()));
+        const int32_t count = bar->ItemCount();
+        for (int32_t position = 0; position < count; ++position) {
+          ItemDef item_def;
+          bar->GetItemInfo(position, item_def);
+          if (Item* item = ItemFor(item_def.id)) {
+            toolbar_->addAction(item->action);
+          }
+        }
+      }
+    }
+  }
+
+  // The menu: a top-level menu before Help, else under Plugins.
+  if (auto object = library_->Create(library::kProgIdExtMenuBar)) {
+    if (auto menu_def = host::QueryInterface<library::IMenuDef>(object)) {
+      menu_ = new QMenu(Text(menu_def->Caption()), iface_->mainWindow());
+      menu_->setObjectName(Text(menu_def->Name()));
+      const int32_t count = menu_def->ItemCount();
+      for (int32_t position = 0; position < count; ++position) {
+        ItemDef item_def;
+        menu_def->GetItemInfo(position, item_def);
+        if (Item* item = ItemFor(item_def.id)) menu_->addAction(item->action);
+      }
+      connect(menu_, &QMenu::aboutToShow, this, &QuarvikPlugin::RefreshEnabled);
+      auto* window = qobject_cast<QMainWindow*>(iface_->mainWindow());
+      const bool root_level = static_cast<bool>(
+          host::QueryInterface<library::IRootLevelMenu>(object));
+      if (root_level && window != nullptr) {
+        QMenu* help = iface_->helpMenu();
+        if (help != nullptr) {
+          window->menuBar()->insertMenu(help->menuAction(), menu_);
+        } else {
+          window->menuBar()->addMenu(menu_);
+        }
+      } else if (QMenu* plugins = iface_->pluginMenu()) {
+        plugins->addMenu(menu_);
+      }
+    }
+  }
+  RefreshEnabled();
+  enabled_timer_.start();
+}
+
+QuarvikPlugin::Item* QuarvikPlugin::ItemFor(const std::string& prog_id) {
+  for (auto& item : items_) {
+    if (item->prog_id == prog_id) return item.get();
+  }
+  auto item = std::make_unique<Item>();
+  item->prog_id = prog_id;
+  try {
+    item->object = library_->Create(prog_id);
+    item->command = host::QueryInterface<library::ICommand>(item->object);
+    if (!item->command) {
+      ReportText(prog_id + " is not a command of the library " +
+                 library_->path());
+      return nullptr;
+    }
+    item->command->OnCreate(application_);
+    auto* action =
+        new QAction(Text(item->command->Caption()), iface_->mainWindow());
+    action->setObjectName(Text(item->command->Name()));
+    action->setToolTip(Text(item->command->Tooltip()));
+    action->setStatusTip(Text(item->command->Message()));
+    action->setIcon(IconOf(*library_, item->command->Bitmap()));
+    item->action = action;
+    if (auto tool = host::QueryInterface<library::ITool>(item->object)) {
+      action->setCheckable(true);
+      item->map_tool = new HotlinkMapTool(
+          iface_->mapCanvas(), tool,
+          [this](const std::string& member, const std::exception& error) {
+            Report(member, error);
+          });
+      item->map_tool->setAction(action);
+      if (std::optional<QCursor> cursor = CursorOf(*library_, tool->Cursor())) {
+        item->map_tool->setCursor(*cursor);
+      }
+    } else if (auto dialog =
+                   host::QueryInterface<host::IDialogCommand>(item->object)) {
+      item->window = std::make_unique<DialogWindow>(
+          dialog->Dialog(),
+          [this](const std::string& text) { ReportText(text); });
+    }
+  } catch (const std::exception& error) {
+    Report(prog_id, error);
+    if (item->action != nullptr) delete item->action;
+    return nullptr;
+  }
+  Item* result = item.get();
+  connect(result->action, &QAction::triggered, this,
+          [this, result] { Clicked(*result); });
+  items_.push_back(std::move(item));
+  return result;
+}
+
+void QuarvikPlugin::Clicked(Item& item) {
+  try {
+    item.command->OnClick();
+  } catch (const std::exception& error) {
+    Report(item.prog_id + ": OnClick", error);
+    return;
+  }
+  if (item.map_tool != nullptr && iface_->mapCanvas() != nullptr) {
+    iface_->mapCanvas()->setMapTool(item.map_tool);
+  }
+  if (item.window) item.window->ShowModel();
+}
+
+void QuarvikPlugin::RefreshEnabled() {
+  for (auto& item : items_) {
+    bool enabled = false;
+    try {
+      enabled = item->command->Enabled();
+    } catch (const std::exception&) {
+      enabled = false;
+    }
+    if (item->action->isEnabled() != enabled) item->action->setEnabled(enabled);
+  }
+}
+
+void QuarvikPlugin::unload() {
+  enabled_timer_.stop();
+  QgsMapCanvas* canvas = iface_ != nullptr ? iface_->mapCanvas() : nullptr;
+  for (auto& item : items_) {
+    if (item->map_tool != nullptr) {
+      if (canvas != nullptr && canvas->mapTool() == item->map_tool) {
+        canvas->unsetMapTool(item->map_tool);
+      }
+      delete item->map_tool;
+      item->map_tool = nullptr;
+    }
+    item->window.reset();
+  }
+  delete toolbar_.data();
+  delete menu_.data();
+  for (auto& item : items_) delete item->action;
+  items_.clear();
+  if (extension_) {
+    if (auto extension =
+            host::QueryInterface<library::IExtension>(extension_)) {
+      try {
+        extension->Shutdown();
+      } catch (const std::exception&) {
+        // The host's last word: nothing to report to.
+      }
+    }
+  }
+  if (application_) application_->ReleaseExtensions();
+  extension_.Reset();
+  application_.reset();
+  annotations_.reset();
+  library_.reset();
+  platform_.env.reset();
+}
+
+}  // namespace quarvik::qgis_plugin

@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The Quarvik2005 plug-in for QGIS. At initGui it loads the component
+// library by the path the settings store registers, attaches the POSIX
+// platform, creates the extension (state 1), builds the toolbar and the
+// menu from the library's definition classes (captions, tooltips,
+// pictures), gives the hotlink tool a map tool with the tool's cursor, and
+// routes clicks and map presses to OnClick and OnMouseDown. The two dialog
+// commands get real modeless windows. unload takes all of it down again.
+#ifndef QUARVIK_QGIS_HOST_PLUGIN_QUARVIK_PLUGIN_H_
+#define QUARVIK_QGIS_HOST_PLUGIN_QUARVIK_PLUGIN_H_
+
+#include <qgisplugin.h>
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/component.h"
+#include "library/interfaces.h"
+#include "plugin_platform.h"
+
+class QAction;
+class QMenu;
+class QToolBar;
+class QgisInterface;
+
+namespace quarvik::qgis_host {
+class AnnotationSelection;
+class Application;
+}  // namespace quarvik::qgis_host
+
+namespace quarvik::qgis_plugin {
+
+class ComponentLibrary;
+class DialogWindow;
+class HotlinkMapTool;
+
+inline constexpr const char* kPluginName = "Quarvik2005";
+inline constexpr const char* kPluginDescription =
+    "Hands borings, water works and geological sections from the map to "
+    "Morvane";
+inline constexpr const char* kPluginCategory = "Plugins";
+inline constexpr const char* kPluginVersion = "1.0";
+
+class QuarvikPlugin : public QObject, public QgisPlugin {
+  Q_OBJECT
+
+ public:
+  explicit QuarvikPlugin(QgisInterface* iface);
+  ~QuarvikPlugin() override;
+
+  void initGui() override;
+  void unload() override;
+
+  // Asks every item whether it is enabled, as the host does before it
+  // shows them.
+  void RefreshEnabled();
+
+ private:
+  struct Item {
+    std::string prog_id;
+    host::ComPtr<host::IUnknown> object;
+    host::ComPtr<library::ICommand> command;
+    QAction* action = nullptr;
+    HotlinkMapTool* map_tool = nullptr;
+    std::unique_ptr<DialogWindow> window;
+  };
+
+  void Start();
+  Item* ItemFor(const std::string& prog_id);
+  void Clicked(Item& item);
+  void Report(const std::string& member, const std::exception& error);
+  void ReportText(const std::string& text);
+
+  QgisInterface* iface_;
+  PluginPlatform platform_;
+  std::unique_ptr<ComponentLibrary> library_;
+  std::unique_ptr<qgis_host::AnnotationSelection> annotations_;
+  std::shared_ptr<qgis_host::Application> application_;
+  host::ComPtr<host::IUnknown> extension_;
+  std::vector<std::unique_ptr<Item>> items_;
+  QPointer<QToolBar> toolbar_;
+  QPointer<QMenu> menu_;
+  QTimer enabled_timer_;
+};
+
+}  // namespace quarvik::qgis_plugin
+
+#endif  // QUARVIK_QGIS_HOST_PLUGIN_QUARVIK_PLUGIN_H_

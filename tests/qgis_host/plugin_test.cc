@@ -1,0 +1,308 @@
+// SPDX-License-Identifier: GPL-2.0-or-later
+// The plug-in loaded as QGIS loads it (QLibrary, its C entry points,
+// classFactory with a QgisInterface, initGui), on a stub of QGIS's
+// interface that gives it a real main window, map canvas and status bar:
+// its toolbar and menu, the items' texts, enabled state and pictures, the
+// hotlink tool on the canvas, the two dialog windows, and unload.
+#include <gtest/gtest.h>
+#include <qgisplugin.h>
+#include <qgsmapcanvas.h>
+#include <qgsmaptool.h>
+#include <qgsproject.h>
+#include <qgsstatusbar.h>
+#include <qgsvectorlayer.h>
+#include <stdlib.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QLibrary>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apps/program_run.h"
+#include "morvane_sandbox.h"
+#include "qgis_interface_stub.h"
+
+namespace quarvik::testing {
+namespace {
+
+const char* const kCaptions[] = {"Select Borings/Water Works from line",
+                                 "Save Borings/Water Works in selection",
+                                 "Quarvik2005 Hotlink"};
+
+// QGIS's interface as far as the plug-in uses it, on real widgets.
+class TestInterface : public QgisInterfaceStub {
+ public:
+  TestInterface() {
+    window_.setObjectName(QStringLiteral("QgisApp"));
+    canvas_ = new QgsMapCanvas(&window_);
+    canvas_->setFrameShape(QFrame::NoFrame);
+    window_.setCentralWidget(canvas_);
+    status_bar_ = new QgsStatusBar(&window_);
+    window_.statusBar()->addPermanentWidget(status_bar_, 10);
+    plugins_ = window_.menuBar()->addMenu(QStringLiteral("&Plugins"));
+    help_ = window_.menuBar()->addMenu(QStringLiteral("&Help"));
+    window_.resize(1000, 700);
+    window_.show();
+  }
+
+  QWidget* mainWindow() override { return &window_; }
+  QgsMapCanvas* mapCanvas() override { return canvas_; }
+  QgsStatusBar* statusBarIface() override { return status_bar_; }
+  QMenu* pluginMenu() override { return plugins_; }
+  QMenu* helpMenu() override { return help_; }
+  QToolBar* addToolBar(const QString& name) override {
+    return window_.addToolBar(name);
+  }
+  QgsMapLayer* activeLayer() override { return nullptr; }
+
+  QMainWindow& window() { return window_; }
+  QgsStatusBar& status_bar() { return *status_bar_; }
+
+ private:
+  QMainWindow window_;
+  QgsMapCanvas* canvas_;
+  QgsStatusBar* status_bar_;
+  QMenu* plugins_;
+  QMenu* help_;
+};
+
+using ClassFactory = QgisPlugin* (*)(QgisInterface*);
+using TypeFn = int (*)();
+using TextFn = const QString* (*)();
+using UnloadFn = void (*)(QgisPlugin*);
+
+class PluginTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("QUARVIK2005_REGISTRY", sandbox_.store().c_str(), 1);
+    library_.setFileName(QUARVIK_QGIS_PLUGIN);
+    ASSERT_TRUE(library_.load()) << library_.errorString().toStdString();
+    // Whoever shows a message box: the user reads it and presses OK.
+    connect_timer_.setInterval(50);
+    QObject::connect(&connect_timer_, &QTimer::timeout, [this] {
+      for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (box != nullptr && box->isVisible()) {
+          messages_.push_back(box->text().toStdString());
+          box->button(QMessageBox::Ok)->click();
+        }
+      }
+    });
+    connect_timer_.start();
+  }
+
+  void TearDown() override {
+    Unload();
+    connect_timer_.stop();
+    QgsProject::instance()->clear();
+    unsetenv("QUARVIK2005_REGISTRY");
+  }
+
+  void Load() {
+    auto type = reinterpret_cast<TypeFn>(library_.resolve("type"));
+    auto factory =
+        reinterpret_cast<ClassFactory>(library_.resolve("classFactory"));
+    ASSERT_TRUE(type && factory);
+    ASSERT_EQ(type(), QgisPlugin::UI);
+    plugin_ = factory(&iface_);
+    ASSERT_NE(plugin_, nullptr);
+    plugin_->initGui();
+  }
+
+  void Unload() {
+    if (plugin_ == nullptr) return;
+    auto unload = reinterpret_cast<UnloadFn>(library_.resolve("unload"));
+    unload(plugin_);
+    plugin_ = nullptr;
+  }
+
+  QAction* Action(const char* caption) {
+    for (QAction* action : iface_.window().findChildren<QAction*>()) {
+      if (action->text() == caption) return action;
+    }
+    return nullptr;
+  }
+
+  QDialog* Window(const char* title) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<QDialog*>(widget);
+      if (dialog != nullptr &&
+          dialog->windowTitle() == QString::fromUtf8(title)) {
+        return dialog;
+      }
+    }
+    return nullptr;
+  }
+
+  MorvaneSandbox sandbox_;
+  QLibrary library_;
+  TestInterface iface_;
+  QgisPlugin* plugin_ = nullptr;
+  QTimer connect_timer_;
+  std::vector<std::string> messages_;
+};
+
+TEST_F(PluginTest, DescribesItselfThroughItsEntryPoints) {
+  const std::vector<std::pair<const char*, const char*>> texts = {
+      {"name", "Quarvik2005"}, {"category", "Plugins"}, {"version", "1.0"}};
+  for (const auto& [symbol, text] : texts) {
+    auto function = reinterpret_cast<TextFn>(library_.resolve(symbol));
+    ASSERT_NE(function, nullptr) << symbol;
+    EXPECT_EQ(function()->toStdString(), text) << symbol;
+  }
+  for (const char* symbol : {"description", "icon", "unload", "classFactory"}) {
+    EXPECT_NE(library_.resolve(symbol), nullptr) << symbol;
+  }
+}
+
+TEST_F(PluginTest, ToolbarAndMenuWithTheThreeItemsEnabled) {
+  Load();
+  const auto bars = iface_.window().findChildren<QToolBar*>();
+  ASSERT_EQ(bars.size(), 1);
+  QToolBar* bar = bars.front();
+  EXPECT_EQ(bar->windowTitle(), "Quarvik2005 Extension Toolbar");
+  EXPECT_EQ(bar->objectName(), "Quarvik2005 Extension Toolbar");
+  ASSERT_EQ(bar->actions().size(), 3);
+
+  QMenu* menu = nullptr;
+  const auto menus = iface_.window().menuBar()->actions();
+  for (int i = 0; i < menus.size(); ++i) {
+    if (menus[i]->text() == "Quarvik2005") {
+      menu = menus[i]->menu();
+      ASSERT_LT(i + 1, menus.size());
+      EXPECT_EQ(menus[i + 1]->text(), "&Help")
+          << "a top-level menu before Help";
+    }
+  }
+  ASSERT_NE(menu, nullptr);
+  EXPECT_EQ(menu->objectName(), "Quarvik2005 Extension Menubar");
+  ASSERT_EQ(menu->actions().size(), 3);
+
+  const char* const names[] = {"Morvane_SelectByLine",
+                               "Morvane_InsertSelection",
+                               "Morvane_MorvaneHotlink"};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(kCaptions[i]);
+    QAction* action = bar->actions()[i];
+    EXPECT_EQ(action, menu->actions()[i]) << "one action on both";
+    EXPECT_EQ(action->text(), kCaptions[i]);
+    EXPECT_EQ(action->toolTip(), kCaptions[i]);
+    EXPECT_EQ(action->statusTip(), kCaptions[i]);
+    EXPECT_EQ(action->objectName(), names[i]);
+    EXPECT_TRUE(action->isEnabled()) << "the extension's state is 1";
+    EXPECT_EQ(action->isCheckable(), i == 2) << "only the tool stays down";
+  }
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(PluginTest, UnloadTakesToolbarMenuAndToolAway) {
+  Load();
+  Action(kCaptions[2])->trigger();
+  ASSERT_NE(iface_.mapCanvas()->mapTool(), nullptr);
+  Unload();
+  EXPECT_TRUE(iface_.window().findChildren<QToolBar*>().empty());
+  for (QAction* action : iface_.window().menuBar()->actions()) {
+    EXPECT_NE(action->text(), "Quarvik2005");
+  }
+  EXPECT_EQ(iface_.mapCanvas()->mapTool(), nullptr);
+  EXPECT_EQ(Action(kCaptions[0]), nullptr);
+}
+
+TEST_F(PluginTest, HotlinkToolPressOnABoringHandsItOff) {
+  auto* borings = new QgsVectorLayer(
+      QString::fromStdString(sandbox_.samples() + "/data/borings.geojson"),
+      "Borings", "ogr");
+  ASSERT_TRUE(borings->isValid());
+  QgsProject::instance()->addMapLayer(borings);
+  QgsMapCanvas* canvas = iface_.mapCanvas();
+  canvas->setDestinationCrs(borings->crs());
+  canvas->setLayers({borings});
+  canvas->setExtent(QgsRectangle(550000, 6200000, 560000, 6208000));
+  Load();
+
+  QAction* hotlink = Action(kCaptions[2]);
+  hotlink->trigger();
+  // The toolbar took its room: the canvas has its final size.
+  QApplication::processEvents();
+  QgsMapTool* tool = canvas->mapTool();
+  ASSERT_NE(tool, nullptr);
+  EXPECT_EQ(tool->action(), hotlink);
+  EXPECT_TRUE(hotlink->isChecked());
+
+  // Boring B-101 at (551930, 6201927).
+  // The tool looks 15 pixels right of and below the press, where the
+  // pointer's picture points.
+  const QgsPointXY boring(551930, 6201927);
+  const QgsPointXY pixel = canvas->getCoordinateTransform()->transform(boring);
+  const QPoint press(static_cast<int>(pixel.x()) - 15,
+                     static_cast<int>(pixel.y()) - 15);
+  QTest::mouseClick(canvas->viewport(), Qt::LeftButton, Qt::NoModifier, press);
+  EXPECT_EQ(iface_.status_bar().currentMessage(),
+            "Found something in layer 'Borings'");
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+  const std::string sent =
+      WaitForFile(sandbox_.received() + "/0001-Kalvex.xml");
+  EXPECT_NE(sent.find("B-101"), std::string::npos) << sent;
+
+  // Another button is not a hotlink: the status bar is cleared only.
+  QTest::mouseClick(canvas->viewport(), Qt::RightButton, Qt::NoModifier, press);
+  EXPECT_EQ(iface_.status_bar().currentMessage(), "");
+}
+
+TEST_F(PluginTest, DialogCommandsOpenModelessWindowsAtTheirDesignedSize) {
+  Load();
+  struct Case {
+    const char* caption;
+    const char* title;
+    int width, height;
+    const char* control;
+    QRect geometry;
+  } cases[] = {
+      {kCaptions[0], "Pellaro - Section", 362, 242, "txtCom",
+       QRect(80, 32, 97, 25)},
+      {kCaptions[1], "Quarvik - Selection/Udvælgelse", 245, 116, "txtSelection",
+       QRect(128, 40, 97, 25)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    Action(c.caption)->trigger();
+    QDialog* window = Window(c.title);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(window->isModal());
+    EXPECT_EQ(window->size(), QSize(c.width, c.height));
+    QWidget* control = window->findChild<QWidget*>(c.control);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->geometry(), c.geometry);
+  }
+  // Both open at once; a second click brings the open one to the front
+  // with what the user typed.
+  auto* company = Window("Pellaro - Section")->findChild<QLineEdit*>("txtCom");
+  company->setText("Typed");
+  Action(kCaptions[0])->trigger();
+  EXPECT_EQ(company->text(), "Typed");
+  EXPECT_TRUE(Window("Quarvik - Selection/Udvælgelse")->isVisible());
+
+  // Cancel unloads the dialog: shown again, it starts from its initial values.
+  Window("Pellaro - Section")->findChild<QPushButton*>("cmdCancel")->click();
+  EXPECT_FALSE(Window("Pellaro - Section")->isVisible());
+  Action(kCaptions[0])->trigger();
+  EXPECT_TRUE(Window("Pellaro - Section")->isVisible());
+  EXPECT_NE(company->text(), "Typed");
+}
+
+}  // namespace
+}  // namespace quarvik::testing
