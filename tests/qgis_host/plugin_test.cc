@@ -204,7 +204,13 @@ TEST_F(PluginTest, ToolbarAndMenuWithTheThreeItemsEnabled) {
     EXPECT_EQ(action->objectName(), names[i]);
     EXPECT_TRUE(action->isEnabled()) << "the extension's state is 1";
     EXPECT_EQ(action->isCheckable(), i == 2) << "only the tool stays down";
+    // The library's 16 x 16 pictures.
+    ASSERT_FALSE(action->icon().isNull());
+    EXPECT_EQ(action->icon().availableSizes(), QList<QSize>{QSize(16, 16)});
   }
+  // Each its own picture.
+  EXPECT_NE(bar->actions()[0]->icon().pixmap(16).toImage(),
+            bar->actions()[2]->icon().pixmap(16).toImage());
   EXPECT_TRUE(messages_.empty());
 }
 
@@ -241,6 +247,11 @@ TEST_F(PluginTest, HotlinkToolPressOnABoringHandsItOff) {
   ASSERT_NE(tool, nullptr);
   EXPECT_EQ(tool->action(), hotlink);
   EXPECT_TRUE(hotlink->isChecked());
+  // The tool's own 32 x 32 cursor, pointing with its top left pixel.
+  const QCursor cursor = canvas->cursor();
+  EXPECT_EQ(cursor.shape(), Qt::BitmapCursor);
+  EXPECT_EQ(cursor.pixmap().size(), QSize(32, 32));
+  EXPECT_EQ(cursor.hotSpot(), QPoint(0, 0));
 
   // Boring B-101 at (551930, 6201927).
   // The tool looks 15 pixels right of and below the press, where the
