@@ -5,18 +5,17 @@
 #include <QMessageBox>
 #include <memory>
 
-#include "library/default_store.h"
 #include "platform/posix_env.h"
 
 namespace quarvik::qgis_plugin {
 
 PluginPlatform NewPluginPlatform(QWidget* parent) {
   PluginPlatform result;
-  result.store_path = library::DefaultStorePath();
+  result.store_path = platform::DefaultStorePath();
   platform::PosixEnvOptions options;
   options.registry_path = result.store_path;
   options.regional =
-      platform::RegionalSettings::ForLocale(library::DefaultLocaleName());
+      platform::RegionalSettings::ForLocale(platform::DefaultLocaleName());
   QPointer<QWidget> owner(parent);
   options.message_box = [owner](std::string_view text) {
     // The box has no caption of its own and an OK button only.
