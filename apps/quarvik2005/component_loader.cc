@@ -167,6 +167,13 @@ std::string BuiltLibraryPath() {
     const std::filesystem::path beside =
         program.parent_path() / kLibraryFileName;
     if (std::filesystem::exists(beside, error)) return beside.string();
+#ifdef QUARVIK_INSTALLED_LIBRARY_DIR
+    // Installed: bin/quarvik2005 and lib/libQuarvik2005ArcGIS.so.
+    const std::filesystem::path installed =
+        program.parent_path().parent_path() / QUARVIK_INSTALLED_LIBRARY_DIR /
+        kLibraryFileName;
+    if (std::filesystem::exists(installed, error)) return installed.string();
+#endif
   }
 #ifdef QUARVIK_BUILT_LIBRARY
   if (std::filesystem::exists(QUARVIK_BUILT_LIBRARY, error)) {
