@@ -3,6 +3,7 @@
 // GDAL's reason), data source, feature and selected counts and fields as the
 // host numbers them; for each layer the hotlink searches, its parameter file
 // and what in it would go wrong; the graphics with their selection.
+#include <algorithm>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -165,6 +166,17 @@ void PrintJson(platform::Env& env, const std::vector<MapDescription>& maps) {
   PrintJsonLine({{"maps", list}});
 }
 
+// A geometry's WKT when it is short, else its type and vertex count (the
+// JSON output has it whole).
+std::string ShortGeometry(const std::string& wkt) {
+  constexpr size_t kLongest = 100;
+  if (wkt.size() <= kLongest) return wkt;
+  const size_t vertices =
+      static_cast<size_t>(std::count(wkt.begin(), wkt.end(), ',')) + 1;
+  return wkt.substr(0, wkt.find(' ')) + " of " + std::to_string(vertices) +
+         " vertices";
+}
+
 void PrintWords(platform::Env& env, const std::vector<MapDescription>& maps) {
   for (const MapDescription& map : maps) {
     std::cout << "Map \"" << map.name << "\"" << (map.focus ? " (focus)" : "")
@@ -242,7 +254,7 @@ void PrintWords(platform::Env& env, const std::vector<MapDescription>& maps) {
       const auto& graphic = map.graphics[i];
       std::cout << "    " << i << ": " << graphic.kind
                 << (graphic.selected ? ", selected" : "") << ": "
-                << graphic.geometry << "\n";
+                << ShortGeometry(graphic.geometry) << "\n";
     }
   }
   std::cout.flush();
