@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "json_output.h"
 
@@ -134,11 +135,18 @@ int CommandLine::Run(int argc, const char* const* argv) {
     return app_.exit(version);
   } catch (const CLI::ExtrasError& error) {
     options_.json = options_.json || AsksForJson(argc, argv);
-    const std::string extras = Extras(error.what());
-    std::string text = "unknown command or argument: " + extras;
-    const std::string first = extras.substr(0, extras.find(' '));
-    const std::string suggestion = Suggestion(first);
-    if (!suggestion.empty()) text += "; did you mean " + suggestion + "?";
+    // CLI11 names the arguments last first.
+    std::vector<std::string> words;
+    std::istringstream in(Extras(error.what()));
+    for (std::string word; in >> word;) words.insert(words.begin(), word);
+    std::string text = "unknown command or argument:";
+    for (const std::string& word : words) text += " " + word;
+    for (const std::string& word : words) {
+      const std::string suggestion = Suggestion(word);
+      if (suggestion.empty()) continue;
+      text += "; did you mean " + suggestion + "?";
+      break;
+    }
     PrintBadInput(options_, BadInput(text));
     return kExitBadInput;
   } catch (const CLI::ParseError& error) {

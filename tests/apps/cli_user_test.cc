@@ -229,6 +229,20 @@ const Mistake kMistakes[] = {
      "Path (the Morvane install root) in the settings store: ",
      false,
      ""},
+    {"MistypedCommand",
+     nullptr,
+     {"--map", "MAP", "hotlnk", "1", "2"},
+     2,
+     "unknown command or argument: hotlnk 1 2; did you mean hotlink?",
+     false,
+     "usage"},
+    {"MistypedOption",
+     nullptr,
+     {"--map", "MAP", "section", "--distanse", "50"},
+     2,
+     "did you mean --distance?",
+     false,
+     "usage"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Everyday, MistakeTest, ::testing::ValuesIn(kMistakes),
@@ -278,6 +292,55 @@ TEST_F(UserSetup, AnInstallRootInAnotherCaseIsFound) {
       Run({"--map", Map(), "hotlink", "--at", "553000", "6204000"});
   EXPECT_EQ(result.exit_status, 0) << result.err;
   EXPECT_THAT(WaitForLog(1), HasSubstr("accepted"));
+}
+
+// A missing part of the installation is named with the full path tried,
+// shown with one kind of separator.
+TEST_F(UserSetup, AMissingInstallPartNamesTheFullPath) {
+  fs::remove(Root() / "bin" / "Tondrake.Exe");
+  const ProgramResult no_activator =
+      Run({"--map", Map(), "hotlink", "--at", "553000", "6204000"});
+  EXPECT_EQ(no_activator.exit_status, 3);
+  const std::string program = (Root() / "bin" / "Tondrake.Exe").string();
+  EXPECT_THAT(
+      no_activator.out,
+      HasSubstr("message: Could not find program Tondrake: " + program + "\n"));
+  EXPECT_THAT(no_activator.err,
+              HasSubstr("Warning: the Morvane installation lacks its "
+                        "activator: " +
+                        program + "\n"));
+  EXPECT_EQ(no_activator.out.find('\\'), std::string::npos);
+
+  fs::remove_all(Root() / "Work");
+  const ProgramResult no_work =
+      Run({"--map", Map(), "hotlink", "--at", "553000", "6204000"});
+  EXPECT_EQ(no_work.exit_status, 3);
+  EXPECT_THAT(no_work.err,
+              HasSubstr("Warning: the Morvane installation lacks its Work "
+                        "folder: " +
+                        (Root() / "Work").string() + "\n"));
+
+  fs::remove_all(Root());
+  const ProgramResult no_root =
+      Run({"--map", Map(), "hotlink", "--at", "553000", "6204000"});
+  EXPECT_EQ(no_root.exit_status, 3);
+  EXPECT_THAT(no_root.err, HasSubstr("does not exist: " + Root().string()));
+}
+
+// --help of each command shows its defaults; --version names the program.
+TEST_F(UserSetup, HelpShowsTheDefaults) {
+  const ProgramResult section = Run({"section", "--help"});
+  EXPECT_EQ(section.exit_status, 0);
+  for (const char* option : {"--company TEXT=ArcGIS", "--job TEXT=ArcGIS",
+                             "--section TEXT=ArcGIS", "--distance TEXT=100"}) {
+    EXPECT_THAT(section.out, HasSubstr(option));
+  }
+  EXPECT_THAT(Run({"selection", "--help"}).out, HasSubstr("--number TEXT=900"));
+  EXPECT_THAT(Run({"hotlink", "--help"}).out, HasSubstr("--button INT=1"));
+  EXPECT_THAT(Run({"--help"}).out, HasSubstr("--extension-state INT=1"));
+  const ProgramResult version = Run({"--version"});
+  EXPECT_EQ(version.exit_status, 0);
+  EXPECT_THAT(version.out, ::testing::MatchesRegex("quarvik2005 [0-9.]+\n"));
 }
 
 // Each boring's own coordinates, given as a map point, hand off that boring.
@@ -475,6 +538,21 @@ TEST_F(UserSetup, JsonOfEveryCommandIsOneObjectAlone) {
     EXPECT_THAT(result.out, ::testing::Not(HasSubstr("request ")));
     EXPECT_THAT(result.err, ::testing::Not(HasSubstr("request ")));
   }
+  // A store that is not a registry export is one error object too.
+  dir_.WriteFile("bad.reg", "[not a registry export]\r\n");
+  const ProgramResult bad_store =
+      Run({"--json", "--registry", dir_.Sub("bad.reg"), "items"}, false);
+  EXPECT_EQ(bad_store.exit_status, 2);
+  EXPECT_EQ(nlohmann::json::parse(bad_store.out)["error"]["kind"], "store");
+  EXPECT_EQ(nlohmann::json::parse(bad_store.out)["error"]["file"],
+            dir_.Sub("bad.reg"));
+  // A bad member of the map document names its JSON path.
+  EditMap("\"selection\": [3, 5, 7]", "\"selection\": \"all\"");
+  const ProgramResult bad_map = Run({"--json", "--map", Map(), "layers"});
+  EXPECT_EQ(bad_map.exit_status, 2);
+  EXPECT_EQ(nlohmann::json::parse(bad_map.out)["error"]["path"],
+            "$.maps[0].layers[0].selection");
+
   const ProgramResult demo = Run({"--json", "demo"}, /*with_store=*/false);
   EXPECT_EQ(demo.exit_status, 0) << demo.err;
   for (const std::string& line : Lines(demo.out)) {
