@@ -58,6 +58,9 @@ class PosixWritableFile : public WritableFile {
       : fd_(fd), native_path_(std::move(native_path)) {
     buffer_.reserve(kBufferSize);
   }
+  // The descriptor has one owner.
+  PosixWritableFile(const PosixWritableFile&) = delete;
+  PosixWritableFile& operator=(const PosixWritableFile&) = delete;
   ~PosixWritableFile() override {
     if (fd_ >= 0) {
       WriteAll(fd_, buffer_.data(), buffer_.size());
@@ -106,6 +109,9 @@ class PosixLineReader : public LineReader {
  public:
   PosixLineReader(int fd, std::string native_path)
       : fd_(fd), native_path_(std::move(native_path)) {}
+  // The descriptor has one owner.
+  PosixLineReader(const PosixLineReader&) = delete;
+  PosixLineReader& operator=(const PosixLineReader&) = delete;
   ~PosixLineReader() override {
     if (fd_ >= 0) ::close(fd_);
   }

@@ -188,11 +188,11 @@ TEST_F(MapHostDocumentTest, SaveAndReloadKeepSelectionsAndAddedGraphics) {
   session->Save(saved);
   const auto json = nlohmann::ordered_json::parse(TempDir::ReadFile(saved));
   const auto& layers = json["maps"][0]["layers"];
-  EXPECT_EQ(layers[0]["selection"], nlohmann::json::parse("[0, 1]"));
-  EXPECT_EQ(layers[1]["selection"], nlohmann::json::parse("[1]"));
-  EXPECT_EQ(layers[2]["selection"], nlohmann::json::parse("[5, 1]"));
+  EXPECT_EQ(layers[0]["selection"], nlohmann::ordered_json::parse("[0, 1]"));
+  EXPECT_EQ(layers[1]["selection"], nlohmann::ordered_json::parse("[1]"));
+  EXPECT_EQ(layers[2]["selection"], nlohmann::ordered_json::parse("[5, 1]"));
   EXPECT_EQ(json["custom"],
-            nlohmann::json::parse(R"json({"kept": [1, 2]})json"));
+            nlohmann::ordered_json::parse(R"json({"kept": [1, 2]})json"));
   const auto& graphics = json["maps"][0]["graphics"];
   ASSERT_EQ(graphics.size(), 2u);
   EXPECT_EQ(graphics[0]["geometry"], "LINESTRING (5 10, 25 10)");
