@@ -7,5 +7,7 @@ QUARVIK_WERROR=ON bash scripts/setup.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 ctest --test-dir build --output-on-failure -j "$jobs" -LE '^qgis'
 bash scripts/test-qgis.sh
+# The same suite built with clang, warnings as errors.
+bash scripts/test-clang.sh build-clang
 # The Windows part: the library and its suites cross-built and run under Wine.
 bash scripts/test-windows.sh build-win

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The suite built a second time with clang, every warning an error
+# (-Wall -Wextra -Wpedantic), and run: the tree stays free of what only one
+# of the two compilers finds. Installs clang when missing (as root).
+#
+#   bash scripts/test-clang.sh [BUILD_DIR]   (default: build-clang)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build-clang}
+
+packages=(clang)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' \
+    || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  if [ "$(id -u)" -eq 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  else
+    echo "Missing Debian packages: ${missing[*]}" >&2
+    echo "Install them as root: apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
+fi
+
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARVIK_WERROR=ON >/dev/null
+cmake --build "$build" -j "$jobs"
+ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE '^qgis'
