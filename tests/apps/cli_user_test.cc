@@ -5,7 +5,11 @@
 // placed by map coordinate.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::string RegText(const std::string& text) {
   std::string escaped;
@@ -114,7 +119,7 @@ struct Mistake {
   std::vector<std::string> args;  // "MAP" is the sample map's copy
   int exit_status;
   std::string line;       // a line of standard error that holds this
-  bool handed_off;        // the activator was started
+  const char* argument;   // the activator's argument, or nullptr: not started
   std::string json_kind;  // with --json: the error object's kind, or ""
 };
 
@@ -143,9 +148,12 @@ TEST_P(MistakeTest, NamedInOneLineAndNothingWrongReachesMorvane) {
                           }))
       << "no line with \"" << m.line << "\" in:\n"
       << result.err;
-  if (m.handed_off) {
-    EXPECT_THAT(result.out, HasSubstr("handed off: Kalvex"));
-    EXPECT_THAT(WaitForLog(1), HasSubstr("request 0001: Tondrake.Exe Kalvex"));
+  if (m.argument != nullptr) {
+    EXPECT_THAT(result.out,
+                HasSubstr(std::string("handed off: ") + m.argument));
+    EXPECT_THAT(WaitForLog(1), HasSubstr(std::string("request 0001: "
+                                                     "Tondrake.Exe ") +
+                                         m.argument));
   } else {
     EXPECT_THAT(result.out, ::testing::Not(HasSubstr("handed off")));
     EXPECT_FALSE(fs::exists(WorkFile()));
@@ -171,7 +179,7 @@ const Mistake kMistakes[] = {
      {"hotlink", "--at", "553000", "6204000"},
      2,
      "no map document: give --map FILE or set QUARVIK2005_MAP",
-     false,
+     nullptr,
      "usage"},
     {"MisspeltSource",
      [](UserSetup& s) {
@@ -182,7 +190,7 @@ const Mistake kMistakes[] = {
      3,
      "$.maps[0].layers[0]: layer 'Borings' is not valid: cannot open "
      "data/borngs.geojson: ",
-     false,
+     nullptr,
      ""},
     {"MisspeltKey",
      [](UserSetup& s) {
@@ -193,7 +201,7 @@ const Mistake kMistakes[] = {
      3,
      "$.maps[0].layers[0].selecton: unknown key, ignored (did you mean "
      "\"selection\"?)",
-     false,
+     nullptr,
      ""},
     {"ParameterFileWithLineFeedsOnly",
      [](UserSetup& s) {
@@ -205,7 +213,7 @@ const Mistake kMistakes[] = {
      {"--map", "MAP", "hotlink", "--at", "553000", "6204000"},
      0,
      "Warning: the work file is not well-formed XML: line 6: ",
-     true,
+     "Kalvex",
      ""},
     {"ParameterFileWithABareAmpersand",
      [](UserSetup& s) {
@@ -217,7 +225,7 @@ const Mistake kMistakes[] = {
      {"--map", "MAP", "hotlink", "--at", "557300", "6201200"},
      0,
      "Warning: the work file is not well-formed XML: line 3: ",
-     true,
+     "Kalvex",
      ""},
     {"StoreWithoutPath",
      [](UserSetup& s) {
@@ -227,21 +235,32 @@ const Mistake kMistakes[] = {
      3,
      "Warning: the key HKEY_CURRENT_USER\\SOFTWARE\\QUARVIK2005 has no value "
      "Path (the Morvane install root) in the settings store: ",
-     false,
+     nullptr,
+     ""},
+    {"SelectedIdsTheDataLack",
+     [](UserSetup& s) {
+       static_cast<MistakeTest&>(s).EditMap("\"selection\": [3, 5, 7]",
+                                            "\"selection\": [3, 5, 7, 99]");
+     },
+     {"--map", "MAP", "selection"},
+     0,
+     "$.maps[0].layers[0].selection: the data have no feature 99 (left out "
+     "of the selection)",
+     "F7",
      ""},
     {"MistypedCommand",
      nullptr,
      {"--map", "MAP", "hotlnk", "1", "2"},
      2,
      "unknown command or argument: hotlnk 1 2; did you mean hotlink?",
-     false,
+     nullptr,
      "usage"},
     {"MistypedOption",
      nullptr,
      {"--map", "MAP", "section", "--distanse", "50"},
      2,
      "did you mean --distance?",
-     false,
+     nullptr,
      "usage"},
 };
 
@@ -438,7 +457,8 @@ TEST_F(UserSetup, LayersNameTheProblemsOfAParameterFile) {
       << "DB=\"Boring & DB\"\r\nFormPage=12\r\nFormRelation=\"130\r\n"
          "SQLDetail=\"bor='&BOR' and x=&XYZ\"\r\n";
   std::ofstream(Data() / "Water works.lqp", std::ios::binary)
-      << "DB=\"WaterDB\"\nSQLDetail=\"plantid=&PLANTID\"\n";
+      << "DB=\"WaterDB\"\nSQLDetail=\"plantid=&PLANTID\"\nFormRelation=\""
+      << std::string(1200, '7') << "\"\n";
   const ProgramResult result = Run({"--json", "--map", Map(), "layers"});
   ASSERT_EQ(result.exit_status, 0) << result.err;
   const nlohmann::json layers =
@@ -461,8 +481,11 @@ TEST_F(UserSetup, LayersNameTheProblemsOfAParameterFile) {
                   HasSubstr("SQLDetail: the placeholder &XYZ is filled by no "
                             "field")));
   EXPECT_THAT(problems(1),
-              ::testing::IsSupersetOf({HasSubstr("lines are ended by LF alone"),
-                                       HasSubstr("FormPage: missing")}));
+              ::testing::IsSupersetOf(
+                  {HasSubstr("lines are ended by LF alone"),
+                   HasSubstr("FormPage: missing"),
+                   HasSubstr("FormRelation: the value is longer than 1000 "
+                             "characters and is cut there")}));
 }
 
 // A CSV with coordinate columns is a point layer through GDAL's open
@@ -493,6 +516,102 @@ TEST_F(UserSetup, OpenOptionsMakeACsvAPointLayer) {
       Run({"--map", Map(), "hotlink", "--at", "554000", "6205000"});
   ASSERT_EQ(press.exit_status, 0) << press.err;
   EXPECT_THAT(WaitForLog(1), HasSubstr("WELL='W2'"));
+}
+
+// Runs `program` with its standard output and error on a new terminal;
+// what the terminal showed, and the exit status.
+std::pair<std::string, int> RunInTerminal(
+    const std::string& program, const std::vector<std::string>& args,
+    const std::map<std::string, std::string>& environment,
+    const std::string& work_dir) {
+  std::vector<std::string> argv_text = {program};
+  argv_text.insert(argv_text.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& arg : argv_text) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env_text;
+  for (const auto& [name, value] : environment) {
+    env_text.push_back(name + "=" + value);
+  }
+  std::vector<char*> envp;
+  for (std::string& entry : env_text) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+
+  int terminal = -1;
+  const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child == 0) {
+    if (::chdir(work_dir.c_str()) != 0) ::_exit(126);
+    ::execve(program.c_str(), argv.data(), envp.data());
+    ::_exit(127);
+  }
+  std::string shown;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+    if (got > 0) {
+      shown.append(buffer, static_cast<size_t>(got));
+    } else if (got < 0 && errno == EINTR) {
+      continue;
+    } else {
+      break;  // EIO: the program closed the terminal
+    }
+  }
+  ::close(terminal);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return {shown, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// Saving a selection of more than 100,000 features shows GDAL's progress
+// line when standard error is a terminal, and never in JSON output or
+// without a terminal.
+TEST_F(UserSetup, ALargeSelectionShowsProgressOnATerminal) {
+  constexpr int kFeatures = 100001;
+  std::string features;
+  std::string ids;
+  for (int id = 1; id <= kFeatures; ++id) {
+    features += std::string(id == 1 ? "" : ",\n") +
+                R"({"type": "Feature", "id": )" + std::to_string(id) +
+                R"(, "properties": {"bor": "B)" + std::to_string(id) +
+                R"("}, "geometry": {"type": "Point", "coordinates": [)" +
+                std::to_string(550000 + id % 1000) + ", " +
+                std::to_string(6200000 + id / 1000) + "]}}";
+    ids += (id == 1 ? "" : ", ") + std::to_string(id);
+  }
+  dir_.WriteFile(
+      "big/many.geojson",
+      R"({"type": "FeatureCollection", "features": [)" + features + "]}");
+  const std::string map = dir_.WriteFile(
+      "big/map.json",
+      R"({"maps": [{"layers": [{"name": "Many", "source": "many.geojson", )"
+      R"("selection": [)" +
+          ids + "]}]}]}");
+  const std::string progress =
+      "0...10...20...30...40...50...60...70...80...90...100 - done.";
+
+  std::map<std::string, std::string> environment =
+      CleanEnvironment(dir_.Sub("home"));
+  const auto [shown, status] = RunInTerminal(
+      QUARVIK2005_PATH, {"--registry", Store(), "--map", map, "selection"},
+      environment, dir_.Sub("home"));
+  EXPECT_EQ(status, 0) << shown;
+  EXPECT_THAT(shown, HasSubstr(progress));
+  EXPECT_THAT(shown, HasSubstr("handed off: F7"));
+
+  const auto [json_shown, json_status] =
+      RunInTerminal(QUARVIK2005_PATH,
+                    {"--json", "--registry", Store(), "--map", map, "selection",
+                     "--number", "902"},
+                    environment, dir_.Sub("home"));
+  EXPECT_EQ(json_status, 0) << json_shown;
+  EXPECT_THAT(json_shown, Not(HasSubstr("0...10")));
+  EXPECT_THAT(json_shown, HasSubstr("\"argument\":\"F7\""));
+
+  const ProgramResult piped =
+      Run({"--map", map, "selection", "--number", "903"});
+  EXPECT_EQ(piped.exit_status, 0) << piped.err;
+  EXPECT_EQ(piped.err, "");
+  EXPECT_THAT(WaitForLog(3), HasSubstr("request 0003"));
 }
 
 // Standard output carries one JSON object and nothing of the activator's,
