@@ -28,8 +28,15 @@ DialogWindow::DialogWindow(host::DialogModel& model,
     : QDialog(parent), model_(model), report_(std::move(report)) {
   setModal(false);
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-  // The dialogs were designed in an 8-point sans-serif at 96 dpi.
-  QFont font = this->font();
+  // The dialogs were designed in 8-point MS Sans Serif at 96 dpi; where it
+  // is missing, the narrowest sans-serif at hand keeps the captions inside
+  // their controls.
+  QFont::insertSubstitutions(
+      QStringLiteral("MS Sans Serif"),
+      {QStringLiteral("Microsoft Sans Serif"), QStringLiteral("Arial"),
+       QStringLiteral("Liberation Sans"),
+       QStringLiteral("DejaVu Sans Condensed")});
+  QFont font(QStringLiteral("MS Sans Serif"));
   font.setPixelSize(11);
   setFont(font);
   Build();
