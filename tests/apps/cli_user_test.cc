@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -20,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "hand_off/install_sandbox.h"
 #include "program_run.h"
 #include "support/temp_dir.h"
 
@@ -53,26 +56,22 @@ class UserSetup : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directories(dir_.path() / "home");
-    fs::create_directories(Root() / "Work");
-    fs::create_directories(Root() / "bin");
-    fs::copy_file(QUARVIK_RECEIVER_PATH, Root() / "bin" / "Tondrake.Exe");
+    sandbox_.InstallActivatorProgram(QUARVIK_RECEIVER_PATH);
     WriteStore("\"Path\"=\"" + RegText(Root().string()) + "\"\r\n");
     fs::copy(fs::path(QUARVIK_SAMPLE_MAP).parent_path(), dir_.path() / "map",
              fs::copy_options::recursive);
   }
 
-  fs::path Root() const { return dir_.path() / "Morvane"; }
-  std::string Store() const { return dir_.Sub("store.reg"); }
+  fs::path Root() const { return sandbox_.root(); }
+  std::string Store() const { return sandbox_.store_path(); }
   std::string Map() const { return dir_.Sub("map/map.json"); }
   fs::path Data() const { return dir_.path() / "map" / "data"; }
   fs::path WorkFile() const { return Root() / "Work" / "Quarvik2005.shl"; }
   fs::path Log() const { return Root() / "Received" / "receiver.log"; }
 
-  void WriteStore(const std::string& values) const {
-    dir_.WriteFile("store.reg",
-                   "Windows Registry Editor Version 5.00\r\n\r\n"
-                   "[HKEY_CURRENT_USER\\SOFTWARE\\QUARVIK2005]\r\n" +
-                       values + "\r\n");
+  void WriteStore(const std::string& values) {
+    sandbox_.WriteStore("[HKEY_CURRENT_USER\\SOFTWARE\\QUARVIK2005]\r\n" +
+                        values + "\r\n");
   }
   // Replaces `from` by `to` in the map document.
   void EditMap(const std::string& from, const std::string& to) const {
@@ -107,7 +106,8 @@ class UserSetup : public ::testing::Test {
     return "";
   }
 
-  TempDir dir_;
+  InstallSandbox sandbox_;
+  TempDir& dir_ = sandbox_.temp();
 };
 
 // One everyday mistake: its set-up, the command, the exit status and the
@@ -304,8 +304,11 @@ TEST_F(UserSetup, ALowerCaseParameterFileIsFoundForItsLayer) {
 
 // An install root written in another letter case names the same folder.
 TEST_F(UserSetup, AnInstallRootInAnotherCaseIsFound) {
-  std::string upper = Root().string();
-  upper.replace(upper.size() - 7, 7, "MORVANE");
+  std::string name = Root().filename().string();
+  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) {
+    return static_cast<char>(std::toupper(c));
+  });
+  const std::string upper = (Root().parent_path() / name).string();
   WriteStore("\"Path\"=\"" + RegText(upper) + "\"\r\n");
   const ProgramResult result =
       Run({"--map", Map(), "hotlink", "--at", "553000", "6204000"});

@@ -1,7 +1,7 @@
 # quarvik2005 as a user meets it, with the sample receiver as the activator.
 quarvik_test(cli_user_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/cli_user_test.cc
-  LIBS nlohmann_json::nlohmann_json util)
+  LIBS quarvik_hand_off_sandbox nlohmann_json::nlohmann_json util)
 target_compile_definitions(cli_user_test PRIVATE
   QUARVIK2005_PATH="$<TARGET_FILE:quarvik2005>"
   QUARVIK_RECEIVER_PATH="$<TARGET_FILE:quarvik_receiver>"

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "hand_off/install_sandbox.h"
 #include "platform/text.h"
 #include "program_run.h"
 #include "support/picture_decoder.h"
@@ -78,16 +79,12 @@ class Quarvik2005Test : public ::testing::Test {
     return nlohmann::json::parse(result.out, nullptr, false);
   }
 
-  // A Morvane installation whose activator notes the argument it got.
+  // The Morvane installation, its activator noting the argument it got.
   std::string MakeInstallRoot() {
-    const std::string root = temp_.Sub("Morvane");
-    std::filesystem::create_directories(root + "/Work");
-    const std::string activator = temp_.WriteFile(
-        "Morvane/bin/Tondrake.Exe",
-        "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/../got.tmp\"\n"
+    sandbox_.InstallActivator(
+        "printf '%s' \"$1\" > \"$(dirname \"$0\")/../got.tmp\"\n"
         "mv \"$(dirname \"$0\")/../got.tmp\" \"$(dirname \"$0\")/../got\"\n");
-    std::filesystem::permissions(activator, std::filesystem::perms::owner_all);
-    return root;
+    return sandbox_.root();
   }
 
   // What the activator received (waits for the detached process).
@@ -99,7 +96,10 @@ class Quarvik2005Test : public ::testing::Test {
     return TempDir::ReadFile(path);
   }
 
-  TempDir temp_;
+  // The store file under test is the test's own (store.reg): its bytes and
+  // encodings are what these tests check.
+  InstallSandbox sandbox_;
+  TempDir& temp_ = sandbox_.temp();
   std::string store_;
   std::string map_;
 };

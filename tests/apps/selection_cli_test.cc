@@ -7,6 +7,7 @@
 
 #include "apps/program_run.h"
 #include "gtest/gtest.h"
+#include "hand_off/install_sandbox.h"
 #include "nlohmann/json.hpp"
 #include "support/temp_dir.h"
 
@@ -14,26 +15,18 @@ namespace {
 
 namespace fs = std::filesystem;
 using quarvik::testing::CleanEnvironment;
+using quarvik::testing::InstallSandbox;
 using quarvik::testing::TempDir;
 using ProgramRun = quarvik::testing::ProgramResult;
 
 class SelectionCliTest : public ::testing::Test {
  protected:
   SelectionCliTest() {
-    fs::create_directories(Root() / "Work");
     // The activator writes its one argument, then a line end, to a file.
-    const std::string script =
-        "#!/bin/sh\nprintf '%s\\n' \"$1\" > \"" +
-        (Root() / "activator.txt").string() + ".part\" && mv \"" +
-        (Root() / "activator.txt").string() + ".part\" \"" +
-        (Root() / "activator.txt").string() + "\"\n";
-    const std::string program = dir_.WriteFile("root/bin/Tondrake.Exe", script);
-    fs::permissions(program, fs::perms::owner_all);
-    dir_.WriteFile("store.reg",
-                   "Windows Registry Editor Version 5.00\r\n\r\n"
-                   "[HKEY_CURRENT_USER\\SOFTWARE\\QUARVIK2005]\r\n"
-                   "\"Path\"=\"" +
-                       Root().string() + "\"\r\n");
+    sandbox_.InstallActivator(
+        "printf '%s\\n' \"$1\" > \"" + (Root() / "activator.txt").string() +
+        ".part\" && mv \"" + (Root() / "activator.txt").string() +
+        ".part\" \"" + (Root() / "activator.txt").string() + "\"\n");
     dir_.WriteFile(
         "map/data/borings.geojson",
         R"({"type": "FeatureCollection", "features": [)"
@@ -51,12 +44,12 @@ class SelectionCliTest : public ::testing::Test {
         R"( "selection": [3, 1]}]}]})");
   }
 
-  fs::path Root() const { return dir_.path() / "root"; }
+  fs::path Root() const { return sandbox_.root(); }
 
   // Runs quarvik2005 with the test's map and store before `arguments`.
   ProgramRun Quarvik(const std::vector<std::string>& arguments) const {
     std::vector<std::string> words = {"--map",      dir_.Sub("map/map.json"),
-                                      "--registry", dir_.Sub("store.reg"),
+                                      "--registry", sandbox_.store_path(),
                                       "--locale",   "en_US"};
     words.insert(words.end(), arguments.begin(), arguments.end());
     return quarvik::testing::RunProgram(QUARVIK2005_PATH, words,
@@ -73,7 +66,8 @@ class SelectionCliTest : public ::testing::Test {
     return TempDir::ReadFile((Root() / "Work" / "Quarvik2005.shl").string());
   }
 
-  TempDir dir_;
+  InstallSandbox sandbox_;
+  TempDir& dir_ = sandbox_.temp();
 };
 
 TEST_F(SelectionCliTest, HandsTheSelectionToMorvaneWithF7) {

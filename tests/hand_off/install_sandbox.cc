@@ -63,6 +63,11 @@ void InstallSandbox::InstallActivator(std::string_view script_body) {
   std::filesystem::permissions(path, std::filesystem::perms::owner_all);
 }
 
+void InstallSandbox::InstallActivatorProgram(const std::string& program) {
+  std::filesystem::copy_file(program, NativeActivator(),
+                             std::filesystem::copy_options::overwrite_existing);
+}
+
 std::vector<std::string> InstallSandbox::WorkFolderEntries() const {
   std::vector<std::string> names;
   std::error_code ignored;

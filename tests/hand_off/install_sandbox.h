@@ -44,8 +44,12 @@ class InstallSandbox {
   // with `body` as it is, and returns its path.
   std::string WriteStoreWithPath(std::string_view path);
   std::string WriteStore(std::string_view body);
+  // The store file last written (at first: Path set to the root).
+  const std::string& store_path() const { return store_path_; }
   // Puts an activator program (a shell script of `script_body`) in bin.
   void InstallActivator(std::string_view script_body = "exit 0\n");
+  // Puts a copy of the program at `program` in bin as the activator.
+  void InstallActivatorProgram(const std::string& program);
   // Names of the entries in the Work folder, sorted.
   std::vector<std::string> WorkFolderEntries() const;
 

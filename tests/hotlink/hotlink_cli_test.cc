@@ -1,7 +1,6 @@
 // End to end: the quarvik2005 program runs the hotlink on a map, data, store
 // and activator written by the test.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "apps/program_run.h"
+#include "hand_off/install_sandbox.h"
 #include "hotlink_fixture.h"
 #include "support/temp_dir.h"
 
@@ -16,27 +16,19 @@ namespace quarvik::hotlink::testing {
 namespace {
 
 using ::quarvik::testing::CleanEnvironment;
+using ::quarvik::testing::InstallSandbox;
 using ::quarvik::testing::TempDir;
 using ::quarvik::testing::WaitForFile;
 using ProgramRun = ::quarvik::testing::ProgramResult;
 
 class HotlinkCliTest : public ::testing::Test {
  protected:
-  HotlinkCliTest() : root_(dir_.Sub("install root")) {
-    std::filesystem::create_directories(root_ + "/Work");
+  HotlinkCliTest() {
     // The activator records how many arguments it got and the first one.
-    const std::string script =
-        dir_.WriteFile("install root/bin/Tondrake.Exe",
-                       "#!/bin/sh\nprintf '%s\\n%s\\n' \"$#\" \"$1\" > \"" +
-                           dir_.Sub("activator.txt") + ".part\"\nmv \"" +
-                           dir_.Sub("activator.txt") + ".part\" \"" +
-                           dir_.Sub("activator.txt") + "\"\n");
-    chmod(script.c_str(), 0755);
-    dir_.WriteFile("registry.reg",
-                   "Windows Registry Editor Version 5.00\r\n\r\n"
-                   "[HKEY_CURRENT_USER\\SOFTWARE\\QUARVIK2005]\r\n"
-                   "\"Path\"=\"" +
-                       root_ + "\"\r\n");
+    sandbox_.InstallActivator("printf '%s\\n%s\\n' \"$#\" \"$1\" > \"" +
+                              dir_.Sub("activator.txt") + ".part\"\nmv \"" +
+                              dir_.Sub("activator.txt") + ".part\" \"" +
+                              dir_.Sub("activator.txt") + "\"\n");
     dir_.WriteFile(
         "data/borings.geojson",
         FeatureCollection({Feature(R"("BOREHOLENO": "100.  1", "DEPTH": 12.5)",
@@ -56,10 +48,9 @@ class HotlinkCliTest : public ::testing::Test {
   }
 
   ProgramRun Hotlink(const std::vector<std::string>& press, bool json = false) {
-    std::vector<std::string> arguments = {
-        "--map",      dir_.Sub("map.json"),
-        "--registry", dir_.Sub("registry.reg"),
-        "--locale",   "da_DK"};
+    std::vector<std::string> arguments = {"--map",      dir_.Sub("map.json"),
+                                          "--registry", sandbox_.store_path(),
+                                          "--locale",   "da_DK"};
     if (json) arguments.push_back("--json");
     arguments.push_back("hotlink");
     arguments.insert(arguments.end(), press.begin(), press.end());
@@ -70,8 +61,9 @@ class HotlinkCliTest : public ::testing::Test {
 
   std::string WorkFileNative() const { return root_ + "/Work/Quarvik2005.shl"; }
 
-  TempDir dir_;
-  std::string root_;
+  InstallSandbox sandbox_;
+  TempDir& dir_ = sandbox_.temp();
+  const std::string& root_ = sandbox_.root();
 };
 
 // Pixel (85, 85) moves to (100, 100): map point (100, 700), the first boring.

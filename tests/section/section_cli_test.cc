@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "apps/program_run.h"
+#include "hand_off/install_sandbox.h"
 #include "support/temp_dir.h"
 
 namespace quarvik::section::testing {
 namespace {
 
 using ::quarvik::testing::CleanEnvironment;
+using ::quarvik::testing::InstallSandbox;
 using ::quarvik::testing::TempDir;
 using ::quarvik::testing::WaitForFile;
 using RunResult = ::quarvik::testing::ProgramResult;
@@ -21,25 +23,10 @@ using RunResult = ::quarvik::testing::ProgramResult;
 class SectionCliTest : public ::testing::Test {
  protected:
   SectionCliTest() {
-    root_ = dir_.Sub("Morvane Suite");
-    std::filesystem::create_directories(root_ + "/Work");
-    const std::string activator = dir_.WriteFile(
-        "Morvane Suite/bin/Tondrake.Exe",
-        "#!/bin/sh\nprintf '%s' \"$1\" > \"" + dir_.Sub("activator.txt") +
-            ".part\" && mv \"" + dir_.Sub("activator.txt") + ".part\" \"" +
-            dir_.Sub("activator.txt") + "\"\n");
-    std::filesystem::permissions(activator, std::filesystem::perms::owner_all);
-
-    std::string path_value;
-    for (char c : root_) {
-      if (c == '\\' || c == '"') path_value += '\\';
-      path_value += c;
-    }
-    registry_ = dir_.WriteFile(
-        "registry.reg",
-        "Windows Registry Editor Version 5.00\r\n\r\n"
-        "[HKEY_CURRENT_USER\\SOFTWARE\\QUARVIK2005]\r\n\"Path\"=\"" +
-            path_value + "\"\r\n");
+    sandbox_.InstallActivator("printf '%s' \"$1\" > \"" +
+                              dir_.Sub("activator.txt") + ".part\" && mv \"" +
+                              dir_.Sub("activator.txt") + ".part\" \"" +
+                              dir_.Sub("activator.txt") + "\"\n");
 
     // Ids 1, 2 lie within 100 of the line; 3, 4, 5 do not.
     dir_.WriteFile("data/borings.geojson",
@@ -86,9 +73,10 @@ class SectionCliTest : public ::testing::Test {
     return TempDir::ReadFile(root_ + "/Work/Quarvik2005.shl");
   }
 
-  TempDir dir_;
-  std::string root_;
-  std::string registry_;
+  InstallSandbox sandbox_;
+  TempDir& dir_ = sandbox_.temp();
+  const std::string& root_ = sandbox_.root();
+  const std::string& registry_ = sandbox_.store_path();
   std::string map_;
 };
 
