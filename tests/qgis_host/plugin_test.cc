@@ -97,6 +97,11 @@ class PluginTest : public ::testing::Test {
         auto* box = qobject_cast<QMessageBox*>(widget);
         if (box != nullptr && box->isVisible()) {
           messages_.push_back(box->text().toStdString());
+          box_buttons_.push_back(box->standardButtons());
+          box_titles_.push_back(box->windowTitle().toStdString());
+          box_cursors_.push_back(QApplication::overrideCursor() != nullptr
+                                     ? QApplication::overrideCursor()->shape()
+                                     : Qt::BlankCursor);
           box->button(QMessageBox::Ok)->click();
         }
       }
@@ -153,6 +158,9 @@ class PluginTest : public ::testing::Test {
   QgisPlugin* plugin_ = nullptr;
   QTimer connect_timer_;
   std::vector<std::string> messages_;
+  std::vector<QMessageBox::StandardButtons> box_buttons_;
+  std::vector<std::string> box_titles_;
+  std::vector<Qt::CursorShape> box_cursors_;
 };
 
 TEST_F(PluginTest, DescribesItselfThroughItsEntryPoints) {
@@ -313,6 +321,23 @@ TEST_F(PluginTest, DialogCommandsOpenModelessWindowsAtTheirDesignedSize) {
   Action(kCaptions[0])->trigger();
   EXPECT_TRUE(Window("Pellaro - Section")->isVisible());
   EXPECT_NE(company->text(), "Typed");
+}
+
+TEST_F(PluginTest, MessageBoxesHaveAnOkButtonAndTheBusyPointerIsQtsOverride) {
+  Load();
+  Action(kCaptions[0])->trigger();
+  QDialog* window = Window("Pellaro - Section");
+  ASSERT_NE(window, nullptr);
+  window->findChild<QLineEdit*>("txtDist")->clear();
+  window->findChild<QPushButton*>("cmdOk")->click();
+  ASSERT_EQ(messages_, std::vector<std::string>{"Please enter a distance"});
+  EXPECT_EQ(box_buttons_[0], QMessageBox::Ok);
+  EXPECT_EQ(box_titles_[0], "");
+  // The action was busy (the wait cursor below), the box shows the arrow.
+  EXPECT_EQ(box_cursors_[0], Qt::ArrowCursor);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr)
+      << "the busy pointer ends with the action";
+  EXPECT_FALSE(window->isVisible()) << "the dialog closes after the message";
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // The library's tool on the QGIS map canvas: presses, moves, releases and
 // double clicks in device pixels of the canvas, with the button and the
 // shift state coded as the tool expects (buttons: 1 left, 2 right,
-// 4 middle; shift: 1 Shift, 2 Ctrl, 4 Alt).
+// 4 middle; shift: 1 Shift, 2 Ctrl, 4 Alt), and keys as virtual-key
+// codes.
 #ifndef QUARVIK_QGIS_HOST_PLUGIN_HOTLINK_MAP_TOOL_H_
 #define QUARVIK_QGIS_HOST_PLUGIN_HOTLINK_MAP_TOOL_H_
 
@@ -18,6 +19,9 @@ namespace quarvik::qgis_plugin {
 
 int32_t ButtonCode(Qt::MouseButton button);
 int32_t ShiftCode(Qt::KeyboardModifiers modifiers);
+// The virtual-key code the tool knows for a Qt key; 0 for a key it has none
+// for.
+int32_t KeyCode(int qt_key);
 
 class HotlinkMapTool : public QgsMapTool {
   Q_OBJECT
@@ -32,6 +36,8 @@ class HotlinkMapTool : public QgsMapTool {
   void canvasMoveEvent(QgsMapMouseEvent* event) override;
   void canvasReleaseEvent(QgsMapMouseEvent* event) override;
   void canvasDoubleClickEvent(QgsMapMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
   void deactivate() override;
 
  private:
