@@ -127,6 +127,9 @@ def in_qgis(args, root, env):
     print(json.dumps(result, indent=1, ensure_ascii=False))
     if not result.get('ok'):
         raise SystemExit('the QGIS session failed:\n' + result.get('error', ''))
+    if done.returncode != 0:
+        raise SystemExit('qgis ended with status %d (a crash on quitting?):\n%s'
+                         % (done.returncode, log[-3000:]))
     return received(install), result
 
 

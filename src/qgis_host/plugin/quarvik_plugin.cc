@@ -90,6 +90,7 @@ void QuarvikPlugin::Start() {
                                               library::kProgIdMorvaneExt);
 
   QgsMapCanvas* canvas = iface_->mapCanvas();
+  canvas_ = canvas;
   annotations_ = std::make_unique<qgis_host::AnnotationSelection>();
   if (canvas != nullptr) annotations_->WatchCanvas(canvas);
   qgis_host::HostContext context;
@@ -215,7 +216,7 @@ QuarvikPlugin::Item* QuarvikPlugin::ItemFor(const std::string& prog_id) {
     }
   } catch (const std::exception& error) {
     Report(prog_id, error);
-    if (item->action != nullptr) delete item->action;
+    delete item->action.data();
     return nullptr;
   }
   Item* result = item.get();
@@ -232,9 +233,7 @@ void QuarvikPlugin::Clicked(Item& item) {
     Report(item.prog_id + ": OnClick", error);
     return;
   }
-  if (item.map_tool != nullptr && iface_->mapCanvas() != nullptr) {
-    iface_->mapCanvas()->setMapTool(item.map_tool);
-  }
+  if (item.map_tool && canvas_) canvas_->setMapTool(item.map_tool);
   if (item.window) item.window->ShowModel();
 }
 
@@ -246,26 +245,26 @@ void QuarvikPlugin::RefreshEnabled() {
     } catch (const std::exception&) {
       enabled = false;
     }
-    if (item->action->isEnabled() != enabled) item->action->setEnabled(enabled);
+    if (item->action && item->action->isEnabled() != enabled) {
+      item->action->setEnabled(enabled);
+    }
   }
 }
 
 void QuarvikPlugin::unload() {
   enabled_timer_.stop();
-  QgsMapCanvas* canvas = iface_ != nullptr ? iface_->mapCanvas() : nullptr;
   for (auto& item : items_) {
-    if (item->map_tool != nullptr) {
-      if (canvas != nullptr && canvas->mapTool() == item->map_tool) {
-        canvas->unsetMapTool(item->map_tool);
+    if (item->map_tool) {
+      if (canvas_ && canvas_->mapTool() == item->map_tool) {
+        canvas_->unsetMapTool(item->map_tool);
       }
-      delete item->map_tool;
-      item->map_tool = nullptr;
+      delete item->map_tool.data();
     }
     item->window.reset();
   }
   delete toolbar_.data();
   delete menu_.data();
-  for (auto& item : items_) delete item->action;
+  for (auto& item : items_) delete item->action.data();
   items_.clear();
   if (extension_) {
     if (auto extension =

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host/component.h"
+#include "hotlink_map_tool.h"
 #include "library/interfaces.h"
 #include "plugin_platform.h"
 
@@ -65,8 +66,9 @@ class QuarvikPlugin : public QObject, public QgisPlugin {
     std::string prog_id;
     host::ComPtr<host::IUnknown> object;
     host::ComPtr<library::ICommand> command;
-    QAction* action = nullptr;
-    HotlinkMapTool* map_tool = nullptr;
+    // QGIS may delete these first when it quits.
+    QPointer<QAction> action;
+    QPointer<HotlinkMapTool> map_tool;
     std::unique_ptr<DialogWindow> window;
   };
 
@@ -77,6 +79,9 @@ class QuarvikPlugin : public QObject, public QgisPlugin {
   void ReportText(const std::string& text);
 
   QgisInterface* iface_;
+  // QGIS parents the plug-in to its main window, which deletes the canvas
+  // before it; never touched through iface_ once gone.
+  QPointer<QgsMapCanvas> canvas_;
   PluginPlatform platform_;
   std::unique_ptr<ComponentLibrary> library_;
   std::unique_ptr<qgis_host::AnnotationSelection> annotations_;
