@@ -2,6 +2,8 @@
 // query on its first layer, a circle of radius R around (X, Y), taking the
 // first feature it gives, as a plain OGR program would.
 //   floor_open_query X Y R DATA...
+// With no data set it measures the start-up alone: GDAL's drivers
+// registered and the circle built.
 #include <gdal_priv.h>
 #include <ogr_geometry.h>
 #include <ogrsf_frmts.h>
@@ -11,7 +13,7 @@
 #include <memory>
 
 int main(int argc, char** argv) {
-  if (argc < 5) {
+  if (argc < 4) {
     std::fprintf(stderr, "usage: floor_open_query X Y R DATA...\n");
     return 2;
   }

@@ -83,11 +83,17 @@ class FeatureReader {
 class FilterReader : public FeatureReader {
  public:
   // An empty `test` takes every feature the attribute filter passes.
+  // `fields`: what is read of each feature (the geometry always, where
+  // there is a test).
   FilterReader(std::shared_ptr<DataSource> source,
-               std::shared_ptr<const SpatialTest> test, std::string where)
+               std::shared_ptr<const SpatialTest> test, std::string where,
+               ReadFields fields = ReadFields{})
       : source_(std::move(source)),
         test_(std::move(test)),
-        where_(std::move(where)) {
+        where_(std::move(where)),
+        fields_(std::move(fields)) {
+    if (test_) fields_.geometry = true;
+    if (test_) sequential_ = CoversMostOfTheLayer(test_->envelope());
     source_->Claim(this);
     Position();
   }
@@ -118,9 +124,13 @@ class FilterReader : public FeatureReader {
   // this reader stopped.
   void Position() {
     QuietGdalErrors quiet;
-    source_->UseReadFields(ReadFields{});
+    source_->UseReadFields(fields_);
     OGRLayer& layer = source_->layer();
-    if (test_) {
+    if (test_ && sequential_) {
+      // The features in the box are most of the layer: reading it in order
+      // costs less than fetching them through the spatial index.
+      layer.SetSpatialFilter(nullptr);
+    } else if (test_) {
       const OGREnvelope& box = test_->envelope();
       layer.SetSpatialFilterRect(box.MinX, box.MinY, box.MaxX, box.MaxY);
     } else {
@@ -139,9 +149,30 @@ class FilterReader : public FeatureReader {
     }
   }
 
+  // Whether `box` covers at least half of the layer's extent, as far as the
+  // layer knows its extent without reading its features.
+  bool CoversMostOfTheLayer(const OGREnvelope& box) const {
+    QuietGdalErrors quiet;
+    OGRLayer& layer = source_->layer();
+    OGREnvelope extent;
+    if (layer.GetExtent(&extent, FALSE) != OGRERR_NONE || !extent.IsInit()) {
+      return false;
+    }
+    const double area =
+        (extent.MaxX - extent.MinX) * (extent.MaxY - extent.MinY);
+    if (!(area > 0)) return false;
+    const double width =
+        std::min(box.MaxX, extent.MaxX) - std::max(box.MinX, extent.MinX);
+    const double height =
+        std::min(box.MaxY, extent.MaxY) - std::max(box.MinY, extent.MinY);
+    return width > 0 && height > 0 && width * height >= 0.5 * area;
+  }
+
   std::shared_ptr<DataSource> source_;
   std::shared_ptr<const SpatialTest> test_;
   std::string where_;
+  ReadFields fields_;
+  bool sequential_ = false;
   int64_t raw_read_ = 0;
 };
 
@@ -483,7 +514,15 @@ std::shared_ptr<host::ICursor> MakeIdCursor(
 std::vector<int64_t> FindIds(const std::shared_ptr<DataSource>& source,
                              std::shared_ptr<const SpatialTest> test,
                              const std::string& where, bool just_one) {
-  FilterReader reader(source, std::move(test), where);
+  // Only the ids are wanted, and the geometry for the test; an attribute
+  // condition may need every field where the source cannot evaluate it
+  // itself.
+  ReadFields fields;
+  if (where.empty()) {
+    fields.all = false;
+    fields.geometry = test != nullptr;
+  }
+  FilterReader reader(source, std::move(test), where, std::move(fields));
   std::vector<int64_t> ids;
   while (OGRFeatureUniquePtr feature = reader.Next()) {
     ids.push_back(feature->GetFID());

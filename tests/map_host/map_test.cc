@@ -1,12 +1,15 @@
 // Maps of the embedded host: layer kinds, selections and select by shape,
 // graphics, views and the display transformation, extensions.
 #include <gtest/gtest.h>
+#include <ogr_geometry.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "host/host.h"
+#include "map_host/geometry.h"
 #include "map_host/map_session.h"
 #include "ogr_fixtures.h"
 #include "platform/error.h"
@@ -214,6 +217,62 @@ TEST_F(MapHostMapTest, SelectByShapeHonoursQueriesFlagsAndGroups) {
   map->SelectByShape(PointOnMap(25, 10)->Buffer(20), *environment, true);
   EXPECT_EQ(SelectedIds(*map->Layer(0)), (std::vector<int64_t>{1}));
   EXPECT_EQ(SelectedIds(*group->Layer(0)), (std::vector<int64_t>{}));
+}
+
+// A shape whose box covers most of the layer is tested against every
+// feature read in order, a small one against those the spatial index gives;
+// both select exactly the features inside, and the definition query holds.
+TEST_F(MapHostMapTest, LargeAndSmallShapesSelectTheFeaturesInside) {
+  std::vector<testing::FeatureSpec> grid;
+  for (int y = 0; y < 30; ++y) {
+    for (int x = 0; x < 30; ++x) {
+      grid.push_back(
+          {"POINT (" + std::to_string(x) + " " + std::to_string(y) + ")",
+           {std::to_string(x), std::to_string(y)}});
+    }
+  }
+  testing::WriteLayer(dir_.Sub("grid.gpkg"), "GPKG", "grid", wkbPoint,
+                      {{"x", OFTInteger}, {"y", OFTInteger}}, grid);
+  const struct {
+    const char* shape;
+    const char* query;
+    bool (*inside)(int x, int y);
+  } cases[] = {
+      // The lower-left triangle of the whole grid: its box is the layer's.
+      {"POLYGON ((-0.5 -0.5, 29.5 -0.5, -0.5 29.5, -0.5 -0.5))", "",
+       [](int x, int y) { return x + y < 29; }},
+      {"POLYGON ((-0.5 -0.5, 29.5 -0.5, -0.5 29.5, -0.5 -0.5))", "x > 20",
+       [](int x, int y) { return x + y < 29 && x > 20; }},
+      // A small square in the middle.
+      {"POLYGON ((9.5 9.5, 12.5 9.5, 12.5 12.5, 9.5 12.5, 9.5 9.5))", "",
+       [](int x, int y) { return x >= 10 && x <= 12 && y >= 10 && y <= 12; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.shape) + " " + c.query);
+    const std::string query =
+        std::string(c.query).empty()
+            ? std::string()
+            : std::string(R"(, "definitionQuery": ")") + c.query + "\"";
+    auto map = Load(R"json({"maps": [{"extent": [0, 0, 30, 30],
+        "layers": [{"name": "Grid", "source": "grid.gpkg")json" +
+                    query + "}]}]}")
+                   ->FocusMap();
+    OGRGeometry* parsed = nullptr;
+    const char* text = c.shape;
+    ASSERT_EQ(OGRGeometryFactory::createFromWkt(&text, nullptr, &parsed),
+              OGRERR_NONE);
+    auto environment = session_->Application()->NewSelectionEnvironment();
+    environment->SetAreaSelectionMethod(8);
+    map->SelectByShape(MakeHostGeometry(std::unique_ptr<OGRGeometry>(parsed)),
+                       *environment, false);
+    std::vector<int64_t> expected;
+    for (int y = 0; y < 30; ++y) {
+      for (int x = 0; x < 30; ++x) {
+        if (c.inside(x, y)) expected.push_back(y * 30 + x + 1);
+      }
+    }
+    EXPECT_EQ(SelectedIds(*map->Layer(0)), expected);
+  }
 }
 
 TEST_F(MapHostMapTest, AreaMethodDecidesInsideOrTouching) {
