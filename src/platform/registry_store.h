@@ -1,8 +1,7 @@
-// The settings store behind the registry calls: a regedit export file held
-// in memory, read again when the file changes, and written back atomically
-// after each change. Untouched key blocks keep their text, so adding keys and
-// deleting them again gives back the file byte for byte. Without a path the
-// store lives in memory only.
+// The settings store behind the registry calls: open key handles over a
+// regedit export file (registry_export.h) held in memory, read again when the
+// file changes, and written back atomically after each change. Without a
+// path the store lives in memory only.
 #ifndef QUARVIK_PLATFORM_REGISTRY_STORE_H_
 #define QUARVIK_PLATFORM_REGISTRY_STORE_H_
 
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/registry_export.h"
 #include "platform/registry_file.h"
 
 namespace quarvik::platform::internal {
@@ -41,8 +41,6 @@ class RegistryStore {
   int32_t Set(RegKey key, std::string_view value_name, uint32_t type,
               std::string_view data);
   int32_t DeleteTree(RegKey root, std::string_view sub_key);
-
-  struct Document;
 
  private:
   struct KeyRef {
@@ -68,11 +66,11 @@ class RegistryStore {
   // The key `root` (a predefined key or an open handle) and `sub_key` name.
   bool Resolve(RegKey root, std::string_view sub_key, KeyRef* ref) const;
   // Writes the document; restores `before` and answers an error on failure.
-  int32_t Save(std::unique_ptr<Document> before);
+  int32_t Save(std::unique_ptr<ExportDocument> before);
 
   std::mutex mutex_;
   std::string path_;
-  std::unique_ptr<Document> doc_;
+  std::unique_ptr<ExportDocument> doc_;
   StoreFileState state_ = StoreFileState::kMissing;
   struct FileStamp {
     dev_t dev = 0;
