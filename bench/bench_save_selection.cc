@@ -1,12 +1,12 @@
-// Save-selection of large selections. The export streams its document: each
+// Save-selection of large selections. The save streams its document: each
 // feature is read just before its record line is written, so its time stays
 // close to OGR's own read of the same features, and its memory does not grow
 // with the number of features.
 //
-// BM_SaveSelection    one export of every feature of a GeoPackage layer
+// BM_SaveSelection    one save of every feature of a GeoPackage layer
 // BM_OgrRead          OGR reading the same features and their three values
 // BM_PeakMemory       in a fresh process that has loaded the map: its resident
-//                     memory before the export and the peak during it
+//                     memory before the save and the peak during it
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <gdal_priv.h>
@@ -63,13 +63,11 @@ std::string MapText(int64_t count) {
 
 // The data sets, written once per size, and an install root without the
 // activator program (so no process is started; the document is complete).
-class ExportData {
+class SaveData {
  public:
-  ExportData() {
-    std::filesystem::create_directories(folder_.Sub("root/Work"));
-  }
-  static ExportData& Get() {
-    static ExportData data;
+  SaveData() { std::filesystem::create_directories(folder_.Sub("root/Work")); }
+  static SaveData& Get() {
+    static SaveData data;
     return data;
   }
   const BenchFolder& folder() const { return folder_; }
@@ -99,10 +97,10 @@ hand_off::InstallLocation LocationIn(const std::string& root) {
   return {root, root + "\\Work\\Quarvik2005.shl"};
 }
 
-// One export; false (with the message) unless the document was completed.
-bool ExportOnce(platform::Env& env, std::vector<std::string>& messages,
-                hand_off::InstallLocation& location,
-                map_host::MapSession& session, std::string* error) {
+// One save; false (with the message) unless the document was completed.
+bool SaveOnce(platform::Env& env, std::vector<std::string>& messages,
+              hand_off::InstallLocation& location,
+              map_host::MapSession& session, std::string* error) {
   messages.clear();
   hand_off::ActionContext context{&env, location};
   selection::InsertSelection(context, session.Application(), "900");
@@ -116,7 +114,7 @@ bool ExportOnce(platform::Env& env, std::vector<std::string>& messages,
 
 void BM_SaveSelection(benchmark::State& state) {
   const int64_t count = state.range(0);
-  ExportData& data = ExportData::Get();
+  SaveData& data = SaveData::Get();
   data.Prepare(count);
   auto session = map_host::MapSession::Load(data.folder().Sub(MapName(count)));
   std::vector<std::string> messages;
@@ -124,7 +122,7 @@ void BM_SaveSelection(benchmark::State& state) {
   auto location = LocationIn(data.folder().Sub("root"));
   for (auto _ : state) {
     std::string error;
-    if (!ExportOnce(*env, messages, location, *session, &error)) {
+    if (!SaveOnce(*env, messages, location, *session, &error)) {
       state.SkipWithError(error.c_str());
       break;
     }
@@ -139,7 +137,7 @@ void BM_SaveSelection(benchmark::State& state) {
 
 void BM_OgrRead(benchmark::State& state) {
   const int64_t count = state.range(0);
-  ExportData& data = ExportData::Get();
+  SaveData& data = SaveData::Get();
   data.Prepare(count);
   GDALAllRegister();
   const std::string path = data.folder().Sub(PointsName(count));
@@ -179,15 +177,15 @@ long StatusKilobytes(std::string_view name) {
 }
 
 struct Probe {
-  double resident_after_load_mb = -1;  // before the export
-  double peak_during_export_mb = -1;   // the highest resident size while
-                                       // exporting
+  double resident_after_load_mb = -1;  // before the save
+  double peak_during_save_mb = -1;     // the highest resident size while
+                                       // saving
 };
 
 // Runs a fresh process of this program that loads the map of `count`
-// features, resets its peak resident size and exports once.
-Probe ProbeExport(int64_t count) {
-  ExportData& data = ExportData::Get();
+// features, resets its peak resident size and saves once.
+Probe ProbeSave(int64_t count) {
+  SaveData& data = SaveData::Get();
   const std::string out = data.folder().Sub("probe.txt");
   std::vector<std::string> words = {"/proc/self/exe", std::string(kProbeFlag),
                                     data.folder().Sub(MapName(count)),
@@ -213,28 +211,28 @@ Probe ProbeExport(int64_t count) {
   in >> resident >> peak;
   if (resident < 0 || peak < 0) return probe;
   probe.resident_after_load_mb = static_cast<double>(resident) / 1024.0;
-  probe.peak_during_export_mb = static_cast<double>(peak) / 1024.0;
+  probe.peak_during_save_mb = static_cast<double>(peak) / 1024.0;
   return probe;
 }
 
 void BM_PeakMemory(benchmark::State& state) {
   const int64_t count = state.range(0);
-  ExportData::Get().Prepare(count);
+  SaveData::Get().Prepare(count);
   Probe probe;
-  for (auto _ : state) probe = ProbeExport(count);
-  if (probe.peak_during_export_mb < 0) {
+  for (auto _ : state) probe = ProbeSave(count);
+  if (probe.peak_during_save_mb < 0) {
     state.SkipWithError("the probe process failed");
     return;
   }
   state.counters["resident_after_load_MB"] = probe.resident_after_load_mb;
-  state.counters["peak_during_export_MB"] = probe.peak_during_export_mb;
-  state.counters["export_extra_MB"] =
-      probe.peak_during_export_mb - probe.resident_after_load_mb;
+  state.counters["peak_during_save_MB"] = probe.peak_during_save_mb;
+  state.counters["save_extra_MB"] =
+      probe.peak_during_save_mb - probe.resident_after_load_mb;
 }
 
 // The probe: loads the map, resets the peak resident size (Linux: "5" to
-// /proc/self/clear_refs), exports once, and prints the resident size before
-// and the peak during the export, in kilobytes.
+// /proc/self/clear_refs), saves once, and prints the resident size before
+// and the peak during the save, in kilobytes.
 int RunProbe(const std::string& map_path, const std::string& root) {
   auto session = map_host::MapSession::Load(map_path);
   std::vector<std::string> messages;
@@ -246,7 +244,7 @@ int RunProbe(const std::string& map_path, const std::string& root) {
   }
   const long resident = StatusKilobytes("VmRSS");
   std::string error;
-  if (!ExportOnce(*env, messages, location, *session, &error)) {
+  if (!SaveOnce(*env, messages, location, *session, &error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 1;
   }
