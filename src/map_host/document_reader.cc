@@ -18,6 +18,7 @@
 #include "map_host/geometry.h"
 #include "map_host/graphics.h"
 #include "map_host/map_session.h"
+#include "map_host/masked_source.h"
 
 namespace quarvik::map_host {
 namespace {
@@ -520,11 +521,12 @@ class Reader {
             std::make_shared<const std::vector<int64_t>>(std::move(existing));
       }
     } else {
-      reason = OneLine(reason);
-      result_.warnings.push_back(name_ + ": " + path + ": layer '" + name +
-                                 "' is not valid: cannot open " + source_text +
-                                 (table.empty() ? "" : " table " + table) +
-                                 ": " + reason);
+      // No password of a connection string reaches a message.
+      reason = MaskedSource(OneLine(reason));
+      result_.warnings.push_back(
+          name_ + ": " + path + ": layer '" + name +
+          "' is not valid: cannot open " + MaskedSource(source_text) +
+          (table.empty() ? "" : " table " + table) + ": " + reason);
     }
 
     std::shared_ptr<TableLayer> layer;

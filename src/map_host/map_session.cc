@@ -19,6 +19,7 @@
 #include "map_host/graphics.h"
 #include "map_host/layers.h"
 #include "map_host/map.h"
+#include "map_host/masked_source.h"
 
 namespace quarvik::map_host {
 namespace {
@@ -288,7 +289,7 @@ class Session : public MapSession {
     description.kind = feature ? "feature" : "table";
     for (const auto& data : loaded_.data_layers) {
       if (data.layer != table) continue;
-      description.source = data.source;
+      description.source = MaskedSource(data.source);
       description.table = data.table;
       description.open_options = data.open_options;
       description.reason = data.reason;

@@ -9,6 +9,7 @@
 
 #include "host/host.h"
 #include "map_host/map_session.h"
+#include "map_host/masked_source.h"
 #include "ogr_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -242,6 +243,54 @@ TEST_F(MapHostDocumentTest, SavingElsewhereKeepsTheDataReachable) {
                   ->Valid());
   EXPECT_THROW(reloaded->Save(dir_.Sub("no/such/folder/map.json")),
                MapDocumentError);
+}
+
+}  // namespace
+}  // namespace quarvik::map_host
+
+namespace quarvik::map_host {
+namespace {
+
+// No password of a connection string is shown: not in a warning, not in the
+// description of the map.
+TEST(MaskedSourceTest, PasswordsAreReplaced) {
+  const struct {
+    const char* source;
+    const char* shown;
+  } cases[] = {
+      {"data/borings.geojson", "data/borings.geojson"},
+      {"PG:dbname=gis user=ann password=secret host=db",
+       "PG:dbname=gis user=ann password=*** host=db"},
+      {"PG:password = 'se cret\\' x' dbname=gis",
+       "PG:password = *** dbname=gis"},
+      {"PG:dbname=gis PASSWORD=secret", "PG:dbname=gis PASSWORD=***"},
+      {"PG:postgresql://ann:secret@db:5432/gis",
+       "PG:postgresql://ann:***@db:5432/gis"},
+      {"PG:postgresql://db/gis", "PG:postgresql://db/gis"},
+      {"PG:dbname=gis mypassword=x", "PG:dbname=gis mypassword=x"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MaskedSource(c.source), c.shown) << c.source;
+  }
+}
+
+TEST(MaskedSourceTest, ALayerThatDoesNotOpenShowsNoPassword) {
+  TempDir dir;
+  const auto session = MapSession::LoadFromText(
+      R"({"maps": [{"extent": [0, 0, 10, 10], "layers": [{"name": "Db",)"
+      R"( "source": "PG:dbname=gis host=)" +
+          dir.Sub("no-server") +
+          R"( password=secret", "table": "borings"}]}]})",
+      dir.path().string(), "map.json");
+  for (const std::string& warning : session->Warnings()) {
+    EXPECT_EQ(warning.find("secret"), std::string::npos) << warning;
+  }
+  const std::vector<MapDescription> maps = session->Describe();
+  ASSERT_EQ(maps.at(0).layers.size(), 1u);
+  EXPECT_FALSE(maps[0].layers[0].valid);
+  EXPECT_EQ(maps[0].layers[0].source.find("secret"), std::string::npos);
+  EXPECT_NE(maps[0].layers[0].source.find("password=***"), std::string::npos);
+  EXPECT_EQ(maps[0].layers[0].reason.find("secret"), std::string::npos);
 }
 
 }  // namespace
