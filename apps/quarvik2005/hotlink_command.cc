@@ -98,13 +98,13 @@ void AddHotlinkCommand(CommandLine& cli) {
       ->add_option("X Y", press->pixel,
                    "device pixel, from the left and the top edge")
       ->expected(2)
-      ->type_name("INT INT");
+      ->type_name("INT");
   command
       ->add_option("--at", press->at,
                    "a map point in map units: the press is placed so that "
                    "the tool searches round the pixel nearest to it")
       ->expected(2)
-      ->type_name("X Y")
+      ->type_name("NUMBER")
       ->allow_extra_args(false);
   command->add_option("--layer", press->layer,
                       "with --fid: press on this feature's point (the "
