@@ -69,6 +69,60 @@ void AppendCharacterReference(int32_t c, std::string& out) {
   out += ';';
 }
 
+// One pass over the text: the escapes of an attribute value, the Danish
+// letters' references, ISO-8859-1 with character references beyond it, and
+// the test for characters XML cannot carry. A byte sequence that is not
+// UTF-8 is copied byte for byte.
+void EncodeInto(std::string& out, std::string_view text, bool attribute,
+                bool danish, bool& bad) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int64_t>(text.size());
+  int64_t copied = 0;
+  int64_t i = 0;
+  while (i < length) {
+    const uint8_t byte = bytes[i];
+    if (!kSpecialBytes[byte]) {
+      ++i;
+      continue;
+    }
+    out.append(text.data() + copied, static_cast<size_t>(i - copied));
+    if (byte < 0x80) {
+      ++i;
+      if (attribute && byte == '&') {
+        out += "&amp;";
+      } else if (attribute && byte == '<') {
+        out += "&lt;";
+      } else if (attribute && byte == '"') {
+        out += "&quot;";
+      } else {
+        // Morvane could not read a document carrying such a character.
+        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') {
+          bad = true;
+        }
+        out += static_cast<char>(byte);
+      }
+    } else {
+      const int64_t start = i;
+      size_t at = static_cast<size_t>(i);
+      const int32_t c = platform::NextCodePoint(text, &at);
+      i = static_cast<decltype(i)>(at);
+      if (c < 0) {
+        out.append(text.data() + start, static_cast<size_t>(i - start));
+      } else if (danish && (c == 0xE6 || c == 0xF8 || c == 0xE5 || c == 0xC6 ||
+                            c == 0xD8 || c == 0xC5)) {
+        AppendCharacterReference(c, out);  // "&#230;" for æ, ...
+      } else if (c <= 0xFF) {
+        out += static_cast<char>(c);
+      } else {
+        if (c == 0xFFFE || c == 0xFFFF) bad = true;
+        AppendCharacterReference(c, out);
+      }
+    }
+    copied = i;
+  }
+  out.append(text.data() + copied, static_cast<size_t>(length - copied));
+}
+
 // The folder that holds the work file: everything before its last backslash.
 std::string WorkFolder(const std::string& work_file_path) {
   const std::size_t slash = work_file_path.rfind('\\');
@@ -195,57 +249,20 @@ void DocumentWriter::AppendAttributeValue(std::string_view utf8) {
   Encode(utf8, /*attribute=*/true);
 }
 
-// One pass over the text: the escapes of an attribute value, the Danish
-// letters' references, ISO-8859-1 with character references beyond it, and
-// the test for characters XML cannot carry. A byte sequence that is not
-// UTF-8 is copied byte for byte.
 void DocumentWriter::Encode(std::string_view text, bool attribute) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int64_t>(text.size());
-  int64_t copied = 0;
-  int64_t i = 0;
-  while (i < length) {
-    const uint8_t byte = bytes[i];
-    if (!kSpecialBytes[byte]) {
-      ++i;
-      continue;
-    }
-    buffer_.append(text.data() + copied, static_cast<size_t>(i - copied));
-    if (byte < 0x80) {
-      ++i;
-      if (attribute && byte == '&') {
-        buffer_ += "&amp;";
-      } else if (attribute && byte == '<') {
-        buffer_ += "&lt;";
-      } else if (attribute && byte == '"') {
-        buffer_ += "&quot;";
-      } else {
-        // Morvane could not read a document carrying such a character.
-        if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') {
-          line_bad_ = true;
-        }
-        buffer_ += static_cast<char>(byte);
-      }
-    } else {
-      const int64_t start = i;
-      size_t at = static_cast<size_t>(i);
-      const int32_t c = platform::NextCodePoint(text, &at);
-      i = static_cast<decltype(i)>(at);
-      if (c < 0) {
-        buffer_.append(text.data() + start, static_cast<size_t>(i - start));
-      } else if (line_danish_ && (c == 0xE6 || c == 0xF8 || c == 0xE5 ||
-                                  c == 0xC6 || c == 0xD8 || c == 0xC5)) {
-        AppendCharacterReference(c, buffer_);  // "&#230;" for æ, ...
-      } else if (c <= 0xFF) {
-        buffer_ += static_cast<char>(c);
-      } else {
-        if (c == 0xFFFE || c == 0xFFFF) line_bad_ = true;
-        AppendCharacterReference(c, buffer_);
-      }
-    }
-    copied = i;
-  }
-  buffer_.append(text.data() + copied, static_cast<size_t>(length - copied));
+  EncodeInto(buffer_, text, attribute, line_danish_, line_bad_);
+}
+
+EncodedText DocumentWriter::EncodeText(std::string_view utf8,
+                                       bool danish_letters, bool attribute) {
+  EncodedText encoded;
+  EncodeInto(encoded.bytes_, utf8, attribute, danish_letters, encoded.bad_);
+  return encoded;
+}
+
+void DocumentWriter::AppendEncoded(const EncodedText& text) {
+  buffer_ += text.bytes_;
+  line_bad_ = line_bad_ || text.bad_;
 }
 
 void DocumentWriter::EndLine() {

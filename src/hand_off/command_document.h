@@ -63,6 +63,18 @@ std::string EmptyElement(std::string_view name,
 // " <SQL>statement</SQL>" with the statement escaped as element text.
 std::string StatementElement(std::string_view statement);
 
+// A piece of a line already in the bytes the document carries
+// (DocumentWriter::EncodeText), for text that recurs in many lines.
+class EncodedText {
+ public:
+  std::string_view bytes() const { return bytes_; }
+
+ private:
+  friend class DocumentWriter;
+  std::string bytes_;
+  bool bad_ = false;  // holds a character XML cannot carry
+};
+
 class DocumentWriter {
  public:
   // Opens a new temporary file in the folder of the work file and writes the
@@ -93,6 +105,12 @@ class DocumentWriter {
   // A value placed as EscapeAttribute places it.
   void AppendAttributeValue(std::string_view utf8);
   void EndLine();
+  // `utf8` encoded once as AppendText (with `attribute`, as
+  // AppendAttributeValue) encodes it in a line begun with `danish_letters`;
+  // AppendEncoded then places it without a second pass.
+  static EncodedText EncodeText(std::string_view utf8, bool danish_letters,
+                                bool attribute = false);
+  void AppendEncoded(const EncodedText& text);
   // Writes the root closing tag, closes the file and renames it over the
   // work file. On failure the temporary file is removed and the previous work
   // file is left as it was.

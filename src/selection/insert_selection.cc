@@ -51,21 +51,21 @@ void WriteRecordLines(platform::Env& env,
   auto selection_set =
       host::QueryHost<host::IFeatureSelection>(layer)->SelectionSet();
   if (selection_set->Count() <= 0) return;
+  const RecordLineWriter lines(form, positions, number, env.Regional());
   EnumFeatureClass features;
   // The host need read no field but those of the line (the object id when
   // the line has none).
-  std::vector<int32_t> sub_fields = RecordFields(form, positions);
+  std::vector<int32_t> sub_fields = lines.fields();
   if (sub_fields.empty()) sub_fields.push_back(0);
   features.SetSubFields(std::move(sub_fields));
   features.Create(selection_set);
   features.Reset();
-  const platform::RegionalSettings& regional = env.Regional();
   for (;;) {
     // Each feature is let go before the next is asked for, so that the host
     // may fill the same row object again.
     const auto feature = features.Next();
     if (!feature) break;
-    WriteRecordLine(form, positions, *feature, number, regional, writer);
+    lines.Write(*feature, writer);
   }
 }
 

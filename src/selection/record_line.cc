@@ -116,52 +116,63 @@ std::vector<int32_t> RecordFields(RecordForm form, const FieldPositions& p) {
   return {};
 }
 
-void WriteRecordLine(RecordForm form, const FieldPositions& p,
-                     const host::IRow& feature,
-                     std::string_view selection_number,
-                     const platform::RegionalSettings& regional,
-                     hand_off::DocumentWriter& writer) {
-  // Attribute names (with the text before them) of each form, in order.
-  static constexpr std::string_view kComJobBor[] = {"\" com=\"", "\" job=\"",
-                                                    "\" bor=\""};
-  static constexpr std::string_view kLocNo[] = {"\" loc=\"", "\" no=\""};
-  static constexpr std::string_view kBoreholeNo[] = {"\" boreholeno=\""};
-  static constexpr std::string_view kPlantId[] = {"\" plantid=\""};
-
-  writer.BeginLine(/*danish_letters=*/true);
-  if (form == RecordForm::kEmpty) {
-    writer.EndLine();
-    return;
-  }
-  const std::vector<int32_t> fields = RecordFields(form, p);
-  const std::string_view* names = kComJobBor;
+RecordLineWriter::RecordLineWriter(RecordForm form, const FieldPositions& p,
+                                   std::string_view selection_number,
+                                   const platform::RegionalSettings& regional)
+    : fields_(RecordFields(form, p)), regional_(regional) {
+  if (form == RecordForm::kEmpty) return;
+  // The attribute names of each form, in order.
+  std::vector<std::string_view> names;
   switch (form) {
+    case RecordForm::kComJobBor:
+    case RecordForm::kComJob:
+      names = {"com", "job", "bor"};
+      break;
     case RecordForm::kLocNo:
     case RecordForm::kLoc:
-      names = kLocNo;
+      names = {"loc", "no"};
       break;
     case RecordForm::kBoreholeNo:
-      names = kBoreholeNo;
+      names = {"boreholeno"};
       break;
     case RecordForm::kPlantId:
-      names = kPlantId;
+      names = {"plantid"};
       break;
-    default:
+    case RecordForm::kEmpty:
       break;
   }
-  writer.AppendText(" <SelectedItems SelectionId=\"");
-  writer.AppendText(selection_number);
-  for (size_t i = 0; i < fields.size(); ++i) {
-    writer.AppendText(names[i]);
-    std::string_view text;
-    if (feature.TextValue(fields[i], &text)) {
-      writer.AppendAttributeValue(text);
-    } else {
-      writer.AppendAttributeValue(
-          platform::ValueToText(feature.Value(fields[i]), regional));
+  const auto encoded = [](const std::string& text) {
+    return hand_off::DocumentWriter::EncodeText(text, /*danish_letters=*/true);
+  };
+  std::string head = " <SelectedItems SelectionId=\"";
+  head += selection_number;
+  head += "\" ";
+  head += names[0];
+  head += "=\"";
+  parts_.push_back(encoded(head));
+  for (size_t i = 1; i < fields_.size(); ++i) {
+    parts_.push_back(encoded("\" " + std::string(names[i]) + "=\""));
+  }
+  parts_.push_back(
+      encoded(form == RecordForm::kComJob ? "\" bor=\"-\"/>" : "\"/>"));
+}
+
+void RecordLineWriter::Write(const host::IRow& feature,
+                             hand_off::DocumentWriter& writer) const {
+  writer.BeginLine(/*danish_letters=*/true);
+  if (!parts_.empty()) {
+    writer.AppendEncoded(parts_[0]);
+    for (size_t i = 0; i < fields_.size(); ++i) {
+      std::string_view text;
+      if (feature.TextValue(fields_[i], &text)) {
+        writer.AppendAttributeValue(text);
+      } else {
+        writer.AppendAttributeValue(
+            platform::ValueToText(feature.Value(fields_[i]), regional_));
+      }
+      writer.AppendEncoded(parts_[i + 1]);
     }
   }
-  writer.AppendText(form == RecordForm::kComJob ? "\" bor=\"-\"/>" : "\"/>");
   writer.EndLine();
 }
 

@@ -61,14 +61,28 @@ std::string BuildRecordLine(RecordForm form, const FieldPositions& positions,
 std::vector<int32_t> RecordFields(RecordForm form,
                                   const FieldPositions& positions);
 
-// Writes the record line of `feature` in `form` straight into `writer`:
+// Writes the record lines of one save straight into the document writer:
 // the bytes of writer.WriteLine(EncodeDanishLetters(BuildRecordLine(...))),
-// with the values read in the same order and the same errors.
-void WriteRecordLine(RecordForm form, const FieldPositions& positions,
-                     const host::IRow& feature,
-                     std::string_view selection_number,
-                     const platform::RegionalSettings& regional,
-                     hand_off::DocumentWriter& writer);
+// with the values read in the same order and the same errors. The parts of
+// the line that are the same on every line are encoded once.
+class RecordLineWriter {
+ public:
+  RecordLineWriter(RecordForm form, const FieldPositions& positions,
+                   std::string_view selection_number,
+                   const platform::RegionalSettings& regional);
+
+  // The positions of the fields a line reads, in reading order.
+  const std::vector<int32_t>& fields() const { return fields_; }
+
+  void Write(const host::IRow& feature, hand_off::DocumentWriter& writer) const;
+
+ private:
+  std::vector<int32_t> fields_;
+  // Before the first value, then after each value (the last one ends the
+  // line); empty for the empty line.
+  std::vector<hand_off::EncodedText> parts_;
+  const platform::RegionalSettings& regional_;
+};
 
 }  // namespace quarvik::selection
 

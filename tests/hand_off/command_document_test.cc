@@ -321,9 +321,15 @@ TEST_F(HandOffDocumentTest, LineBuiltInPlaceMatchesTheLineBuiltAsText) {
       try {
         DocumentWriter writer(*env, sandbox_.Location());
         writer.BeginLine(danish);
-        writer.AppendText(" <SelectedItems SelectionId=\"");
-        writer.AppendText("900");
-        writer.AppendText("\" com=\"");
+        if (danish) {
+          // Parts encoded once, as for lines that repeat them.
+          writer.AppendEncoded(DocumentWriter::EncodeText(
+              " <SelectedItems SelectionId=\"900\" com=\"", danish));
+        } else {
+          writer.AppendText(" <SelectedItems SelectionId=\"");
+          writer.AppendText("900");
+          writer.AppendText("\" com=\"");
+        }
         writer.AppendAttributeValue(value);
         writer.AppendText("\" job=\"J");
         writer.AppendAttributeValue(value);
