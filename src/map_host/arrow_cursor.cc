@@ -259,17 +259,7 @@ class ArrowIdCursor : public host::IFeatureCursor {
   std::shared_ptr<host::IRow> NextRow() override { return NextFeature(); }
 
  private:
-  bool Selected(int64_t id) {
-    const auto& ids = *ids_;
-    if (hint_ < ids.size() && ids[hint_] == id) {
-      ++hint_;
-      return true;
-    }
-    const auto found = std::lower_bound(ids.begin(), ids.end(), id);
-    if (found == ids.end() || *found != id) return false;
-    hint_ = static_cast<size_t>(found - ids.begin()) + 1;
-    return true;
-  }
+  bool Selected(int64_t id) { return ids_->Contains(id, &hint_); }
 
   // The next batch of the stream; false at its end. Opens the stream again,
   // and moves past what was read, when another reader used the layer.

@@ -187,8 +187,7 @@ std::string QuotedIdentifier(std::string_view name) {
 
 }  // namespace
 
-std::optional<int64_t> DataSource::CountExisting(
-    const std::vector<int64_t>& ids) {
+std::optional<int64_t> DataSource::CountExisting(const IdSet& ids) {
   if (ids.empty()) return 0;
   // A GeoPackage counts the ids of a range through its primary key; a
   // selection is mostly a few ranges of ids.
@@ -200,15 +199,7 @@ std::optional<int64_t> DataSource::CountExisting(
       fid_column == nullptr || *fid_column == '\0') {
     return std::nullopt;
   }
-  std::vector<std::pair<int64_t, int64_t>> ranges;
-  for (const int64_t id : ids) {
-    if (!ranges.empty() && ranges.back().second + 1 == id) {
-      ranges.back().second = id;
-    } else {
-      if (ranges.size() == kMostRanges) return std::nullopt;
-      ranges.emplace_back(id, id);
-    }
-  }
+  if (ids.runs().size() > kMostRanges) return std::nullopt;
   const std::string table = QuotedIdentifier(layer_->GetName());
   const std::string fid = QuotedIdentifier(fid_column);
   QuietGdalErrors quiet;
@@ -234,7 +225,7 @@ std::optional<int64_t> DataSource::CountExisting(
   if (failed) return std::nullopt;
   if (!low || !high) return 0;  // an empty layer
   int64_t count = 0;
-  for (const auto& [first, last] : ranges) {
+  for (const auto& [first, last] : ids.runs()) {
     if (first <= *low && last >= *high) {
       // The layer's own count, kept by the GeoPackage.
       layer_->SetSpatialFilter(nullptr);
@@ -254,8 +245,8 @@ std::optional<int64_t> DataSource::CountExisting(
   return count;
 }
 
-std::vector<int64_t> DataSource::ExistingIds(const std::vector<int64_t>& ids) {
-  std::vector<int64_t> existing;
+IdSet DataSource::ExistingIds(const IdSet& ids) {
+  IdSet existing;
   if (ids.empty()) return existing;
   // Only the ids are wanted: no attribute or geometry is read.
   ReadFields nothing;
@@ -265,22 +256,26 @@ std::vector<int64_t> DataSource::ExistingIds(const std::vector<int64_t>& ids) {
   QuietGdalErrors quiet;
 
   if (FetchIdsOneByOne(ids.size())) {
-    for (int64_t id : ids) {
+    IdSet::Walk walk(ids);
+    int64_t id = 0;
+    while (walk.Next(&id)) {
       OGRFeatureUniquePtr feature(layer_->GetFeature(id));
-      if (feature) existing.push_back(id);
+      if (feature) existing.Append(id);
     }
   } else {
     layer_->SetSpatialFilter(nullptr);
     layer_->SetAttributeFilter(nullptr);
     layer_->ResetReading();
+    std::vector<int64_t> found;
+    size_t hint = 0;
     while (OGRFeatureUniquePtr feature{layer_->GetNextFeature()}) {
-      if (std::binary_search(ids.begin(), ids.end(), feature->GetFID())) {
-        existing.push_back(feature->GetFID());
+      if (ids.Contains(feature->GetFID(), &hint)) {
+        found.push_back(feature->GetFID());
       }
     }
-    std::sort(existing.begin(), existing.end());
-    existing.erase(std::unique(existing.begin(), existing.end()),
-                   existing.end());
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    existing = IdSet(found);
   }
   reader_ = nullptr;
   return existing;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "map_host/id_set.h"
 #include "platform/value.h"
 
 namespace quarvik::map_host {
@@ -94,10 +95,10 @@ class DataSource {
 
   // How many of `ids` (sorted) the layer holds, where the source can tell
   // without reading its features; nullopt where it cannot.
-  std::optional<int64_t> CountExisting(const std::vector<int64_t>& ids);
+  std::optional<int64_t> CountExisting(const IdSet& ids);
 
   // The ids of `ids` (sorted) that the layer holds, in the same order.
-  std::vector<int64_t> ExistingIds(const std::vector<int64_t>& ids);
+  IdSet ExistingIds(const IdSet& ids);
 
  private:
   DataSource(GDALDatasetUniquePtr dataset, OGRLayer* layer);

@@ -114,7 +114,9 @@ class SelectionCapture {
     }
     if (event == Event::array_start && depth == key_depth_) {
       array_depth_ = depth;
-      ids_.clear();
+      set_ = IdSet();
+      given_.clear();
+      sorted_ = true;
       current_ = LoadedDocument::Selection();
       position_ = 0;
       last_ = std::numeric_limits<int64_t>::min();
@@ -128,9 +130,18 @@ class SelectionCapture {
     using Event = Json::parse_event_t;
     if (depth == array_depth_ && event == Event::array_end) {
       current_.others = std::move(parsed);
-      current_.ids =
-          std::make_shared<const std::vector<int64_t>>(std::move(ids_));
-      ids_ = {};
+      if (sorted_) {
+        current_.ids = std::make_shared<const IdSet>(std::move(set_));
+      } else {
+        std::vector<int64_t> sorted = given_;
+        std::sort(sorted.begin(), sorted.end());
+        sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+        current_.ids = std::make_shared<const IdSet>(sorted);
+        current_.as_given =
+            std::make_shared<const std::vector<int64_t>>(std::move(given_));
+      }
+      set_ = IdSet();
+      given_ = {};
       parsed = Json::binary({}, out_.size());
       out_.push_back(std::move(current_));
       array_depth_ = -1;
@@ -145,9 +156,19 @@ class SelectionCapture {
                 static_cast<uint64_t>(std::numeric_limits<int64_t>::max()));
       if (whole) {
         const int64_t id = parsed.get<int64_t>();
-        if (id <= last_) current_.sorted = false;
+        // Rising ids (the common case) are kept as runs; any other order
+        // as given.
+        if (sorted_ && set_.size() > 0 && id <= last_) {
+          sorted_ = false;
+          given_ = set_.ToVector();
+          set_ = IdSet();
+        }
         last_ = id;
-        ids_.push_back(id);
+        if (sorted_) {
+          set_.Append(id);
+        } else {
+          given_.push_back(id);
+        }
         ++position_;
         return false;
       }
@@ -164,7 +185,9 @@ class SelectionCapture {
   int key_depth_ = -1;
   int array_depth_ = -1;
   LoadedDocument::Selection current_;
-  std::vector<int64_t> ids_;
+  IdSet set_;                   // the ids while they rise
+  std::vector<int64_t> given_;  // else all of them as given
+  bool sorted_ = true;
   size_t position_ = 0;
   int64_t last_ = 0;
 };
@@ -456,7 +479,7 @@ class Reader {
     const std::string query =
         String(value, "definitionQuery", path + ".definitionQuery")
             .value_or("");
-    IdList selection = std::make_shared<const std::vector<int64_t>>();
+    IdList selection = std::make_shared<const IdSet>();
     if (const Json* ids = Find(value, "selection")) {
       const auto marker = SelectionMarker(*ids);
       if (!marker) Fail(path + ".selection", "expected an array");
@@ -467,13 +490,6 @@ class Reader {
                         std::to_string(given.other_positions[0]) + "]");
       }
       selection = given.ids;
-      if (!given.sorted) {
-        std::vector<int64_t> sorted = *given.ids;
-        std::sort(sorted.begin(), sorted.end());
-        sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-        selection =
-            std::make_shared<const std::vector<int64_t>>(std::move(sorted));
-      }
     }
 
     std::vector<std::string> open_options;
@@ -500,14 +516,15 @@ class Reader {
       // there are any from its index, without reading its features.
       const auto count = source->CountExisting(*selection);
       if (!count || *count != static_cast<int64_t>(selection->size())) {
-        std::vector<int64_t> existing = source->ExistingIds(*selection);
+        IdSet existing = source->ExistingIds(*selection);
         if (existing.size() != selection->size()) {
           std::string missing;
           size_t missing_count = 0;
-          for (int64_t id : *selection) {
-            if (std::binary_search(existing.begin(), existing.end(), id)) {
-              continue;
-            }
+          size_t hint = 0;
+          IdSet::Walk walk(*selection);
+          int64_t id = 0;
+          while (walk.Next(&id)) {
+            if (existing.Contains(id, &hint)) continue;
             if (++missing_count <= 10) {
               missing += (missing.empty() ? "" : ", ") + std::to_string(id);
             }
@@ -517,8 +534,7 @@ class Reader {
                                      ".selection: the data have no feature " +
                                      missing + " (left out of the selection)");
         }
-        selection =
-            std::make_shared<const std::vector<int64_t>>(std::move(existing));
+        selection = std::make_shared<const IdSet>(std::move(existing));
       }
     } else {
       // No password of a connection string reaches a message.
@@ -655,15 +671,22 @@ std::optional<size_t> SelectionMarker(const Json& value) {
 
 Json SelectionArray(const LoadedDocument::Selection& selection) {
   Json array = Json::array();
-  size_t id = 0;
+  IdSet::Walk walk(*selection.ids);
+  size_t given = 0;
   size_t other = 0;
-  const size_t total = selection.ids->size() + selection.other_positions.size();
+  const size_t ids =
+      selection.as_given ? selection.as_given->size() : selection.ids->size();
+  const size_t total = ids + selection.other_positions.size();
   for (size_t position = 0; position < total; ++position) {
     if (other < selection.other_positions.size() &&
         selection.other_positions[other] == position) {
       array.push_back(selection.others[other++]);
+    } else if (selection.as_given) {
+      array.push_back((*selection.as_given)[given++]);
     } else {
-      array.push_back((*selection.ids)[id++]);
+      int64_t id = 0;
+      walk.Next(&id);
+      array.push_back(id);
     }
   }
   return array;

@@ -56,8 +56,10 @@ struct LoadedDocument {
   // without a JSON value per id; each stands in `json` as a marker
   // (SelectionMarker) until the document is written back.
   struct Selection {
-    IdList ids;          // the whole-number elements, in document order
-    bool sorted = true;  // `ids` rise strictly
+    IdList ids;  // the whole-number elements, sorted and without repeats
+    // Those elements in document order, where that is not the order of
+    // `ids`; empty when it is.
+    std::shared_ptr<const std::vector<int64_t>> as_given;
     std::vector<size_t> other_positions;  // where the other elements stood
     Json others = Json::array();          // those elements
   };

@@ -196,8 +196,9 @@ class IdReader : public FeatureReader {
     if (one_by_one_) {
       if (source_->Claim(this)) source_->UseReadFields(fields_);
       while (chunk.size() < count) {
-        if (next_ >= ids_->size()) return false;
-        OGRFeatureUniquePtr feature(layer.GetFeature((*ids_)[next_++]));
+        int64_t id = 0;
+        if (!walk_.Next(&id)) return false;
+        OGRFeatureUniquePtr feature(layer.GetFeature(id));
         if (feature) chunk.push_back(std::move(feature));
       }
       return true;
@@ -212,23 +213,12 @@ class IdReader : public FeatureReader {
         if (!skipped) break;
       }
     }
-    const auto begin = ids_->begin();
-    const auto end = ids_->end();
     while (chunk.size() < count) {
       OGRFeatureUniquePtr feature{layer.GetNextFeature()};
       if (!feature) return false;
       ++raw_read_;
-      // The ids come in the source's order, mostly rising: look from the
-      // last one found first.
-      const int64_t id = feature->GetFID();
-      if (hint_ < ids_->size() && (*ids_)[hint_] == id) {
-        ++hint_;
-        chunk.push_back(std::move(feature));
-        continue;
-      }
-      const auto found = std::lower_bound(begin, end, id);
-      if (found != end && *found == id) {
-        hint_ = static_cast<size_t>(found - begin) + 1;
+      // The ids come in the source's order, mostly rising.
+      if (ids_->Contains(feature->GetFID(), &hint_)) {
         chunk.push_back(std::move(feature));
       }
     }
@@ -239,7 +229,7 @@ class IdReader : public FeatureReader {
   IdList ids_;
   ReadFields fields_;
   bool one_by_one_;
-  size_t next_ = 0;
+  IdSet::Walk walk_{*ids_};
   size_t hint_ = 0;
   int64_t raw_read_ = 0;
 };
@@ -584,8 +574,7 @@ int64_t SelectionState::Count(DataSource& source) {
 
 const IdList& SelectionState::VerifiedIds(DataSource& source) {
   if (!verified_ && count_ != static_cast<int64_t>(ids_->size())) {
-    ids_ =
-        std::make_shared<const std::vector<int64_t>>(source.ExistingIds(*ids_));
+    ids_ = std::make_shared<const IdSet>(source.ExistingIds(*ids_));
   }
   verified_ = true;
   count_ = -1;

@@ -12,6 +12,7 @@
 
 #include "host/host.h"
 #include "map_host/data_source.h"
+#include "map_host/id_set.h"
 
 namespace quarvik::map_host {
 
@@ -53,9 +54,6 @@ class ReadProgress {
   size_t returned_ = 0;
 };
 
-// The shared, never-changed list of selected ids of a layer (sorted).
-using IdList = std::shared_ptr<const std::vector<int64_t>>;
-
 // The selection a layer keeps; shared by the layer and its selection sets.
 // The ids a map document names may include ids its data lacks: they are
 // left out as the selection is read or counted, not when it is loaded.
@@ -74,7 +72,7 @@ class SelectionState {
   void Replace(IdList ids);
 
  private:
-  IdList ids_ = std::make_shared<const std::vector<int64_t>>();
+  IdList ids_ = std::make_shared<const IdSet>();
   bool verified_ = true;
   int64_t count_ = -1;  // once counted
 };

@@ -24,7 +24,7 @@ std::shared_ptr<host::ISelectionSet> TableLayer::SelectionSet() const {
 }
 
 IdList TableLayer::selected_ids() const {
-  if (!source_) return std::make_shared<const std::vector<int64_t>>();
+  if (!source_) return std::make_shared<const IdSet>();
   return selection_->VerifiedIds(*source_);
 }
 
@@ -34,8 +34,7 @@ int64_t TableLayer::SelectedCount() const {
 }
 
 void TableLayer::ReplaceSelection(std::vector<int64_t> sorted_ids) {
-  selection_->Replace(
-      std::make_shared<const std::vector<int64_t>>(std::move(sorted_ids)));
+  selection_->Replace(std::make_shared<const IdSet>(sorted_ids));
 }
 
 FeatureLayer::FeatureLayer(std::string name, std::shared_ptr<DataSource> source,

@@ -231,7 +231,7 @@ class Session : public MapSession {
     Json json = loaded_.json;
     for (const auto& data : loaded_.data_layers) {
       if (!data.layer->Valid()) continue;  // its selection stays as it was
-      json[data.pointer]["selection"] = *data.layer->selected_ids();
+      json[data.pointer]["selection"] = data.layer->selected_ids()->ToVector();
     }
     RestoreSelections(json, loaded_);
     const auto& maps = loaded_.document->maps();
