@@ -1,5 +1,6 @@
 #include "map_host/arrow_cursor.h"
 
+#include <cpl_conv.h>
 #include <ogr_recordbatch.h>
 
 #include <algorithm>
@@ -18,7 +19,7 @@ namespace {
 
 // Features per batch: enough to make the stream's own cost small, few enough
 // to keep a batch's memory small.
-constexpr const char* kBatchOption = "MAX_FEATURES_IN_BATCH=4096";
+constexpr const char* kBatchOption = "MAX_FEATURES_IN_BATCH=1024";
 
 // How a column's values are read.
 enum class ColumnKind { kInt16, kInt32, kBoolean, kInt64, kReal, kText };
@@ -99,6 +100,30 @@ bool FormatFits(ColumnKind kind, std::string_view format) {
   }
   return false;
 }
+
+// While alive, the stream reads its batches on the calling thread. A
+// reading thread of its own would hold a second page cache and batches in
+// flight, more memory than it saves time.
+class OneReadingThread {
+ public:
+  OneReadingThread() {
+    const char* previous =
+        CPLGetThreadLocalConfigOption("GDAL_NUM_THREADS", nullptr);
+    if (previous != nullptr) previous_ = previous;
+    had_previous_ = previous != nullptr;
+    CPLSetThreadLocalConfigOption("GDAL_NUM_THREADS", "1");
+  }
+  ~OneReadingThread() {
+    CPLSetThreadLocalConfigOption("GDAL_NUM_THREADS",
+                                  had_previous_ ? previous_.c_str() : nullptr);
+  }
+  OneReadingThread(const OneReadingThread&) = delete;
+  OneReadingThread& operator=(const OneReadingThread&) = delete;
+
+ private:
+  std::string previous_;
+  bool had_previous_ = false;
+};
 
 bool Bit(const void* bitmap, int64_t index) {
   const auto* bytes = static_cast<const uint8_t*>(bitmap);
@@ -297,6 +322,7 @@ class ArrowIdCursor : public host::IFeatureCursor {
 
   std::shared_ptr<const Batch> ReadBatch() {
     QuietGdalErrors quiet;
+    OneReadingThread one_thread;
     auto batch = std::make_shared<Batch>();
     if (stream_.get_next(&stream_, &batch->array) != 0) {
       const char* message = stream_.get_last_error(&stream_);
@@ -318,6 +344,7 @@ class ArrowIdCursor : public host::IFeatureCursor {
     layer.SetAttributeFilter(nullptr);
     layer.ResetReading();
     const char* options[] = {"INCLUDE_FID=YES", kBatchOption, nullptr};
+    OneReadingThread one_thread;
     if (!layer.GetArrowStream(&stream_, options)) {
       RaiseGdalError("The features could not be read");
     }
