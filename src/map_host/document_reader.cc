@@ -467,8 +467,15 @@ class Reader {
           ReadLayers(*sublayers, path + ".layers", pointer / "layers"));
     }
     if (auto raster = String(value, "raster", path + ".raster")) {
-      return std::make_shared<RasterLayer>(
-          std::move(name), Resolve(*raster, pointer / "raster"));
+      auto layer = std::make_shared<RasterLayer>(
+          name, Resolve(*raster, pointer / "raster"));
+      if (!layer->Valid()) {
+        result_.warnings.push_back(name_ + ": " + path + ": layer '" + name +
+                                   "' is not valid: cannot open " +
+                                   MaskedSource(*raster) + ": " +
+                                   MaskedSource(OneLine(layer->reason())));
+      }
+      return layer;
     }
 
     const std::string source_text = *String(value, "source", path + ".source");

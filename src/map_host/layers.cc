@@ -1,5 +1,6 @@
 #include "map_host/layers.h"
 
+#include <cpl_error.h>
 #include <gdal_priv.h>
 
 #include <utility>
@@ -57,9 +58,15 @@ RasterLayer::RasterLayer(std::string name, const std::string& path)
     : name_(std::move(name)) {
   EnsureGdalRegistered();
   QuietGdalErrors quiet;
-  dataset_.reset(GDALDataset::Open(path.c_str(),
-                                   GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr,
-                                   nullptr, nullptr));
+  dataset_.reset(GDALDataset::Open(
+      path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY | GDAL_OF_VERBOSE_ERROR,
+      nullptr, nullptr, nullptr));
+  if (!dataset_) {
+    const char* message = CPLGetLastErrorMsg();
+    reason_ = message != nullptr && *message != '\0'
+                  ? message
+                  : "GDAL cannot open it as a raster";
+  }
 }
 
 GroupLayer::GroupLayer(std::string name,

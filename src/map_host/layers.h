@@ -71,10 +71,13 @@ class RasterLayer : public virtual host::ILayer {
 
   std::string Name() const override { return name_; }
   bool Valid() const override { return dataset_ != nullptr; }
+  // Why it is not valid, in GDAL's words ("" when it is).
+  const std::string& reason() const { return reason_; }
 
  private:
   std::string name_;
   GDALDatasetUniquePtr dataset_;
+  std::string reason_;
 };
 
 class GroupLayer : public virtual host::ICompositeLayer {

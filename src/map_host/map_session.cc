@@ -280,8 +280,8 @@ class Session : public MapSession {
       if (raster != nullptr && raster->is_string()) {
         description.source = raster->get<std::string>();
       }
-      if (!description.valid) {
-        description.reason = "GDAL cannot open it as a raster";
+      if (const auto raster = std::dynamic_pointer_cast<RasterLayer>(layer)) {
+        description.reason = MaskedSource(raster->reason());
       }
       return description;
     }

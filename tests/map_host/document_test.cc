@@ -295,3 +295,46 @@ TEST(MaskedSourceTest, ALayerThatDoesNotOpenShowsNoPassword) {
 
 }  // namespace
 }  // namespace quarvik::map_host
+
+namespace quarvik::map_host {
+namespace {
+
+// Layers whose data cannot be opened are warned of, each with its JSON path
+// and GDAL's reason, and described with that reason; the document loads.
+TEST(DocumentWarningsTest, LayersThatDoNotOpenUnknownKeysAndMissingIds) {
+  TempDir dir;
+  testing::WriteLayer(dir.Sub("b.geojson"), "GeoJSON", "b", wkbPoint,
+                      {{"bor", OFTString}}, {{"POINT (1 1)", {"B1"}}});
+  const auto session = MapSession::LoadFromText(
+      R"({"maps": [{"extent": [0, 0, 10, 10], "layers": [)"
+      R"({"name": "R", "raster": "none.tif"},)"
+      R"({"name": "B", "source": "b.geojson", "table": "zz"},)"
+      R"({"name": "Ok", "source": "b.geojson", "selection": [0, 9],)"
+      R"( "definitionQuerry": "bor = 'B1'"}]}]})",
+      dir.path().string(), "map.json");
+  const std::vector<std::string>& warnings = session->Warnings();
+  ASSERT_EQ(warnings.size(), 4u);
+  EXPECT_EQ(warnings[0].rfind("map.json: $.maps[0].layers[0]: layer 'R' is "
+                              "not valid: cannot open none.tif: ",
+                              0),
+            0u)
+      << warnings[0];
+  EXPECT_NE(warnings[0].find("No such file or directory"), std::string::npos);
+  EXPECT_EQ(warnings[1],
+            "map.json: $.maps[0].layers[1]: layer 'B' is not valid: cannot "
+            "open b.geojson table zz: it has no table \"zz\" (it has b)");
+  EXPECT_EQ(warnings[2],
+            "map.json: $.maps[0].layers[2].definitionQuerry: unknown key, "
+            "ignored (did you mean \"definitionQuery\"?)");
+  EXPECT_EQ(warnings[3],
+            "map.json: $.maps[0].layers[2].selection: the data have no "
+            "feature 9 (left out of the selection)");
+  const std::vector<MapDescription> maps = session->Describe();
+  EXPECT_NE(maps[0].layers[0].reason.find("none.tif"), std::string::npos);
+  EXPECT_EQ(maps[0].layers[1].reason, "it has no table \"zz\" (it has b)");
+  EXPECT_TRUE(maps[0].layers[2].valid);
+  EXPECT_EQ(maps[0].layers[2].selected_count, 1);
+}
+
+}  // namespace
+}  // namespace quarvik::map_host
