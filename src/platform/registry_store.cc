@@ -1,32 +1,16 @@
 #include "platform/registry_store.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <optional>
 
 #include "platform/error.h"
-#include "platform/posix_io.h"
 #include "platform/text.h"
 
 namespace quarvik::platform::internal {
 namespace {
 
 constexpr int32_t kErrorInvalidParameter = 87;
-constexpr int32_t kErrorDiskFull = 112;
-constexpr int32_t kErrorWriteFault = 29;
 
 }  // namespace
-
-RegistryStore::FileStamp RegistryStore::FileStamp::Of(const struct stat& st) {
-  FileStamp stamp;
-  stamp.dev = st.st_dev;
-  stamp.ino = st.st_ino;
-  stamp.size = st.st_size;
-  stamp.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
-                   st.st_mtim.tv_nsec;
-  return stamp;
-}
 
 RegistryStore::RegistryStore(std::string native_path)
     : path_(std::move(native_path)), doc_(ExportDocument::NewEmpty()) {
@@ -48,9 +32,10 @@ StoreFileState RegistryStore::state() {
 
 void RegistryStore::Refresh() {
   if (path_.empty()) return;
-  struct stat st {};
-  if (::stat(path_.c_str(), &st) != 0) {
-    if (errno == ENOENT || errno == ENOTDIR) {
+  StoreFileStamp stamp;
+  const StoreFileKind kind = StatStoreFile(path_, &stamp);
+  if (kind == StoreFileKind::kMissing || kind == StoreFileKind::kError) {
+    if (kind == StoreFileKind::kMissing) {
       if (!loaded_ || state_ != StoreFileState::kMissing) {
         doc_ = ExportDocument::NewEmpty();
         state_ = StoreFileState::kMissing;
@@ -63,18 +48,13 @@ void RegistryStore::Refresh() {
     loaded_ = true;
     return;
   }
-  const FileStamp stamp = FileStamp::Of(st);
   if (loaded_ && state_ != StoreFileState::kUnreadable && stamp == stamp_) {
     return;
   }
   loaded_ = true;
   stamp_ = stamp;
   std::optional<std::string> bytes;
-  try {
-    if (!S_ISDIR(st.st_mode)) bytes = ReadWholeFile(path_);
-  } catch (const RuntimeError&) {
-    bytes.reset();
-  }
+  if (kind == StoreFileKind::kFile) bytes = ReadStoreFile(path_);
   if (!bytes) {
     doc_ = ExportDocument::NewEmpty();
     state_ = StoreFileState::kUnreadable;
@@ -226,23 +206,12 @@ int32_t RegistryStore::DeleteTree(RegKey root, std::string_view sub_key) {
 
 int32_t RegistryStore::Save(std::unique_ptr<ExportDocument> before) {
   if (path_.empty()) return kErrorSuccess;
-  const int err = ReplaceFileAtomically(path_, doc_->Serialize());
-  if (err != 0) {
+  if (const int32_t status = ReplaceStoreFile(path_, doc_->Serialize())) {
     doc_ = std::move(before);
-    switch (err) {
-      case EACCES:
-      case EPERM:
-      case EROFS:
-        return kErrorAccessDenied;
-      case ENOSPC:
-      case EDQUOT:
-        return kErrorDiskFull;
-      default:
-        return kErrorWriteFault;
-    }
+    return status;
   }
-  struct stat st {};
-  if (::stat(path_.c_str(), &st) == 0) stamp_ = FileStamp::Of(st);
+  StoreFileStamp stamp;
+  if (StatStoreFile(path_, &stamp) == StoreFileKind::kFile) stamp_ = stamp;
   state_ = StoreFileState::kRegistryExport;
   return kErrorSuccess;
 }

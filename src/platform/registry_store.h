@@ -5,9 +5,6 @@
 #ifndef QUARVIK_PLATFORM_REGISTRY_STORE_H_
 #define QUARVIK_PLATFORM_REGISTRY_STORE_H_
 
-#include <sys/stat.h>
-#include <sys/types.h>
-
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -19,6 +16,7 @@
 #include "platform/env.h"
 #include "platform/registry_export.h"
 #include "platform/registry_file.h"
+#include "platform/store_file.h"
 
 namespace quarvik::platform::internal {
 
@@ -72,15 +70,7 @@ class RegistryStore {
   std::string path_;
   std::unique_ptr<ExportDocument> doc_;
   StoreFileState state_ = StoreFileState::kMissing;
-  struct FileStamp {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    off_t size = -1;
-    int64_t mtime_ns = -1;
-    static FileStamp Of(const struct stat& st);
-    bool operator==(const FileStamp&) const = default;
-  };
-  FileStamp stamp_;
+  StoreFileStamp stamp_;
   bool loaded_ = false;
   std::map<RegKey, KeyRef> handles_;
   RegKey next_handle_ = 0x1000;

@@ -3,8 +3,7 @@
 #include <utility>
 
 #include "platform/error.h"
-#include "platform/posix_env.h"
-#include "platform/posix_io.h"
+#include "platform/test_env_target.h"
 
 namespace quarvik::platform {
 namespace {
@@ -62,20 +61,9 @@ struct TestEnv::Fault {
   bool spent = false;
 };
 
-namespace {
-
-std::unique_ptr<Env> NewTarget(const RegionalSettings& regional,
-                               std::string registry_path) {
-  PosixEnvOptions options;
-  options.registry_path = std::move(registry_path);
-  options.regional = regional;
-  return internal::NewPosixEnvUnchecked(std::move(options));
-}
-
-}  // namespace
-
 TestEnv::TestEnv(RegionalSettings regional, std::string registry_path)
-    : EnvWrapper(NewTarget(regional, std::move(registry_path))),
+    : EnvWrapper(
+          internal::NewTestEnvTarget(regional, std::move(registry_path))),
       regional_(std::move(regional)),
       call_counts_(kOperationCount, 0) {}
 

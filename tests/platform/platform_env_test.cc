@@ -237,6 +237,9 @@ TEST_F(PlatformEnv, WorkFileReplacedInOneStep) {
   env_->RenameFile(temporary, work);
   EXPECT_EQ(TempDir::ReadFile(dir_.Sub("Work/Quarvik2005.shl")),
             "new document");
+  const auto renamed = env_->FindEntry(work);
+  ASSERT_TRUE(renamed);
+  EXPECT_FALSE(renamed->hidden);  // an ordinary file under its own name
   EXPECT_FALSE(env_->FindEntry(temporary));
   std::vector<std::string> names;
   for (const auto& e :

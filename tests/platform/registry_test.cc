@@ -4,7 +4,9 @@
 #include <vector>
 
 #include "platform/error.h"
+#ifndef _WIN32
 #include "platform/posix_env.h"
+#endif
 #include "platform/registry_file.h"
 #include "platform/test_env.h"
 #include "platform/text.h"
@@ -157,7 +159,7 @@ TEST(PlatformRegistryStore, ParseCases) {
 TEST(PlatformRegistryStore, SizesHandlesAndStates) {
   TempDir dir;
   const std::string path = dir.WriteFile("store.reg", Utf16File(kVersion5Text));
-  auto env = NewPosixEnv({path, {}, {}, {}});
+  auto env = std::make_unique<TestEnv>(RegionalSettings{}, path);
   RegKey key = 0;
   ASSERT_EQ(env->RegOpenKeyEx(kHkeyCurrentUser, "SOFTWARE\\QUARVIK2005", &key),
             0);
@@ -205,12 +207,14 @@ TEST(PlatformRegistryStore, UnreadableAndForeignStores) {
             kErrorAccessDenied);
   EXPECT_EQ(unreadable.RegCreateKeyEx(kHkeyClassesRoot, "X", &key),
             kErrorAccessDenied);
+#ifndef _WIN32
   try {
     NewPosixEnv({dir.path().string(), {}, {}, {}});
     ADD_FAILURE() << "an unreadable store was accepted";
   } catch (const RuntimeError& e) {
     EXPECT_EQ(e.number(), kPermissionDenied);
   }
+#endif
   // A file of another kind is never overwritten.
   const std::string foreign = dir.WriteFile("notes.txt", "my notes\n");
   TestEnv env({}, foreign);
@@ -314,7 +318,7 @@ TEST(PlatformRegistryStore, AddThenDeleteGivesBackTheOriginalBytes) {
 TEST(PlatformRegistryStore, NewStoreIsVersion5Utf16WithCrLf) {
   TempDir dir;
   const std::string path = dir.Sub("config/quarvik2005/registry.reg");
-  auto env = NewPosixEnv({path, {}, {}, {}});
+  auto env = std::make_unique<TestEnv>(RegionalSettings{}, path);
   RegKey key = 0;
   ASSERT_EQ(
       env->RegCreateKeyEx(kHkeyCurrentUser, "SOFTWARE\\QUARVIK2005", &key), 0);

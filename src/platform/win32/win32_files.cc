@@ -319,11 +319,23 @@ std::unique_ptr<WritableFile> OpenTemporaryFile(const std::wstring& folder,
 }
 
 void MoveFileReplacing(const std::wstring& from, const std::wstring& to) {
-  if (::MoveFileExW(from.c_str(), to.c_str(),
-                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return;
+  const DWORD attributes = ::GetFileAttributesW(from.c_str());
+  if (!::MoveFileExW(from.c_str(), to.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    RaiseWin32(::GetLastError());
   }
-  RaiseWin32(::GetLastError());
+  // A temporary file is hidden while it is written, as its dot name makes it
+  // on POSIX; under its final name it is an ordinary file again.
+  auto dot_name = [](const std::wstring& path) {
+    const size_t slash = path.find_last_of(L"\\/");
+    const size_t start = slash == std::wstring::npos ? 0 : slash + 1;
+    return start < path.size() && path[start] == L'.';
+  };
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_HIDDEN) != 0 && dot_name(from) &&
+      !dot_name(to)) {
+    ::SetFileAttributesW(to.c_str(), attributes & ~FILE_ATTRIBUTE_HIDDEN);
+  }
 }
 
 std::unique_ptr<LineReader> OpenLineReader(const std::wstring& path) {
