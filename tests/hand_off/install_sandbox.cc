@@ -63,6 +63,10 @@ void InstallSandbox::InstallActivator(std::string_view script_body) {
   std::filesystem::permissions(path, std::filesystem::perms::owner_all);
 }
 
+void InstallSandbox::InstallArgumentEcho() {
+  InstallActivatorProgram(QUARVIK_ARGUMENT_ECHO);
+}
+
 void InstallSandbox::InstallActivatorProgram(const std::string& program) {
   std::filesystem::copy_file(program, NativeActivator(),
                              std::filesystem::copy_options::overwrite_existing);

@@ -50,6 +50,9 @@ class InstallSandbox {
   void InstallActivator(std::string_view script_body = "exit 0\n");
   // Puts a copy of the program at `program` in bin as the activator.
   void InstallActivatorProgram(const std::string& program);
+  // Puts the argument echo program in bin as the activator: it writes the
+  // arguments it receives to received.txt beside itself.
+  void InstallArgumentEcho();
   // Names of the entries in the Work folder, sorted.
   std::vector<std::string> WorkFolderEntries() const;
 

@@ -290,15 +290,14 @@ std::string AwaitFile(const std::string& path) {
 
 TEST(HandOffStartActivatorTest, ProgramUnderBlanksReceivesExactlyOneArgument) {
   testing::InstallSandbox sandbox;  // the root's name has a blank in it
-  const std::string out = sandbox.temp().Sub("arguments.txt");
-  sandbox.InstallActivator("printf '%s\\n' \"$#\" \"$@\" > '" + out +
-                           ".part' && mv '" + out + ".part' '" + out + "'\n");
+  sandbox.InstallArgumentEcho();
+  const std::string out = sandbox.temp().Sub("Morvane Suite/bin/received.txt");
   auto env = sandbox.NewEnv();
   env->set_run_processes(true);
   InstallLocation location = sandbox.Location();
   StartActivator(*env, location, "F6");
   EXPECT_THAT(env->messages(), IsEmpty());
-  EXPECT_EQ(AwaitFile(out), "1\nF6\n");
+  EXPECT_EQ(AwaitFile(out), "1\n[F6]\n");
 }
 
 }  // namespace
