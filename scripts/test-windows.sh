@@ -11,8 +11,9 @@ root=$PWD
 build=${1:-build-win}
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
 
+# libwine-dev: the IDL files widl imports (oaidl.idl); googletest: sources.
 packages=(cmake make g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine
-          googletest)
+          libwine-dev googletest)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' \

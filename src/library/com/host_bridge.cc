@@ -1,5 +1,6 @@
 #include "library/com/host_bridge.h"
 
+#include <dispex.h>
 #include <oleauto.h>
 
 #include <string>
@@ -18,6 +19,12 @@ const IID IID_IQuarvikLibraryObject = {
     {0x9f, 0xc9, 0xc7, 0xaa, 0x8f, 0x12, 0x83, 0x38}};
 
 namespace {
+
+// IDispatchEx, which MinGW's libraries do not define.
+const IID kIidDispatchEx = {0xa6ef9860,
+                            0xc720,
+                            0x11d0,
+                            {0x93, 0x37, 0x00, 0xa0, 0xc9, 0x0d, 0xca, 0xa9}};
 
 // A run-time error from an HRESULT of the automation form 0x800A.... (its
 // catalogue number) or any other (the HRESULT itself).
@@ -48,8 +55,19 @@ void CallByName(IDispatch* object, const wchar_t* name, WORD flags,
                 std::vector<VARIANT> args, VARIANT* result) {
   DISPID id = DISPID_UNKNOWN;
   LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-  if (FAILED(object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT,
-                                   &id))) {
+  HRESULT found =
+      object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+  if (FAILED(found)) {
+    // Script objects may know their members by IDispatchEx only.
+    Ref<IDispatchEx> extended;
+    if (SUCCEEDED(object->QueryInterface(
+            kIidDispatchEx, reinterpret_cast<void**>(extended.Out())))) {
+      BSTR bstr = ::SysAllocString(name);
+      found = extended->GetDispID(bstr, fdexNameCaseInsensitive, &id);
+      ::SysFreeString(bstr);
+    }
+  }
+  if (FAILED(found)) {
     throw platform::RuntimeError(
         438, std::string(kErrorSource),
         "Object doesn't support this property or method");

@@ -56,8 +56,10 @@ std::string ExportClasses(const TempDir& dir, const std::string& name) {
     const std::string file = WindowsPath(dir.Sub(name + ".reg"));
     const ProgramRun run = RunSystemProgram(
         std::string("reg.exe export \"") + key + "\" \"" + file + "\" /y", {});
-    EXPECT_EQ(run.exit_code, 0) << run.output;
-    all += TempDir::ReadFile(file);
+    // A key that is not there (the user's classes in a new prefix) exports
+    // as nothing, and must stay so.
+    all += run.exit_code == 0 ? TempDir::ReadFile(file)
+                              : std::string("no ") + key + "\n";
   }
   return all;
 }
