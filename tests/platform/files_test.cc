@@ -97,50 +97,36 @@ TEST_F(PlatformFiles, FindEntryWithWindowsPathTexts) {
   EXPECT_EQ(ErrorOf([&] { env_->FindEntry(std::string("a\0b", 3)); }), 52);
 }
 
-// Windows finds files without regard to letter case: every existence test
-// and open takes a component as it is when an entry has exactly its name,
-// else the entry differing only in case (the first in sorted order).
-TEST_F(PlatformFiles, PathsAreFoundWithoutRegardToLetterCase) {
-  dir_.WriteFile("Data/borings.lqp", "lower");
+// Where a POSIX folder holds several names differing only in letter case
+// (which Windows cannot hold), the exact one is taken, else the first in
+// sorted order; national letters fold as on Windows. The shared platform
+// test covers the rest of the rule.
+TEST_F(PlatformFiles, OfSeveralNamesDifferingInCaseTheExactOrTheFirst) {
   dir_.WriteFile("Data/Twice.lqp", "exact");
   dir_.WriteFile("Data/TWICE.lqp", "upper");
   dir_.WriteFile("Data/twice.LQP", "other");
   dir_.WriteFile("Data/N\xC3\xB8rre.lqp", "national");
-  dir_.WriteFile("Install/Work/x", "");
   const std::string root = Win(dir_.path().string());
   const struct {
     std::string path;
     std::string contents;  // "" : not found
   } cases[] = {
-      {root + "\\Data\\Borings.lqp", "lower"},
-      {root + "\\data\\BORINGS.LQP", "lower"},
       {root + "\\Data\\Twice.lqp", "exact"},
-      // Neither exact: the first in sorted (byte) order.
-      {root + "\\Data\\twice.lqp", "upper"},
+      {root + "\\Data\\TWICE.lqp", "upper"},
+      {root + "\\Data\\twice.lqp", "upper"},  // TWICE < Twice < twice
+      {root + "\\data\\TwIcE.LqP", "upper"},
       {root + "\\Data\\N\xC3\x98RRE.lqp", "national"},
-      {root + "\\Data\\Borings.lqp\\below", ""},
-      {root + "\\Data\\Nothing.lqp", ""},
+      {root + "\\Data\\Twice.lqp\\below", ""},
   };
   for (const auto& c : cases) {
     const std::optional<EntryInfo> entry = env_->FindEntry(c.path);
     ASSERT_EQ(entry.has_value(), !c.contents.empty()) << c.path;
     if (!entry) continue;
-    EXPECT_FALSE(entry->is_folder) << c.path;
     EXPECT_EQ(ReadAllLines(*env_, c.path), std::vector<std::string>{c.contents})
         << c.path;
   }
-  // An install root typed in another case; a file created in a folder found
-  // that way keeps its own name.
-  const std::string install = root + "\\INSTALL";
-  ASSERT_TRUE(env_->FindEntry(install).has_value());
-  EXPECT_TRUE(env_->FindEntry(install)->is_folder);
-  auto file = env_->NewWritableFile(install + "\\work\\Quarvik2005.shl");
-  file->Append("doc");
-  file->Close();
-  EXPECT_EQ(TempDir::ReadFile(dir_.Sub("Install/Work/Quarvik2005.shl")), "doc");
-  env_->DeleteFile(install + "\\WORK\\quarvik2005.SHL");
-  EXPECT_FALSE(
-      std::filesystem::exists(dir_.Sub("Install/Work/Quarvik2005.shl")));
+  env_->DeleteFile(root + "\\DATA\\n\xC3\xB8RRE.LQP");
+  EXPECT_FALSE(std::filesystem::exists(dir_.Sub("Data/N\xC3\xB8rre.lqp")));
 }
 
 TEST_F(PlatformFiles, ErrorsCarryCatalogueNumbers) {

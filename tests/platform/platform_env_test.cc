@@ -280,6 +280,45 @@ TEST_F(PlatformEnv, FilesWrittenAndReadBackLineByLine) {
             76);
 }
 
+// As on Windows, a file is found without regard to letter case: a layer
+// parameter file written in lower case for the layer Borings, an install
+// root typed in another case; a file created in a folder found that way
+// keeps the name it was given.
+TEST_F(PlatformEnv, FilesAreFoundWithoutRegardToLetterCase) {
+  dir_.WriteFile("Data/borings.lqp", "SQLDetail=\"x\"\r\n");
+  std::filesystem::create_directories(dir_.path() / "Install" / "Work");
+  const std::string root = WindowsPathText(dir_.Sub(""));
+  for (const std::string& path :
+       {root + "\\Data\\Borings.lqp", root + "\\DATA\\BORINGS.LQP"}) {
+    const auto entry = env_->FindEntry(path);
+    ASSERT_TRUE(entry.has_value()) << path;
+    EXPECT_FALSE(entry->is_folder);
+    auto reader = env_->NewLineReader(path);
+    std::string line;
+    ASSERT_TRUE(reader->ReadLine(&line));
+    EXPECT_EQ(line, "SQLDetail=\"x\"");
+    reader->Close();
+  }
+  const auto install = env_->FindEntry(root + "\\INSTALL");
+  ASSERT_TRUE(install.has_value());
+  EXPECT_TRUE(install->is_folder);
+  {
+    auto file =
+        env_->NewWritableFile(root + "\\install\\WORK\\Quarvik2005.shl");
+    file->Append("document");
+    file->Close();
+  }
+  EXPECT_EQ(TempDir::ReadFile(dir_.Sub("Install/Work/Quarvik2005.shl")),
+            "document");
+  std::vector<std::string> names;
+  for (const auto& e :
+       std::filesystem::directory_iterator(dir_.path() / "Install" / "Work")) {
+    names.push_back(e.path().filename().string());
+  }
+  EXPECT_EQ(names, std::vector<std::string>{"Quarvik2005.shl"});
+  EXPECT_FALSE(env_->FindEntry(root + "\\Data\\Nothing.lqp"));
+}
+
 // Waits for the started program's report; there is no claim on the time.
 std::string WaitForReport(const std::string& path) {
   for (int i = 0; i < 2000; ++i) {
