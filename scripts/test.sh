@@ -5,8 +5,9 @@ cd "$(dirname "$0")/.."
 # The tests run on a build where a warning fails the build.
 QUARVIK_WERROR=ON bash scripts/setup.sh
 jobs=$(nproc 2>/dev/null || echo 2)
-ctest --test-dir build --output-on-failure -j "$jobs" -LE '^qgis'
+ctest --test-dir build --output-on-failure -j "$jobs" -LE '^(qgis|postgis)'
 bash scripts/test-qgis.sh
+QUARVIK_BUILT=1 bash scripts/test-postgis.sh
 # The same suite built with clang, warnings as errors.
 bash scripts/test-clang.sh build-clang
 # The Windows part: the library and its suites cross-built and run under Wine.

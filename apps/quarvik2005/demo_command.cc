@@ -2,6 +2,8 @@
 // sample receiver, a store naming that root, a copy of the sample map), then
 // the three actions, each as its own host session exactly as the action
 // subcommands run them, and after each hand-off what reached the receiver.
+// With --postgis the sample map's layers come from the sample database (the
+// service "quarvik2005"; scripts/postgis.sh makes one).
 //
 // Exit status: 0 when all three actions handed off and the receiver accepted
 // each document; otherwise the first action's status that is not 0, or 1
@@ -14,6 +16,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -28,6 +31,7 @@
 #include "json_output.h"
 #include "library/classes.h"
 #include "library/interfaces.h"
+#include "map_host/map_session.h"
 #include "section/frm_select_by_line.h"
 #include "selection/frm_insert_selection.h"
 
@@ -106,7 +110,12 @@ std::string RegText(const std::string& text) {
   return escaped;
 }
 
-Sandbox MakeSandbox(const std::string& sample_map) {
+// The sample map whose layers come from the sample database: beside the
+// sample map.
+constexpr char kPostgisSampleMap[] = "map-postgis.json";
+
+Sandbox MakeSandbox(const std::string& sample_map,
+                    const std::string& map_name) {
   std::error_code error;
   std::string pattern =
       (fs::temp_directory_path(error) / "quarvik2005-demo-XXXXXX").string();
@@ -141,7 +150,7 @@ Sandbox MakeSandbox(const std::string& sample_map) {
     const fs::path sample(sample_map);
     fs::copy(sample.parent_path(), sandbox.folder / "map",
              fs::copy_options::recursive);
-    sandbox.map = sandbox.folder / "map" / sample.filename();
+    sandbox.map = sandbox.folder / "map" / map_name;
   } catch (const fs::filesystem_error& failure) {
     throw BadInput("cannot set up the sandbox " + sandbox.folder.string() +
                        ": " + failure.what(),
@@ -231,7 +240,27 @@ std::vector<DemoAction> DemoActions() {
   };
 }
 
-int RunDemo(const GlobalOptions& given) {
+// Raises BadInput, with GDAL's reason and how to get a database, when a
+// layer of the sandbox's map does not open.
+void CheckSampleDatabase(const Sandbox& sandbox) {
+  std::unique_ptr<map_host::MapSession> map;
+  try {
+    map = map_host::MapSession::Load(sandbox.map.string());
+  } catch (const map_host::MapDocumentError& bad) {
+    throw BadInput(bad.what());
+  }
+  if (map->Warnings().empty()) return;
+  std::error_code ignored;
+  fs::remove_all(sandbox.folder, ignored);
+  throw BadInput(
+      "demo --postgis: " + map->Warnings().front() +
+      ". It needs the sample database as the service \"quarvik2005\": "
+      "`bash scripts/postgis.sh demo` makes one for the run, or "
+      "`scripts/postgis.sh start DIR && scripts/postgis.sh load DIR` and "
+      "PGSERVICEFILE=DIR/pg_service.conf");
+}
+
+int RunDemo(const GlobalOptions& given, bool postgis) {
   const char* map_variable = std::getenv("QUARVIK2005_MAP");
   const bool map_given =
       !given.map_path.empty() &&
@@ -241,7 +270,11 @@ int RunDemo(const GlobalOptions& given) {
         "demo makes its own map and store: --map, --registry and --save do "
         "not apply");
   }
-  const Sandbox sandbox = MakeSandbox(SampleMapPath());
+  const std::string sample_map = SampleMapPath();
+  const Sandbox sandbox = MakeSandbox(
+      sample_map, postgis ? std::string(kPostgisSampleMap)
+                          : fs::path(sample_map).filename().string());
+  if (postgis) CheckSampleDatabase(sandbox);
   GlobalOptions options = given;
   options.map_path = sandbox.map.string();
   options.registry_path = sandbox.store.string();
@@ -307,10 +340,15 @@ int RunDemo(const GlobalOptions& given) {
 }  // namespace
 
 void AddDemoCommand(CommandLine& cli) {
-  cli.Add("demo",
-          "a fresh sandbox: install root, store, sample map; runs all three "
-          "actions and shows what reached the receiver",
-          [&cli] { return RunDemo(cli.options()); });
+  auto postgis = std::make_shared<bool>(false);
+  CLI::App* demo =
+      cli.Add("demo",
+              "a fresh sandbox: install root, store, sample map; runs all "
+              "three actions and shows what reached the receiver",
+              [&cli, postgis] { return RunDemo(cli.options(), *postgis); });
+  demo->add_flag("--postgis", *postgis,
+                 "the sample map on the sample database (the service "
+                 "\"quarvik2005\", made by scripts/postgis.sh)");
 }
 
 }  // namespace quarvik::cli

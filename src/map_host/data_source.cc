@@ -8,6 +8,8 @@
 #include <cmath>
 #include <utility>
 
+#include "map_host/connection.h"
+#include "map_host/database_filter.h"
 #include "map_host/gdal_support.h"
 #include "map_host/host_error.h"
 #include "platform/text.h"
@@ -68,17 +70,27 @@ int FieldList::OgrIndex(int32_t index) const {
   return index < first_attribute ? -1 : index - first_attribute;
 }
 
-DataSource::DataSource(GDALDatasetUniquePtr dataset, OGRLayer* layer)
+DataSource::DataSource(GDALDatasetUniquePtr dataset, OGRLayer* layer,
+                       std::string connection)
     : dataset_(std::move(dataset)),
       layer_(layer),
+      connection_(std::move(connection)),
       fields_(std::make_shared<FieldList>(*layer)),
-      random_read_(layer->TestCapability(OLCRandomRead) != 0) {}
+      random_read_(layer->TestCapability(OLCRandomRead) != 0) {
+  const char* fid_column = layer_->GetFIDColumn();
+  if (!connection_.empty() && fid_column != nullptr && *fid_column != '\0') {
+    id_column_ = fid_column;
+  }
+}
 
 std::shared_ptr<DataSource> DataSource::Open(
     const std::string& path, const std::string& table,
     const std::vector<std::string>& open_options, std::string* reason) {
   EnsureGdalRegistered();
   QuietGdalErrors quiet;
+  const bool database = IsDatabaseConnection(path);
+  // A dead or unreachable server must not hold the action.
+  const std::string open_path = database ? WithConnectTimeout(path) : path;
   std::vector<const char*> options;
   for (const std::string& option : open_options) {
     options.push_back(option.c_str());
@@ -87,15 +99,21 @@ std::shared_ptr<DataSource> DataSource::Open(
   const auto why = [&](const std::string& fallback) {
     if (reason == nullptr) return;
     const char* message = CPLGetLastErrorMsg();
-    *reason = message != nullptr && *message != '\0' ? message : fallback;
+    const bool said = message != nullptr && *message != '\0';
+    std::string text = !said      ? fallback
+                       : database ? fallback + ": " + OneLine(message)
+                                  : std::string(message);
+    *reason = map_host::WithoutPasswords(
+        map_host::WithoutPasswords(std::move(text), open_path), path);
   };
   GDALDatasetUniquePtr dataset(
-      GDALDataset::Open(path.c_str(),
+      GDALDataset::Open(open_path.c_str(),
                         GDAL_OF_VECTOR | GDAL_OF_READONLY |
                             (reason != nullptr ? GDAL_OF_VERBOSE_ERROR : 0),
                         nullptr, options.data(), nullptr));
   if (!dataset) {
-    why("GDAL cannot open it as vector data");
+    why(database ? std::string(kDatabaseNotOpened)
+                 : std::string("GDAL cannot open it as vector data"));
     return nullptr;
   }
   if (dataset->GetLayerCount() == 0) {
@@ -116,11 +134,50 @@ std::shared_ptr<DataSource> DataSource::Open(
     }
     return nullptr;
   }
-  return std::shared_ptr<DataSource>(new DataSource(std::move(dataset), layer));
+  return std::shared_ptr<DataSource>(
+      new DataSource(std::move(dataset), layer, database ? path : ""));
+}
+
+std::string DataSource::WithoutPasswords(std::string text) const {
+  if (connection_.empty()) return text;
+  return map_host::WithoutPasswords(
+      map_host::WithoutPasswords(std::move(text),
+                                 WithConnectTimeout(connection_)),
+      connection_);
+}
+
+bool DataSource::SetAttributeFilter(const std::string& where,
+                                    std::string* error) {
+  QuietGdalErrors quiet;
+  if (where.empty()) {
+    layer_->SetAttributeFilter(nullptr);
+    return true;
+  }
+  if (!connection_.empty()) {
+    // The database is handed SQL: only what OGR parsed and wrote again.
+    if (where != filter_text_) {
+      std::string message;
+      const std::optional<std::string> sql =
+          DatabaseFilter(*layer_, where, message);
+      if (!sql) {
+        if (error != nullptr) *error = WithoutPasswords(OneLine(message));
+        return false;
+      }
+      filter_text_ = where;
+      filter_sql_ = *sql;
+    }
+    layer_->SetAttributeFilter(filter_sql_.c_str());
+    return true;
+  }
+  if (layer_->SetAttributeFilter(where.c_str()) != OGRERR_NONE) {
+    if (error != nullptr) *error = OneLine(CPLGetLastErrorMsg());
+    return false;
+  }
+  return true;
 }
 
 bool DataSource::FetchIdsOneByOne(size_t id_count) const {
-  if (!random_read_) return false;
+  if (!random_read_ || ids_in_database()) return false;
   const GIntBig total = layer_->GetFeatureCount(FALSE);
   if (total < 0) return id_count <= 1000;
   return static_cast<GIntBig>(id_count) * 8 < total;
@@ -255,7 +312,30 @@ IdSet DataSource::ExistingIds(const IdSet& ids) {
   UseReadFields(nothing);
   QuietGdalErrors quiet;
 
-  if (FetchIdsOneByOne(ids.size())) {
+  if (ids_in_database()) {
+    layer_->SetSpatialFilter(nullptr);
+    IdBatches batches(ids, kIdBatch);
+    std::vector<IdSet::Run> runs;
+    while (batches.Next(&runs)) {
+      const std::string condition = IdRunsCondition(id_column_, runs);
+      layer_->SetAttributeFilter(condition.c_str());
+      std::vector<OGRFeatureUniquePtr> features;
+      try {
+        features = ReadAll("The selected ids could not be looked up");
+      } catch (...) {
+        layer_->SetAttributeFilter(nullptr);
+        reader_ = nullptr;
+        throw;
+      }
+      // Each batch's ids lie above the last one's.
+      std::vector<int64_t> found;
+      for (const auto& feature : features) found.push_back(feature->GetFID());
+      std::sort(found.begin(), found.end());
+      found.erase(std::unique(found.begin(), found.end()), found.end());
+      for (const int64_t id : found) existing.Append(id);
+    }
+    layer_->SetAttributeFilter(nullptr);
+  } else if (FetchIdsOneByOne(ids.size())) {
     IdSet::Walk walk(ids);
     int64_t id = 0;
     while (walk.Next(&id)) {
@@ -293,6 +373,44 @@ bool TextIsItsOwnValue(std::string_view bytes) {
     }
   }
   return true;
+}
+
+std::vector<OGRFeatureUniquePtr> DataSource::FetchIds(
+    const std::vector<IdSet::Run>& runs) {
+  std::vector<OGRFeatureUniquePtr> features;
+  if (runs.empty()) return features;
+  QuietGdalErrors quiet;
+  reader_ = nullptr;  // whoever read the layer before repositions
+  layer_->SetSpatialFilter(nullptr);
+  const std::string condition = IdRunsCondition(id_column_, runs);
+  layer_->SetAttributeFilter(condition.c_str());
+  try {
+    features = ReadAll("The selected features could not be read");
+  } catch (...) {
+    layer_->SetAttributeFilter(nullptr);
+    throw;
+  }
+  layer_->SetAttributeFilter(nullptr);
+  // The database answers in an order of its own.
+  std::sort(features.begin(), features.end(),
+            [](const OGRFeatureUniquePtr& a, const OGRFeatureUniquePtr& b) {
+              return a->GetFID() < b->GetFID();
+            });
+  return features;
+}
+
+std::vector<OGRFeatureUniquePtr> DataSource::ReadAll(const std::string& what) {
+  std::vector<OGRFeatureUniquePtr> features;
+  CPLErrorReset();
+  layer_->ResetReading();
+  while (OGRFeatureUniquePtr feature{layer_->GetNextFeature()}) {
+    features.push_back(std::move(feature));
+  }
+  if (CPLGetLastErrorType() >= CE_Failure) {
+    RaiseHostError(kHostFail, WithoutPasswords(what + ": " +
+                                               OneLine(CPLGetLastErrorMsg())));
+  }
+  return features;
 }
 
 platform::Variant OgrFieldValue(const OGRFeature& feature, int index) {

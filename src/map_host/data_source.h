@@ -52,17 +52,37 @@ struct ReadFields {
 // An opened data set and the one layer of it the map layer shows. The
 // layer's sequential reading is shared: whoever reads it claims it first and
 // repositions when someone else moved it in between.
+//
+// A database connection (PG:...) is opened with a connect timeout, and its
+// filters run in the database: attribute filters as SQL conditions written
+// by OGR from the parsed filter, ids as an IN list on the primary key.
 class DataSource {
  public:
+  // How the reason begins when the database itself could not be opened (as
+  // opposed to a table missing in it).
+  static constexpr std::string_view kDatabaseNotOpened =
+      "the database cannot be opened";
+
   // Opens `path` with GDAL's open options `open_options` ("NAME=VALUE")
   // and its layer `table` (the first layer when empty); nullptr when either
-  // cannot be opened, with *reason (optional) saying why in GDAL's words.
+  // cannot be opened, with *reason (optional) saying why in GDAL's words
+  // (one line, passwords hidden).
   static std::shared_ptr<DataSource> Open(
       const std::string& path, const std::string& table,
       const std::vector<std::string>& open_options = {},
       std::string* reason = nullptr);
 
   OGRLayer& layer() const { return *layer_; }
+  // Whether ids are looked up by the database (a connection whose layer has
+  // a primary key) rather than by reading the layer.
+  bool ids_in_database() const { return !id_column_.empty(); }
+  // `text` (a message) with the connection's passwords hidden.
+  std::string WithoutPasswords(std::string text) const;
+
+  // Sets the attribute filter `where` (none when empty) on the layer, as
+  // the database's SQL for a connection; false, with GDAL's message in
+  // `error`, when it is not a filter the layer accepts.
+  bool SetAttributeFilter(const std::string& where, std::string* error);
   const std::shared_ptr<const FieldList>& fields() const { return fields_; }
   // Whether `id_count` ids are better fetched one by one than found in one
   // pass over the layer.
@@ -100,11 +120,30 @@ class DataSource {
   // The ids of `ids` (sorted) that the layer holds, in the same order.
   IdSet ExistingIds(const IdSet& ids);
 
+  // The features of the ids in `runs` (rising, no more than kIdBatch ids
+  // together; IdBatches cuts them) that the layer holds, in id order, from
+  // one query of the database. Only for ids_in_database(); a failure of the
+  // database raises.
+  std::vector<OGRFeatureUniquePtr> FetchIds(
+      const std::vector<IdSet::Run>& runs);
+  static constexpr size_t kIdBatch = 5000;
+
  private:
-  DataSource(GDALDatasetUniquePtr dataset, OGRLayer* layer);
+  DataSource(GDALDatasetUniquePtr dataset, OGRLayer* layer,
+             std::string connection);
+  // Reads every feature the layer's filters pass; raises when the database
+  // fails.
+  std::vector<OGRFeatureUniquePtr> ReadAll(const std::string& what);
 
   GDALDatasetUniquePtr dataset_;
   OGRLayer* layer_;
+  // The connection string as given (empty for a file), for hiding its
+  // passwords in messages.
+  std::string connection_;
+  std::string id_column_;
+  // The last filter set on a connection's layer and its SQL.
+  std::string filter_text_;
+  std::string filter_sql_;
   std::shared_ptr<const FieldList> fields_;
   bool random_read_;
   const void* reader_ = nullptr;

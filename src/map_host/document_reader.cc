@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <initializer_list>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <utility>
 
+#include "map_host/connection.h"
 #include "map_host/data_source.h"
 #include "map_host/gdal_support.h"
 #include "map_host/geometry.h"
@@ -55,6 +57,19 @@ std::string WorkspaceOf(const std::string& path) {
   return WithoutTrailingSeparator(fs::path(path).parent_path().string());
 }
 
+// Open options as they may be shown: a password's value hidden.
+std::vector<std::string> ShownOptions(std::vector<std::string> options) {
+  for (std::string& option : options) {
+    const size_t equals = option.find('=');
+    std::string key = option.substr(0, equals);
+    for (char& c : key) c = static_cast<char>(std::toupper(c));
+    if (equals != std::string::npos && key == "PASSWORD") {
+      option = option.substr(0, equals + 1) + std::string(kHiddenPassword);
+    }
+  }
+  return options;
+}
+
 size_t EditDistance(std::string_view a, std::string_view b) {
   std::vector<size_t> row(b.size() + 1);
   for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
@@ -71,30 +86,6 @@ size_t EditDistance(std::string_view a, std::string_view b) {
     }
   }
   return row[b.size()];
-}
-
-// GDAL's message as one line: its lines joined by a blank, leaving out a
-// line that only points at a column (blanks and a caret).
-std::string OneLine(std::string_view message) {
-  std::string line;
-  size_t start = 0;
-  while (start <= message.size()) {
-    size_t end = message.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) end = message.size();
-    std::string_view part = message.substr(start, end - start);
-    while (!part.empty() &&
-           std::isspace(static_cast<unsigned char>(part.back()))) {
-      part.remove_suffix(1);
-    }
-    const bool pointer_only =
-        part.find_first_not_of(" \t^") == std::string_view::npos;
-    if (!pointer_only) {
-      if (!line.empty()) line += ' ';
-      line += part;
-    }
-    start = end + 1;
-  }
-  return line;
 }
 
 // Reads the "selection" arrays of a document while it is parsed: their
@@ -515,8 +506,36 @@ class Reader {
     }
 
     const std::string source_path = Resolve(source_text, pointer / "source");
+    // A database has no folder of its own: its parameter files are in the
+    // folder `workspace` names, else the document's.
+    std::string workspace;
+    if (auto given = String(value, "workspace", path + ".workspace")) {
+      workspace =
+          WithoutTrailingSeparator(Resolve(*given, pointer / "workspace"));
+    } else if (IsDatabaseConnection(source_text)) {
+      workspace = result_.base_folder;
+    } else {
+      workspace = WorkspaceOf(source_path);
+    }
+    // Connection strings are shown with their passwords hidden.
+    const std::string shown_source = MaskedConnection(source_text);
+    // A database that did not answer is not asked again for the next layer:
+    // each attempt may wait out the connect timeout.
+    std::string connection_key = source_path;
+    for (const std::string& option : open_options)
+      connection_key += '\n' + option;
     std::string reason;
-    auto source = DataSource::Open(source_path, table, open_options, &reason);
+    std::shared_ptr<DataSource> source;
+    if (auto failed = failed_connections_.find(connection_key);
+        failed != failed_connections_.end()) {
+      reason = failed->second;
+    } else {
+      source = DataSource::Open(source_path, table, open_options, &reason);
+      if (!source && IsDatabaseConnection(source_path) &&
+          reason.rfind(DataSource::kDatabaseNotOpened, 0) == 0) {
+        failed_connections_.emplace(connection_key, reason);
+      }
+    }
     if (source) {
       CheckDefinitionQuery(*source, query, path + ".definitionQuery");
       // The ids the data lack are named here; a GeoPackage tells whether
@@ -546,10 +565,10 @@ class Reader {
     } else {
       // No password of a connection string reaches a message.
       reason = MaskedSource(OneLine(reason));
-      result_.warnings.push_back(
-          name_ + ": " + path + ": layer '" + name +
-          "' is not valid: cannot open " + MaskedSource(source_text) +
-          (table.empty() ? "" : " table " + table) + ": " + reason);
+      result_.warnings.push_back(name_ + ": " + path + ": layer '" + name +
+                                 "' is not valid: cannot open " + shown_source +
+                                 (table.empty() ? "" : " table " + table) +
+                                 ": " + reason);
     }
 
     std::shared_ptr<TableLayer> layer;
@@ -558,23 +577,22 @@ class Reader {
                                            selectable, query,
                                            std::move(selection), true);
     } else {
-      layer = std::make_shared<FeatureLayer>(
-          std::move(name), std::move(source), WorkspaceOf(source_path),
-          selectable, query, std::move(selection), true);
+      layer = std::make_shared<FeatureLayer>(std::move(name), std::move(source),
+                                             std::move(workspace), selectable,
+                                             query, std::move(selection), true);
     }
-    result_.data_layers.push_back(
-        {pointer, layer, path, source_text, table, open_options, reason});
+    result_.data_layers.push_back({pointer, layer, path, shown_source, table,
+                                   ShownOptions(open_options), reason});
     return layer;
   }
 
   void CheckDefinitionQuery(DataSource& source, const std::string& query,
                             const std::string& path) const {
     if (query.empty()) return;
-    QuietGdalErrors quiet;
-    const OGRErr error = source.layer().SetAttributeFilter(query.c_str());
-    const std::string message = OneLine(CPLGetLastErrorMsg());
-    source.layer().SetAttributeFilter(nullptr);
-    if (error != OGRERR_NONE) {
+    std::string message;
+    const bool accepted = source.SetAttributeFilter(query, &message);
+    source.SetAttributeFilter("", nullptr);
+    if (!accepted) {
       Fail(path, "not a valid attribute filter" +
                      (message.empty() ? std::string() : ": " + message));
     }
@@ -665,6 +683,8 @@ class Reader {
   std::string name_;
   fs::path base_;
   LoadedDocument result_;
+  // Connection strings whose database could not be opened, with the reason.
+  std::map<std::string, std::string> failed_connections_;
 };
 
 }  // namespace

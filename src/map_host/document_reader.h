@@ -44,7 +44,7 @@ struct LoadedDocument {
   // data lack. Each names the document and the JSON path.
   std::vector<std::string> warnings;
 
-  // Each relative data path of the document ("source" or "raster"), with
+  // Each relative path of the document ("source", "raster", "workspace"), with
   // the absolute path it names.
   struct DataPath {
     Json::json_pointer pointer;

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "map_host/arrow_cursor.h"
+#include "map_host/database_filter.h"
 #include "map_host/gdal_support.h"
 #include "map_host/geometry.h"
 #include "map_host/host_error.h"
@@ -107,7 +108,9 @@ class FilterReader : public FeatureReader {
       OGRFeatureUniquePtr feature{layer.GetNextFeature()};
       if (!feature) {
         if (CPLGetLastErrorType() >= CE_Failure) {
-          RaiseGdalError("The features could not be read");
+          RaiseHostError(kHostFail, source_->WithoutPasswords(
+                                        "The features could not be read: " +
+                                        OneLine(CPLGetLastErrorMsg())));
         }
         return false;
       }
@@ -136,11 +139,12 @@ class FilterReader : public FeatureReader {
     } else {
       layer.SetSpatialFilter(nullptr);
     }
-    if (layer.SetAttributeFilter(where_.empty() ? nullptr : where_.c_str()) !=
-        OGRERR_NONE) {
+    std::string error;
+    if (!source_->SetAttributeFilter(where_, &error)) {
       source_->Release(this);
-      RaiseGdalError("The attribute condition \"" + where_ +
-                     "\" could not be applied");
+      RaiseHostError(kHostFail, "The attribute condition \"" + where_ +
+                                    "\" could not be applied" +
+                                    (error.empty() ? "" : ": " + error));
     }
     layer.ResetReading();
     for (int64_t i = 0; i < raw_read_; ++i) {
@@ -176,9 +180,10 @@ class FilterReader : public FeatureReader {
   int64_t raw_read_ = 0;
 };
 
-// The features of a list of ids: fetched one by one where the source reads
-// at random, else found in one pass over the source. Ids the source lacks
-// are passed over.
+// The features of a list of ids: asked of the database a batch of ids at a
+// time where it looks them up; else fetched one by one where the source
+// reads at random, else found in one pass over the source. Ids the source
+// lacks are passed over.
 class IdReader : public FeatureReader {
  public:
   IdReader(std::shared_ptr<DataSource> source, IdList ids, ReadFields fields)
@@ -192,6 +197,7 @@ class IdReader : public FeatureReader {
 
  protected:
   bool Fill(std::vector<OGRFeatureUniquePtr>& chunk, size_t count) override {
+    if (source_->ids_in_database()) return FillFromDatabase(chunk, count);
     OGRLayer& layer = source_->layer();
     if (one_by_one_) {
       if (source_->Claim(this)) source_->UseReadFields(fields_);
@@ -225,9 +231,29 @@ class IdReader : public FeatureReader {
     return true;
   }
 
+  // One query of the database for each batch of ids, its answer handed out
+  // a chunk at a time.
+  bool FillFromDatabase(std::vector<OGRFeatureUniquePtr>& chunk, size_t count) {
+    while (chunk.size() < count) {
+      if (batch_next_ == batch_.size()) {
+        std::vector<IdSet::Run> runs;
+        if (!batches_.Next(&runs)) return false;
+        source_->UseReadFields(fields_);
+        batch_ = source_->FetchIds(runs);
+        batch_next_ = 0;
+        continue;
+      }
+      chunk.push_back(std::move(batch_[batch_next_++]));
+    }
+    return true;
+  }
+
   std::shared_ptr<DataSource> source_;
   IdList ids_;
   ReadFields fields_;
+  IdBatches batches_{*ids_, DataSource::kIdBatch};
+  std::vector<OGRFeatureUniquePtr> batch_;
+  size_t batch_next_ = 0;
   bool one_by_one_;
   IdSet::Walk walk_{*ids_};
   size_t hint_ = 0;
@@ -486,7 +512,8 @@ std::shared_ptr<host::ICursor> MakeIdCursor(
   }
   // Batches of columns where they give the same values; the option
   // QUARVIK_ARROW=NO (a GDAL configuration option) keeps to rows.
-  if (sub_fields != nullptr &&
+  // A database answers a batch of ids by itself: no stream over the layer.
+  if (sub_fields != nullptr && !source->ids_in_database() &&
       CPLTestBool(CPLGetConfigOption("QUARVIK_ARROW", "YES"))) {
     if (auto arrow = MakeArrowIdCursor(source, ids, read, layout->read)) {
       return arrow;

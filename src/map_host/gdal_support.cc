@@ -3,6 +3,7 @@
 #include <cpl_error.h>
 #include <gdal.h>
 
+#include <cctype>
 #include <mutex>
 
 namespace quarvik::map_host {
@@ -18,5 +19,29 @@ QuietGdalErrors::QuietGdalErrors() {
 }
 
 QuietGdalErrors::~QuietGdalErrors() { CPLPopErrorHandler(); }
+
+// GDAL's message as one line: its lines joined by a blank, leaving out a
+// line that only points at a column (blanks and a caret).
+std::string OneLine(std::string_view message) {
+  std::string line;
+  size_t start = 0;
+  while (start <= message.size()) {
+    size_t end = message.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = message.size();
+    std::string_view part = message.substr(start, end - start);
+    while (!part.empty() &&
+           std::isspace(static_cast<unsigned char>(part.back()))) {
+      part.remove_suffix(1);
+    }
+    const bool pointer_only =
+        part.find_first_not_of(" \t^") == std::string_view::npos;
+    if (!pointer_only) {
+      if (!line.empty()) line += ' ';
+      line += part;
+    }
+    start = end + 1;
+  }
+  return line;
+}
 
 }  // namespace quarvik::map_host

@@ -2,6 +2,9 @@
 #ifndef QUARVIK_MAP_HOST_GDAL_SUPPORT_H_
 #define QUARVIK_MAP_HOST_GDAL_SUPPORT_H_
 
+#include <string>
+#include <string_view>
+
 namespace quarvik::map_host {
 
 // Registers GDAL's drivers once per process.
@@ -16,6 +19,10 @@ class QuietGdalErrors {
   QuietGdalErrors(const QuietGdalErrors&) = delete;
   QuietGdalErrors& operator=(const QuietGdalErrors&) = delete;
 };
+
+// GDAL's message as one line: its lines joined by a blank, leaving out a
+// line that only points at a column (blanks and a caret).
+std::string OneLine(std::string_view message);
 
 }  // namespace quarvik::map_host
 

@@ -1,0 +1,217 @@
+#include "map_host/connection.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <vector>
+
+namespace quarvik::map_host {
+namespace {
+
+constexpr std::string_view kPrefix = "PG:";
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         std::equal(prefix.begin(), prefix.end(), text.begin(),
+                    [](char a, char b) {
+                      return std::tolower(static_cast<unsigned char>(a)) ==
+                             std::tolower(static_cast<unsigned char>(b));
+                    });
+}
+
+bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)); }
+
+// One setting of a connection string: where its value stands in the whole
+// string and what it says once quotes and escapes are taken away.
+struct Setting {
+  std::string key;
+  size_t value_begin = 0;
+  size_t value_end = 0;
+  std::string value;
+};
+
+bool IsUri(std::string_view body) {
+  return StartsWithIgnoringCase(body, "postgresql://") ||
+         StartsWithIgnoringCase(body, "postgres://");
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string PercentDecoded(std::string_view text) {
+  std::string decoded;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 &&
+        HexDigit(text[i + 2]) >= 0) {
+      decoded +=
+          static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
+      i += 2;
+    } else {
+      decoded += text[i];
+    }
+  }
+  return decoded;
+}
+
+// The settings of a "key=value key='value'" string as the client library
+// reads it; `offset` is where `body` begins in the whole string.
+std::vector<Setting> KeywordSettings(std::string_view body, size_t offset) {
+  std::vector<Setting> settings;
+  size_t i = 0;
+  while (i < body.size()) {
+    while (i < body.size() && IsBlank(body[i])) ++i;
+    if (i >= body.size()) break;
+    Setting setting;
+    while (i < body.size() && body[i] != '=' && !IsBlank(body[i])) {
+      setting.key +=
+          static_cast<char>(std::tolower(static_cast<unsigned char>(body[i])));
+      ++i;
+    }
+    while (i < body.size() && IsBlank(body[i])) ++i;
+    if (i >= body.size() || body[i] != '=') break;  // not a setting any more
+    ++i;
+    while (i < body.size() && IsBlank(body[i])) ++i;
+    setting.value_begin = offset + i;
+    if (i < body.size() && body[i] == '\'') {
+      ++i;
+      while (i < body.size() && body[i] != '\'') {
+        if (body[i] == '\\' && i + 1 < body.size()) ++i;
+        setting.value += body[i++];
+      }
+      if (i < body.size()) ++i;  // the closing quote
+    } else {
+      while (i < body.size() && !IsBlank(body[i])) {
+        if (body[i] == '\\' && i + 1 < body.size()) ++i;
+        setting.value += body[i++];
+      }
+    }
+    setting.value_end = offset + i;
+    settings.push_back(std::move(setting));
+  }
+  return settings;
+}
+
+// The password of a URI's user information, and its query settings; the
+// password is given the key "password" like the query's.
+std::vector<Setting> UriSettings(std::string_view body, size_t offset) {
+  std::vector<Setting> settings;
+  const size_t authority = body.find("://") + 3;
+  size_t authority_end = body.find_first_of("/?", authority);
+  if (authority_end == std::string_view::npos) authority_end = body.size();
+  const size_t at = body.rfind('@', authority_end);
+  if (at != std::string_view::npos && at >= authority) {
+    const size_t colon = body.find(':', authority);
+    if (colon != std::string_view::npos && colon < at) {
+      Setting setting;
+      setting.key = "password";
+      setting.value_begin = offset + colon + 1;
+      setting.value_end = offset + at;
+      setting.value = PercentDecoded(body.substr(colon + 1, at - colon - 1));
+      settings.push_back(std::move(setting));
+    }
+  }
+  const size_t query = body.find('?', authority);
+  if (query == std::string_view::npos) return settings;
+  size_t i = query + 1;
+  while (i <= body.size()) {
+    size_t end = body.find('&', i);
+    if (end == std::string_view::npos) end = body.size();
+    const std::string_view pair = body.substr(i, end - i);
+    const size_t equals = pair.find('=');
+    if (equals != std::string_view::npos) {
+      Setting setting;
+      for (char c : pair.substr(0, equals)) {
+        setting.key +=
+            static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      }
+      setting.value_begin = offset + i + equals + 1;
+      setting.value_end = offset + end;
+      setting.value = PercentDecoded(pair.substr(equals + 1));
+      settings.push_back(std::move(setting));
+    }
+    i = end + 1;
+  }
+  return settings;
+}
+
+std::vector<Setting> SettingsOf(std::string_view connection) {
+  if (!IsDatabaseConnection(connection)) return {};
+  const std::string_view body = connection.substr(kPrefix.size());
+  return IsUri(body) ? UriSettings(body, kPrefix.size())
+                     : KeywordSettings(body, kPrefix.size());
+}
+
+}  // namespace
+
+bool IsDatabaseConnection(std::string_view source) {
+  return StartsWithIgnoringCase(source, kPrefix);
+}
+
+std::string WithConnectTimeout(std::string_view connection) {
+  std::string result(connection);
+  if (!IsDatabaseConnection(connection)) return result;
+  const char* environment = std::getenv("PGCONNECT_TIMEOUT");
+  if (environment != nullptr && *environment != '\0') return result;
+  for (const Setting& setting : SettingsOf(connection)) {
+    if (setting.key == "connect_timeout") return result;
+  }
+  const std::string timeout =
+      "connect_timeout=" + std::to_string(kConnectTimeoutSeconds);
+  const std::string_view body = connection.substr(kPrefix.size());
+  if (IsUri(body)) {
+    const size_t authority = body.find("://") + 3;
+    result += body.find('?', authority) == std::string_view::npos ? '?' : '&';
+    result += timeout;
+  } else {
+    if (!body.empty() && !IsBlank(body.back())) result += ' ';
+    result += timeout;
+  }
+  return result;
+}
+
+std::string MaskedConnection(std::string_view connection) {
+  std::string masked(connection);
+  std::vector<Setting> settings = SettingsOf(connection);
+  // From the back, so that the earlier positions stay right.
+  std::sort(settings.begin(), settings.end(),
+            [](const Setting& a, const Setting& b) {
+              return a.value_begin > b.value_begin;
+            });
+  for (const Setting& setting : settings) {
+    if (setting.key != "password") continue;
+    masked.replace(setting.value_begin, setting.value_end - setting.value_begin,
+                   kHiddenPassword);
+  }
+  return masked;
+}
+
+std::string WithoutPasswords(std::string text, std::string_view connection) {
+  if (!IsDatabaseConnection(connection)) return text;
+  // The whole string first (it may be quoted as given), then each password
+  // as written and as meant.
+  std::vector<std::string> secrets;
+  const std::string masked = MaskedConnection(connection);
+  if (masked != connection) secrets.emplace_back(connection);
+  for (const Setting& setting : SettingsOf(connection)) {
+    if (setting.key != "password") continue;
+    secrets.emplace_back(connection.substr(
+        setting.value_begin, setting.value_end - setting.value_begin));
+    secrets.push_back(setting.value);
+  }
+  for (const std::string& secret : secrets) {
+    if (secret.empty()) continue;
+    const std::string_view replacement =
+        secret == connection ? std::string_view(masked) : kHiddenPassword;
+    for (size_t at = text.find(secret); at != std::string::npos;
+         at = text.find(secret, at + replacement.size())) {
+      text.replace(at, secret.size(), replacement);
+    }
+  }
+  return text;
+}
+
+}  // namespace quarvik::map_host

@@ -1,0 +1,155 @@
+// Connection strings shown without their passwords and given a connect
+// timeout; definition queries turned into the SQL a database is handed.
+#include "map_host/connection.h"
+
+#include <gdal_priv.h>
+#include <ogrsf_frmts.h>
+#include <stdlib.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gmock/gmock.h"
+#include "gtest/gtest.h"
+#include "map_host/database_filter.h"
+#include "map_host/id_set.h"
+
+namespace quarvik::map_host {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+TEST(ConnectionTest, PasswordsAreHiddenInEveryForm) {
+  struct Case {
+    std::string given;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"PG:dbname=gis password=s3cret host=db",
+       "PG:dbname=gis password=*** host=db"},
+      {"PG:dbname=gis password = 's3 cr\\'et' user=me",
+       "PG:dbname=gis password = *** user=me"},
+      {"pg:PASSWORD=s3cret", "pg:PASSWORD=***"},
+      {"PG:password=a password=b", "PG:password=*** password=***"},
+      {"PG:postgresql://me:s3%40cret@db:5432/gis?sslmode=require",
+       "PG:postgresql://me:***@db:5432/gis?sslmode=require"},
+      {"PG:postgres://me@db/gis?password=s3cret&application_name=x",
+       "PG:postgres://me@db/gis?password=***&application_name=x"},
+      {"PG:service=region", "PG:service=region"},
+      {"PG:dbname=gis passwordless=1", "PG:dbname=gis passwordless=1"},
+      {"data/password=x.gpkg", "data/password=x.gpkg"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(MaskedConnection(c.given), c.shown) << c.given;
+  }
+}
+
+TEST(ConnectionTest, MessagesLoseThePasswordAsWrittenAndAsMeant) {
+  const std::string connection = "PG:dbname=gis password='s3 cr\\'et'";
+  const std::string message = WithoutPasswords(
+      "Unable to open `" + connection + "': s3 cr'et, 's3 cr\\'et'",
+      connection);
+  EXPECT_EQ(message,
+            "Unable to open `PG:dbname=gis password=***': ***, "
+            "***");
+  const std::string uri = "PG:postgresql://me:s3%40cret@db/gis";
+  EXPECT_EQ(WithoutPasswords("for s3@cret and s3%40cret", uri),
+            "for *** and ***");
+  EXPECT_EQ(WithoutPasswords("plain text", "data/borings.gpkg"), "plain text");
+}
+
+TEST(ConnectionTest, AConnectTimeoutIsAddedWhenNoneIsSet) {
+  unsetenv("PGCONNECT_TIMEOUT");
+  struct Case {
+    std::string given;
+    std::string opened;
+  };
+  const std::vector<Case> cases = {
+      {"PG:dbname=gis", "PG:dbname=gis connect_timeout=5"},
+      {"PG:service=region ", "PG:service=region connect_timeout=5"},
+      {"PG:dbname=gis connect_timeout=30", "PG:dbname=gis connect_timeout=30"},
+      {"PG:postgresql://db/gis", "PG:postgresql://db/gis?connect_timeout=5"},
+      {"PG:postgresql://db/gis?sslmode=disable",
+       "PG:postgresql://db/gis?sslmode=disable&connect_timeout=5"},
+      {"PG:postgresql://db/gis?connect_timeout=2",
+       "PG:postgresql://db/gis?connect_timeout=2"},
+      {"data/borings.gpkg", "data/borings.gpkg"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WithConnectTimeout(c.given), c.opened) << c.given;
+  }
+  // The environment's own timeout is the user's choice.
+  setenv("PGCONNECT_TIMEOUT", "20", 1);
+  EXPECT_EQ(WithConnectTimeout("PG:dbname=gis"), "PG:dbname=gis");
+  unsetenv("PGCONNECT_TIMEOUT");
+}
+
+class DatabaseFilterTest : public ::testing::Test {
+ protected:
+  DatabaseFilterTest() {
+    GDALAllRegister();
+    GDALDriver* memory = GetGDALDriverManager()->GetDriverByName("Memory");
+    dataset_.reset(memory->Create("", 0, 0, 0, GDT_Unknown, nullptr));
+    layer_ = dataset_->CreateLayer("borings", nullptr, wkbPoint, nullptr);
+    OGRFieldDefn depth("depth", OFTReal);
+    OGRFieldDefn com("com", OFTString);
+    layer_->CreateField(&depth);
+    layer_->CreateField(&com);
+  }
+
+  GDALDatasetUniquePtr dataset_;
+  OGRLayer* layer_ = nullptr;
+};
+
+TEST_F(DatabaseFilterTest, OnlyWhatOgrParsesReachesTheDatabase) {
+  std::string error;
+  const auto accepted =
+      DatabaseFilter(*layer_, "depth > 10 AND com = 'O''Brien'", error);
+  ASSERT_TRUE(accepted) << error;
+  EXPECT_THAT(*accepted, HasSubstr("depth > 10"));
+  EXPECT_THAT(*accepted, HasSubstr("'O''Brien'"));
+
+  // Text that would change what the database's statement does is no OGR
+  // attribute filter.
+  for (const char* attempt :
+       {"depth > 10; DROP TABLE borings", "depth > 10) OR (1 = 1",
+        "depth > (SELECT max(depth) FROM borings)",
+        "depth > 10 -- and the rest", "depth > 10 /* comment */",
+        "pg_sleep(10) IS NULL", "nosuchfield > 1"}) {
+    error.clear();
+    EXPECT_FALSE(DatabaseFilter(*layer_, attempt, error)) << attempt;
+    EXPECT_NE(error, "") << attempt;
+  }
+}
+
+TEST(IdConditionTest, IdsAndNamesAreWrittenByUs) {
+  const std::vector<IdSet::Run> runs = {
+      {-3, -3}, {5, 9}, {12, 12}, {9007199254740993, 9007199254740993}};
+  EXPECT_EQ(IdRunsCondition("fid", runs),
+            "(\"fid\" IN (-3,12,9007199254740993) OR \"fid\" BETWEEN 5 AND 9)");
+  EXPECT_EQ(IdRunsCondition("odd\"name", {{1, 2}}),
+            "(\"odd\"\"name\" BETWEEN 1 AND 2)");
+  EXPECT_EQ(QuotedName("odd\"name"), "\"odd\"\"name\"");
+}
+
+TEST(IdConditionTest, BatchesCutLongRunsAndKeepTheOrder) {
+  const IdSet ids(std::vector<int64_t>{1, 2, 3, 4, 5, 6, 7, 10, 20, 21});
+  IdBatches batches(ids, 4);
+  std::vector<IdSet::Run> runs;
+  std::vector<std::vector<std::pair<int64_t, int64_t>>> seen;
+  while (batches.Next(&runs)) {
+    seen.emplace_back();
+    for (const auto& run : runs) seen.back().emplace_back(run.first, run.last);
+  }
+  const std::vector<std::vector<std::pair<int64_t, int64_t>>> expected = {
+      {{1, 4}}, {{5, 7}, {10, 10}}, {{20, 21}}};
+  EXPECT_EQ(seen, expected);
+  const IdSet empty;
+  IdBatches none(empty, 4);
+  EXPECT_FALSE(none.Next(&runs));
+}
+
+}  // namespace
+}  // namespace quarvik::map_host
