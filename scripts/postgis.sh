@@ -11,6 +11,9 @@
 #   scripts/postgis.sh load DIR                 the sample data (samples/demo/data)
 #                                               loaded with ogr2ogr
 #   scripts/postgis.sh stop DIR                 stops the server (DIR stays)
+#   scripts/postgis.sh watch DIR PID            once process PID has ended, stops
+#                                               the server in DIR and removes DIR
+#                                               (for a test killed midway)
 #   scripts/postgis.sh demo [ARGS...]           a server in a temporary folder, the
 #                                               sample data, `quarvik2005 ARGS demo
 #                                               --postgis`, then stops and removes it
@@ -155,6 +158,10 @@ stop_server() {
   local dir
   dir="$(absolute_dir "${1:-}")"
   [ -f "$dir/data/postmaster.pid" ] || return 0
+  # A server a test left stopped (SIGSTOP) would never shut down.
+  local pid
+  pid="$(head -1 "$dir/data/postmaster.pid")"
+  [ -z "$pid" ] || kill -CONT "$pid" 2>/dev/null || true
   as_server_user "$pg_bin/pg_ctl" -D "$dir/data" -m fast -w -t 60 stop >/dev/null
 }
 
@@ -182,6 +189,14 @@ CREATE OR REPLACE VIEW survey.deep_borings AS
 EOF
 }
 
+watch_owner() {
+  local dir="${1:?give the server folder}" owner="${2:?give the process to watch}"
+  while kill -0 "$owner" 2>/dev/null; do sleep 1; done
+  [ -d "$dir" ] || return 0
+  stop_server "$dir" || true
+  rm -rf "$dir"
+}
+
 run_demo() {
   install_packages
   local dir status=0
@@ -202,6 +217,7 @@ case "$command" in
   start) start_server "$@" ;;
   stop) stop_server "$@" ;;
   load) load_samples "$@" ;;
+  watch) watch_owner "$@" ;;
   demo) run_demo "$@" ;;
-  *) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
+  *) sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
 esac

@@ -1,7 +1,13 @@
 #include "postgis/postgis_server.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -40,6 +46,7 @@ PostgisServer::PostgisServer() {
     return;
   }
   folder_ = pattern;
+  Watch();
   failure_ = Script("start " + folder_.string() + " --log-statements");
   if (!failure_.empty()) return;
   running_ = true;
@@ -52,6 +59,12 @@ PostgisServer::~PostgisServer() {
   if (running_) Stop();
   std::error_code ignored;
   if (!folder_.empty()) fs::remove_all(folder_, ignored);
+  if (watcher_ > 0) {
+    // The folder is gone: the watcher has nothing left to do.
+    kill(watcher_, SIGTERM);
+    while (waitpid(watcher_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
 }
 
 std::string PostgisServer::Script(const std::string& arguments_line) const {
@@ -67,6 +80,37 @@ std::string PostgisServer::Script(const std::string& arguments_line) const {
   if (run.exit_status == 0) return "";
   return "scripts/postgis.sh " + arguments_line + " failed (" +
          std::to_string(run.exit_status) + "): " + run.out + run.err;
+}
+
+void PostgisServer::Watch() {
+  // Not waited for: it ends by itself once this process has.
+  const std::string script = QUARVIK_SOURCE_DIR "/scripts/postgis.sh";
+  const std::string folder = folder_.string();
+  const std::string owner = std::to_string(getpid());
+  std::vector<std::string> words = {"/bin/bash", script, "watch", folder,
+                                    owner};
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  std::string path = "PATH=/usr/sbin:/usr/bin:/sbin:/bin";
+  char* envp[] = {path.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+  }
+  // A session of its own, so that killing this test's process group (a
+  // timeout) leaves it running.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, "/bin/bash", &actions, &attributes, argv.data(),
+                  envp) == 0) {
+    watcher_ = pid;
+  }
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
 }
 
 std::string PostgisServer::Connection() const {

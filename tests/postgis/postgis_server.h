@@ -41,11 +41,15 @@ class PostgisServer {
   // Runs scripts/postgis.sh with `arguments`; "" when it succeeded, else
   // what it printed.
   std::string Script(const std::string& arguments_line) const;
+  // Starts scripts/postgis.sh watch: should this process be killed, the
+  // server is stopped and its folder removed all the same.
+  void Watch();
 
   std::filesystem::path folder_;
   std::string password_;
   std::string failure_;
   bool running_ = false;
+  pid_t watcher_ = -1;
 };
 
 }  // namespace quarvik::testing
