@@ -73,6 +73,9 @@ class DataSource {
       std::string* reason = nullptr);
 
   OGRLayer& layer() const { return *layer_; }
+  // Whether the layer is a database's (a PG: connection): its filters run
+  // there as SQL.
+  bool in_database() const { return !connection_.empty(); }
   // Whether ids are looked up by the database (a connection whose layer has
   // a primary key) rather than by reading the layer.
   bool ids_in_database() const { return !id_column_.empty(); }

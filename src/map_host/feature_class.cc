@@ -94,7 +94,10 @@ class FilterReader : public FeatureReader {
         where_(std::move(where)),
         fields_(std::move(fields)) {
     if (test_) fields_.geometry = true;
-    if (test_) sequential_ = CoversMostOfTheLayer(test_->envelope());
+    // A database filters by its own index whatever the share of the layer.
+    if (test_ && !source_->in_database()) {
+      sequential_ = CoversMostOfTheLayer(test_->envelope());
+    }
     source_->Claim(this);
     Position();
   }
