@@ -63,7 +63,7 @@ void PrintOutcome(const GlobalOptions& options, const ActionOutcome& outcome) {
   } else {
     // The messages were printed as they were shown.
     if (!outcome.status.empty()) {
-      std::cout << "status: " << outcome.status << '\n';
+      std::cout << "status: " << OneLine(outcome.status) << '\n';
     }
     if (outcome.argument) {
       std::cout << "handed off: " << *outcome.argument << '\n';

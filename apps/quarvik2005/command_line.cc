@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
 #include <iostream>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "json_output.h"
+#include "platform/text.h"
 
 #ifndef QUARVIK_VERSION
 #define QUARVIK_VERSION "unknown"
@@ -161,6 +164,17 @@ int CommandLine::Run(int argc, const char* const* argv) {
     } catch (const BadInput& error) {
       PrintBadInput(options_, error);
       return kExitBadInput;
+    } catch (const std::bad_alloc&) {
+      // Nothing escapes the program's edge as a crash.
+      PrintBadInput(options_, BadInput("out of memory", "internal"));
+      return kExitBadInput;
+    } catch (const std::exception& error) {
+      PrintBadInput(options_, BadInput(error.what(), "internal"));
+      return kExitBadInput;
+    } catch (...) {
+      PrintBadInput(options_,
+                    BadInput("an unknown error ended the command", "internal"));
+      return kExitBadInput;
     }
   }
   std::string names;
@@ -171,9 +185,19 @@ int CommandLine::Run(int argc, const char* const* argv) {
   return kExitBadInput;
 }
 
+CLI::Validator Utf8Text() {
+  return CLI::Validator(
+      [](std::string& text) -> std::string {
+        if (platform::IsValidUtf8(text)) return {};
+        return "the text is not UTF-8 (give it in the terminal's UTF-8 "
+               "encoding)";
+      },
+      "", "UTF-8");
+}
+
 void PrintError(const std::string& text) {
   std::cout.flush();
-  std::cerr << "quarvik2005: " << ShownText(text) << '\n';
+  std::cerr << "quarvik2005: " << ShownText(OneLine(text)) << '\n';
 }
 
 void PrintBadInput(const GlobalOptions& options, const BadInput& error) {
@@ -195,7 +219,7 @@ void PrintBadInput(const GlobalOptions& options, const BadInput& error) {
 void PrintWarning(const GlobalOptions& options, const std::string& text) {
   if (options.quiet) return;
   std::cout.flush();
-  std::cerr << "Warning: " << ShownText(text) << '\n' << std::flush;
+  std::cerr << "Warning: " << ShownText(OneLine(text)) << '\n' << std::flush;
 }
 
 std::string ShownText(std::string_view text) {
@@ -208,6 +232,21 @@ std::string ShownText(std::string_view text) {
                  '\\', '/');
   }
   return shown;
+}
+
+std::string OneLine(std::string_view text) {
+  std::string line;
+  line.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') {
+      line += c;
+      continue;
+    }
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    line += "\\n";
+  }
+  return line;
 }
 
 }  // namespace quarvik::cli

@@ -39,7 +39,8 @@ struct GlobalOptions {
 // Bad input: printed as one line (with --json as one object
 // {"error": {"kind", "message", "file", "path"}}), exit status 2, nothing
 // written. `kind` says what was bad: "usage", "map", "store", "library",
-// "save" or "sandbox"; `file` the file concerned and `path` the JSON path
+// "save", "sandbox", or "internal" (an error no check foresaw, out of memory
+// among them); `file` the file concerned and `path` the JSON path
 // inside a map document ("" when they do not apply).
 class BadInput : public std::runtime_error {
  public:
@@ -89,7 +90,11 @@ class CommandLine {
   std::vector<Subcommand> subcommands_;
 };
 
-// Prints one line "quarvik2005: TEXT" on standard error.
+// The check of an option whose text reaches a document or a dialog: it must
+// be UTF-8 (the library's text), else the command line is refused.
+CLI::Validator Utf8Text();
+
+// Prints one line "quarvik2005: TEXT" on standard error (OneLine).
 void PrintError(const std::string& text);
 
 // Reports bad input: the one line on standard error, or with --json the
@@ -103,6 +108,10 @@ void PrintWarning(const GlobalOptions& options, const std::string& text);
 // separator (the backslashes the system joins its parts with become
 // slashes when the path is a POSIX one).
 std::string ShownText(std::string_view text);
+
+// `text` for a line of plain output: each line break (CR LF, CR or LF) shown
+// as the two characters \n, so every message stays on one line.
+std::string OneLine(std::string_view text);
 
 }  // namespace quarvik::cli
 

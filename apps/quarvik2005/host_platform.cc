@@ -11,7 +11,9 @@
 
 #include "platform/error.h"
 #include "platform/posix_env.h"
+#include "platform/posix_io.h"
 #include "platform/registry_file.h"
+#include "platform/text.h"
 #include "work_file_check.h"
 
 namespace quarvik::cli {
@@ -34,6 +36,23 @@ void CheckStoreFile(const std::string& path) {
   if (std::filesystem::is_directory(path, error)) {
     throw BadInput("settings store " + path + " is not a file", "store", path);
   }
+  const auto status = std::filesystem::status(path, error);
+  if (std::filesystem::exists(status) &&
+      !std::filesystem::is_regular_file(status)) {
+    throw BadInput("settings store " + path +
+                       " is not a regular file (a FIFO or device cannot be a "
+                       "store)",
+                   "store", path);
+  }
+  if (std::filesystem::is_regular_file(status) &&
+      std::filesystem::file_size(path, error) >
+          platform::internal::kMaxWholeFileBytes) {
+    throw BadInput(
+        "settings store " + path + " is larger than " +
+            std::to_string(platform::internal::kMaxWholeFileBytes >> 20) +
+            " MB",
+        "store", path);
+  }
   switch (platform::GetStoreFileState(path)) {
     case platform::StoreFileState::kMissing:
     case platform::StoreFileState::kRegistryExport:
@@ -50,13 +69,24 @@ void CheckStoreFile(const std::string& path) {
   throw BadInput("settings store " + path + " cannot be read", "store", path);
 }
 
+std::string ChosenLocale(const GlobalOptions& options) {
+  const std::string name =
+      options.locale.empty() ? platform::DefaultLocaleName() : options.locale;
+  if (!platform::RegionalSettings::IsKnownLocale(name)) {
+    throw BadInput("unknown locale " + platform::QuotedInput(name) +
+                   (options.locale.empty()
+                        ? " (named by LC_ALL, LC_NUMERIC or LANG)"
+                        : " (--locale)"));
+  }
+  return name;
+}
+
 std::unique_ptr<HostPlatform> HostPlatform::Open(const GlobalOptions& options) {
   std::string store_path = ChosenStorePath(options);
   CheckStoreFile(store_path);
   platform::PosixEnvOptions posix;
   posix.registry_path = store_path;
-  posix.regional = platform::RegionalSettings::ForLocale(
-      options.locale.empty() ? platform::DefaultLocaleName() : options.locale);
+  posix.regional = platform::RegionalSettings::ForLocale(ChosenLocale(options));
   std::unique_ptr<platform::Env> target;
   try {
     target = platform::NewPosixEnv(std::move(posix));
@@ -77,7 +107,8 @@ HostPlatform::HostPlatform(std::unique_ptr<platform::Env> target,
 
 void HostPlatform::ShowMessage(std::string_view text) {
   messages_.emplace_back(text);
-  if (print_messages_) std::cout << "message: " << ShownText(text) << std::endl;
+  if (print_messages_)
+    std::cout << "message: " << ShownText(OneLine(text)) << std::endl;
 }
 
 void HostPlatform::StartProcess(std::string_view program,

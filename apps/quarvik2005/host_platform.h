@@ -62,6 +62,11 @@ class HostPlatform : public platform::EnvWrapper {
 // Raises BadInput when there is none.
 std::string ChosenStorePath(const GlobalOptions& options);
 
+// The locale whose regional settings the session uses: --locale, else the
+// user's locale from the environment. Raises BadInput for a name ICU does not
+// know.
+std::string ChosenLocale(const GlobalOptions& options);
+
 // Checks that `path` is usable as a store: missing (an empty store) or a
 // readable regedit export, in any encoding the store reads. Raises BadInput
 // saying what is wrong.

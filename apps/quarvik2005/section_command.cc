@@ -68,19 +68,25 @@ void AddSectionCommand(CommandLine& cli) {
   // The defaults shown are the dialog's own initial values.
   options->company_option =
       command->add_option("--company", options->company, "company name")
-          ->default_str("ArcGIS");
+          ->default_str("ArcGIS")
+          ->check(Utf8Text());
   options->job_option = command->add_option("--job", options->job, "job name")
-                            ->default_str("ArcGIS");
+                            ->default_str("ArcGIS")
+                            ->check(Utf8Text());
   options->section_option =
       command->add_option("--section", options->section, "section name")
-          ->default_str("ArcGIS");
-  options->layer_option = command->add_option(
-      "--layer", options->layer,
-      "the layer list entry to choose (default: none chosen)");
+          ->default_str("ArcGIS")
+          ->check(Utf8Text());
+  options->layer_option =
+      command
+          ->add_option("--layer", options->layer,
+                       "the layer list entry to choose (default: none chosen)")
+          ->check(Utf8Text());
   options->distance_option = command
                                  ->add_option("--distance", options->distance,
                                               "search distance in map units")
-                                 ->default_str("100");
+                                 ->default_str("100")
+                                 ->check(Utf8Text());
 }
 
 }  // namespace quarvik::cli

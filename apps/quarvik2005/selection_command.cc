@@ -45,7 +45,8 @@ void AddSelectionCommand(CommandLine& cli) {
           ->add_option("--number", options->number,
                        "the selection number as typed into the dialog "
                        "(negative: --number=-42)")
-          ->default_str("900");
+          ->default_str("900")
+          ->check(Utf8Text());
 }
 
 }  // namespace quarvik::cli

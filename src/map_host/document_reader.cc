@@ -21,6 +21,7 @@
 #include "map_host/graphics.h"
 #include "map_host/map_session.h"
 #include "map_host/masked_source.h"
+#include "platform/text.h"
 
 namespace quarvik::map_host {
 namespace {
@@ -183,6 +184,29 @@ class SelectionCapture {
   int64_t last_ = 0;
 };
 
+// How deep arrays and objects may nest in a map document: far beyond what a
+// map with group layers needs.
+constexpr int kMaxNesting = 100;
+
+// The JSON reader's message without its tag, the input it quotes cut to a
+// readable length.
+std::string ParseErrorText(std::string message) {
+  const size_t end_of_tag = message.find("] ");
+  if (end_of_tag != std::string::npos) message.erase(0, end_of_tag + 2);
+  constexpr std::string_view kLastRead = "last read: '";
+  const size_t quoted = message.find(kLastRead);
+  if (quoted != std::string::npos) {
+    const size_t start = quoted + kLastRead.size();
+    const size_t end = message.rfind('\'');
+    if (end != std::string::npos && end >= start) {
+      message.replace(quoted + kLastRead.size() - 1, end - start + 2,
+                      platform::QuotedInput(std::string_view(message).substr(
+                          start, end - start)));
+    }
+  }
+  return message;
+}
+
 class Reader {
  public:
   Reader(std::string name, fs::path base) : name_(std::move(name)) {
@@ -191,14 +215,26 @@ class Reader {
   }
 
   LoadedDocument Read(std::string_view text) {
+    // The readers below recurse into group layers: a document nested
+    // deeper than any map needs is refused before it can exhaust the stack.
+    struct TooDeep {};
+    SelectionCapture capture(result_.selections);
+    const Json::parser_callback_t parse_callback =
+        [&capture](int depth, Json::parse_event_t event, Json& parsed) {
+          if (depth >= kMaxNesting &&
+              (event == Json::parse_event_t::object_start ||
+               event == Json::parse_event_t::array_start)) {
+            throw TooDeep{};
+          }
+          return capture(depth, event, parsed);
+        };
     try {
-      result_.json = Json::parse(text.begin(), text.end(),
-                                 SelectionCapture(result_.selections));
+      result_.json = Json::parse(text.begin(), text.end(), parse_callback);
+    } catch (const TooDeep&) {
+      Fail("$", "nested more than " + std::to_string(kMaxNesting) +
+                    " arrays and objects deep");
     } catch (const Json::parse_error& e) {
-      std::string message = e.what();
-      const size_t end_of_tag = message.find("] ");
-      if (end_of_tag != std::string::npos) message.erase(0, end_of_tag + 2);
-      Fail("$", "not valid JSON: " + message);
+      Fail("$", "not valid JSON: " + ParseErrorText(e.what()));
     }
     const Json& root = result_.json;
     if (!root.is_object()) Fail("$", "expected an object");
@@ -621,7 +657,8 @@ class Reader {
         cursor, text->c_str() + text->size(),
         [](char c) { return std::isspace(static_cast<unsigned char>(c)); });
     if (!geometry || !rest_blank) {
-      Fail(path + ".geometry", "unknown geometry text \"" + *text + "\"");
+      Fail(path + ".geometry",
+           "unknown geometry text " + platform::QuotedInput(*text));
     }
 
     const OGRwkbGeometryType type = wkbFlatten(geometry->getGeometryType());

@@ -2,6 +2,8 @@
 
 #include <ogr_geometry.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,6 +54,103 @@ void CollectVertices(const OGRGeometry& geometry, std::vector<Vertex>& out) {
   }
 }
 
+// GEOS's buffer squares and sums coordinates: far beyond any map, near the
+// end of the double range, it overflows and crashes. This bound leaves the
+// arithmetic ample room.
+constexpr double kMaxBufferCoordinate = 1e150;
+
+void CheckBufferable(const std::vector<Vertex>& vertices, double distance) {
+  if (!std::isfinite(distance) || std::fabs(distance) > kMaxBufferCoordinate) {
+    RaiseHostError(kHostInvalidArgument,
+                   "The buffer distance is outside the range a buffer can "
+                   "be computed for (at most 1e150 either way)");
+  }
+  for (const Vertex& vertex : vertices) {
+    if (!std::isfinite(vertex.x) || !std::isfinite(vertex.y) ||
+        std::fabs(vertex.x) > kMaxBufferCoordinate ||
+        std::fabs(vertex.y) > kMaxBufferCoordinate) {
+      RaiseHostError(kHostInvalidArgument,
+                     "The geometry has a coordinate outside the range a "
+                     "buffer can be computed for (at most 1e150 either way)");
+    }
+  }
+}
+
+// A line part of up to this many vertices is buffered whole.
+constexpr int kWholeBufferVertices = 64;
+// Segments per piece of a longer line.
+constexpr int kPieceSegments = 8;
+
+// Collects the line parts of a line or multi-line geometry; false for any
+// other geometry.
+bool CollectLineParts(const OGRGeometry& geometry,
+                      std::vector<const OGRLineString*>& parts) {
+  switch (wkbFlatten(geometry.getGeometryType())) {
+    case wkbLineString:
+      parts.push_back(geometry.toLineString());
+      return true;
+    case wkbMultiLineString:
+      for (const auto* part : *geometry.toMultiLineString()) {
+        parts.push_back(part);
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The buffer of a line with a long part, as the union of the buffers of its
+// pieces. GEOS's buffer of one dense line (a zigzag of thousands of vertices
+// a fraction of the distance apart) falls back to slow precision reduction
+// and takes minutes; the buffer of a union is the union of the buffers, and
+// short pieces buffer fast and unite fast. nullptr when the geometry is to be
+// buffered whole: not a line, no long part, or no positive distance (a line
+// has no area then).
+std::unique_ptr<OGRGeometry> BufferInPieces(const OGRGeometry& geometry,
+                                            double distance) {
+  std::vector<const OGRLineString*> parts;
+  if (distance <= 0 || geometry.hasCurveGeometry() ||
+      !CollectLineParts(geometry, parts)) {
+    return nullptr;
+  }
+  const bool any_long = std::any_of(parts.begin(), parts.end(), [](auto* part) {
+    return part->getNumPoints() > kWholeBufferVertices;
+  });
+  if (!any_long) return nullptr;
+
+  OGRMultiPolygon pieces;
+  auto add_buffer = [&](const OGRLineString& line) {
+    std::unique_ptr<OGRGeometry> area(line.Buffer(distance));
+    if (!area) RaiseGdalError("The buffer could not be computed");
+    if (area->IsEmpty()) return;
+    const OGRwkbGeometryType type = wkbFlatten(area->getGeometryType());
+    if (type == wkbPolygon) {
+      pieces.addGeometryDirectly(area.release());
+    } else if (type == wkbMultiPolygon) {
+      for (const auto* polygon : *area->toMultiPolygon()) {
+        pieces.addGeometry(polygon);
+      }
+    }
+  };
+  for (const OGRLineString* part : parts) {
+    const int count = part->getNumPoints();
+    if (count <= kWholeBufferVertices) {
+      add_buffer(*part);
+      continue;
+    }
+    // Pieces share their end vertices, so together they are the part.
+    for (int start = 0; start < count - 1; start += kPieceSegments) {
+      const int end = std::min(count - 1, start + kPieceSegments);
+      OGRLineString piece;
+      piece.addSubLineString(part, start, end);
+      add_buffer(piece);
+    }
+  }
+  std::unique_ptr<OGRGeometry> area(pieces.UnionCascaded());
+  if (!area) RaiseGdalError("The buffer could not be computed");
+  return area;
+}
+
 // Gives a host geometry access to its OGR geometry and vertex list.
 class OgrGeometryHolder {
  public:
@@ -71,8 +170,10 @@ class OgrGeometryHolder {
   }
 
   std::shared_ptr<host::IGeometry> BufferOf(double distance) const {
+    CheckBufferable(vertices(), distance);
     QuietGdalErrors quiet;
-    std::unique_ptr<OGRGeometry> area(geometry_->Buffer(distance));
+    std::unique_ptr<OGRGeometry> area = BufferInPieces(*geometry_, distance);
+    if (!area) area.reset(geometry_->Buffer(distance));
     if (!area) RaiseGdalError("The buffer could not be computed");
     return MakeHostGeometry(std::move(area));
   }

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +26,10 @@ namespace quarvik::map_host {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A map document names its data; even a selection of millions of features
+// stays far below this.
+constexpr uintmax_t kMaxDocumentBytes = uintmax_t{256} << 20;
 
 std::string WktOf(const host::IGeometry& geometry) {
   OGRWktOptions options;
@@ -342,6 +347,16 @@ std::unique_ptr<MapSession> MapSession::Load(const std::string& path) {
   }
   if (fs::is_directory(path, error)) {
     throw MapDocumentError(path + ": is a folder, not a map document");
+  }
+  // A FIFO or a device would block the read or never end it.
+  if (!fs::is_regular_file(path, error)) {
+    throw MapDocumentError(path + ": is not a regular file");
+  }
+  const uintmax_t size = fs::file_size(path, error);
+  if (!error && size > kMaxDocumentBytes) {
+    throw MapDocumentError(path + ": is larger than " +
+                           std::to_string(kMaxDocumentBytes >> 20) +
+                           " MB, more than a map document holds");
   }
   // Read whole into one string: the document of a large selection is many
   // megabytes.

@@ -264,22 +264,55 @@ std::unique_ptr<WritableFile> OpenTemporaryFile(const std::string& folder,
   }
 }
 
-std::unique_ptr<LineReader> OpenLineReader(const std::string& native_path) {
-  const int fd = ::open(native_path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) RaiseErrno(errno, native_path);
+namespace {
+
+// Opens without blocking, so that a FIFO with no writer cannot hold the
+// open up; -1 with errno on failure.
+int OpenForReading(const std::string& native_path) {
+  return ::open(native_path.c_str(),
+                O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+}
+
+// Anything but a regular file (a folder, FIFO, device, socket) is refused
+// before a byte is read: closes `fd` and raises 75. Otherwise the file is
+// made blocking again and *size (when given) set.
+void RequireRegularFile(int fd, uint64_t* size) {
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
     throw RuntimeError::FromCatalogue(kPathFileAccessError);
   }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (size != nullptr) *size = static_cast<uint64_t>(st.st_size);
+}
+
+}  // namespace
+
+int OpenRegularFileForReading(const std::string& native_path, uint64_t* size) {
+  const int fd = OpenForReading(native_path);
+  if (fd < 0) RaiseErrno(errno, native_path);
+  RequireRegularFile(fd, size);
+  return fd;
+}
+
+std::unique_ptr<LineReader> OpenLineReader(const std::string& native_path) {
+  const int fd = OpenRegularFileForReading(native_path, nullptr);
   return std::make_unique<PosixLineReader>(fd, native_path);
 }
 
-std::optional<std::string> ReadWholeFile(const std::string& native_path) {
-  const int fd = ::open(native_path.c_str(), O_RDONLY | O_CLOEXEC);
+std::optional<std::string> ReadWholeFile(const std::string& native_path,
+                                         uint64_t max_bytes) {
+  const int fd = OpenForReading(native_path);
   if (fd < 0) {
     if (errno == ENOENT) return std::nullopt;
     RaiseErrno(errno, native_path);
+  }
+  uint64_t size = 0;
+  RequireRegularFile(fd, &size);
+  if (size > max_bytes) {
+    ::close(fd);
+    throw RuntimeError::FromCatalogue(kPathFileAccessError);
   }
   std::string bytes;
   char chunk[kBufferSize];
@@ -295,6 +328,11 @@ std::optional<std::string> ReadWholeFile(const std::string& native_path) {
     }
     if (got == 0) break;
     bytes.append(chunk, static_cast<size_t>(got));
+    // The file may have grown since it was opened.
+    if (bytes.size() > max_bytes) {
+      ::close(fd);
+      throw RuntimeError::FromCatalogue(kPathFileAccessError);
+    }
   }
   ::close(fd);
   return bytes;

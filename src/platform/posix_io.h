@@ -38,10 +38,21 @@ std::unique_ptr<WritableFile> OpenWritableFile(const std::string& native_path,
 // *native_name receives the file's name.
 std::unique_ptr<WritableFile> OpenTemporaryFile(const std::string& folder,
                                                 std::string* native_name);
+// Opens a regular file for reading and sets *size (when given) to its size.
+// Anything else (a folder, FIFO, device) raises 75 without blocking; other
+// failures raise as their errno says.
+int OpenRegularFileForReading(const std::string& native_path, uint64_t* size);
+// A line reader on a regular file (OpenRegularFileForReading).
 std::unique_ptr<LineReader> OpenLineReader(const std::string& native_path);
 
-// The whole file. nullopt when it does not exist; raises for other errors.
-std::optional<std::string> ReadWholeFile(const std::string& native_path);
+// The largest text file (a settings store, a profile file) read whole.
+inline constexpr uint64_t kMaxWholeFileBytes = uint64_t{64} << 20;
+
+// The whole of a regular file. nullopt when it does not exist; raises 75 for
+// a file of another kind or one larger than `max_bytes`, and for other
+// errors as their errno says.
+std::optional<std::string> ReadWholeFile(
+    const std::string& native_path, uint64_t max_bytes = kMaxWholeFileBytes);
 // Replaces the file with `bytes` through a hidden temporary file in the same
 // folder and a rename, creating missing folders. Returns 0 or an errno.
 int ReplaceFileAtomically(const std::string& native_path,

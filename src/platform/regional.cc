@@ -3,6 +3,7 @@
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/unistr.h>
+#include <unicode/ures.h>
 
 #include <memory>
 
@@ -36,8 +37,24 @@ std::string PatternOf(icu::DateFormat* format, const std::string& fallback) {
 
 }  // namespace
 
-RegionalSettings RegionalSettings::ForLocale(std::string_view locale_name) {
+bool RegionalSettings::IsKnownLocale(std::string_view locale_name) {
   const std::string name = IcuLocaleName(locale_name);
+  if (name.empty()) return true;  // the root locale
+  // A bogus locale (ICU's own validity test fails, e.g. a language of 12
+  // letters) must never reach the formatters: they do not survive it.
+  const icu::Locale locale(name.c_str());
+  if (locale.isBogus() || *locale.getLanguage() == '\0') return false;
+  // A valid name ICU has no data for, not even for its language, would
+  // silently take the process's default locale.
+  UErrorCode status = U_ZERO_ERROR;
+  UResourceBundle* bundle = ures_open(nullptr, locale.getName(), &status);
+  if (bundle != nullptr) ures_close(bundle);
+  return U_SUCCESS(status) && status != U_USING_DEFAULT_WARNING;
+}
+
+RegionalSettings RegionalSettings::ForLocale(std::string_view locale_name) {
+  const std::string name =
+      IsKnownLocale(locale_name) ? IcuLocaleName(locale_name) : std::string();
   const icu::Locale locale =
       name.empty() ? icu::Locale::getRoot() : icu::Locale(name.c_str());
   RegionalSettings settings;

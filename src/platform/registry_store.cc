@@ -54,6 +54,8 @@ void RegistryStore::Refresh() {
   loaded_ = true;
   stamp_ = stamp;
   std::optional<std::string> bytes;
+  // Only a regular file is read (ReadWholeFile): a FIFO would block, a
+  // device never end.
   if (kind == StoreFileKind::kFile) bytes = ReadStoreFile(path_);
   if (!bytes) {
     doc_ = ExportDocument::NewEmpty();

@@ -228,4 +228,24 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
+std::string QuotedInput(std::string_view text) {
+  size_t end = 0;
+  for (size_t characters = 0;
+       end < text.size() && characters < kQuotedInputLimit; ++characters) {
+    // Whole UTF-8 sequences only: skip the continuation bytes.
+    ++end;
+    while (end < text.size() &&
+           (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+      ++end;
+    }
+  }
+  std::string quoted = "\"";
+  quoted.append(text.substr(0, end));
+  quoted += '"';
+  if (end < text.size()) {
+    quoted += "... (" + std::to_string(text.size()) + " bytes)";
+  }
+  return quoted;
+}
+
 }  // namespace quarvik::platform

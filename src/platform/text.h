@@ -2,6 +2,7 @@
 #ifndef QUARVIK_PLATFORM_TEXT_H_
 #define QUARVIK_PLATFORM_TEXT_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -53,6 +54,11 @@ std::string_view TrimBlanks(std::string_view text);
 // to case (registry keys and values, profile sections and keys). Invalid
 // UTF-8 bytes are kept as they are.
 std::string CaseFoldUtf8(std::string_view utf8);
+
+// Input echoed in a message: in double quotes, cut after its first
+// kQuotedInputLimit characters, then "..." and its full length in bytes.
+inline constexpr size_t kQuotedInputLimit = 300;
+std::string QuotedInput(std::string_view text);
 
 }  // namespace quarvik::platform
 

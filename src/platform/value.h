@@ -53,6 +53,10 @@ struct RegionalSettings {
   // Settings of the named locale ("da_DK", "en_US.UTF-8", "C") from ICU's
   // locale data. An unknown or empty name gives the root locale's formats.
   static RegionalSettings ForLocale(std::string_view locale_name);
+  // True when ICU holds data for the named locale or its language, or the
+  // name is empty, "C" or "POSIX" (the root locale). False for a name ICU
+  // finds invalid and for one it would answer with its default locale.
+  static bool IsKnownLocale(std::string_view locale_name);
 };
 
 // The ordinary value-to-text conversion: integers in decimal; doubles in the
