@@ -121,6 +121,77 @@ TEST(MapHostGeometryTest, BuffersOfLinesAndSegments) {
   }
 }
 
+// A long line is buffered in pieces (its whole buffer may take minutes);
+// the outline is the same area the whole buffer gives, holes included.
+TEST(MapHostGeometryTest, LongLinesBufferToTheAreaOfTheirWholeBuffer) {
+  std::string zigzag = "LINESTRING (";
+  std::string spiral = "LINESTRING (";
+  for (int i = 0; i < 200; ++i) {
+    zigzag +=
+        (i ? ", " : "") + std::to_string(i * 0.1) + " " + std::to_string(i % 2);
+    const double angle = i * 0.1;
+    spiral += (i ? ", " : "") + std::to_string(angle * 3 * std::cos(angle)) +
+              " " + std::to_string(angle * 3 * std::sin(angle));
+  }
+  zigzag += ")";
+  spiral += ")";
+  const std::string multi = "MULTILINESTRING (" + zigzag.substr(11) + ", " +
+                            spiral.substr(11) + ", (100 0, 110 0))";
+  std::unique_ptr<MapSession> session;
+  auto geometries =
+      Graphics(session, R"({"geometry": ")" + zigzag +
+                            R"(", "selected": true}, {"geometry": ")" + spiral +
+                            R"(", "selected": true}, {"geometry": ")" + multi +
+                            R"(", "selected": true})");
+  ASSERT_EQ(geometries.size(), 3u);
+  for (size_t i = 0; i < geometries.size(); ++i) {
+    for (double distance : {0.05, 2.0, 10.0}) {
+      SCOPED_TRACE(std::to_string(i) + " by " + std::to_string(distance));
+      const OGRGeometry& line = *OgrGeometryOf(*geometries[i]);
+      std::unique_ptr<OGRGeometry> whole(line.Buffer(distance));
+      auto area = geometries[i]->Buffer(distance);
+      EXPECT_EQ(area->GeometryType(), host::kGeometryPolygon);
+      std::unique_ptr<OGRGeometry> difference(
+          whole->SymDifference(OgrGeometryOf(*area)));
+      const double whole_area = dynamic_cast<const OGRSurface*>(whole.get())
+                                    ? whole->toSurface()->get_Area()
+                                    : whole->toMultiSurface()->get_Area();
+      EXPECT_NEAR(AreaOf(*area), whole_area, whole_area * 1e-4);
+      const double off = dynamic_cast<const OGRSurface*>(difference.get())
+                             ? difference->toSurface()->get_Area()
+                             : difference->toMultiSurface()->get_Area();
+      EXPECT_LT(off, whole_area * 1e-4);
+    }
+    auto nothing = geometries[i]->Buffer(0);
+    EXPECT_EQ(nothing->PointCount(), 0);
+  }
+}
+
+// GEOS's buffer crashes near the end of the double range; such coordinates
+// (and a distance beyond them) are refused as a bad argument.
+TEST(MapHostGeometryTest, BuffersRefuseCoordinatesNoBufferSurvives) {
+  std::unique_ptr<MapSession> session;
+  auto geometries = Graphics(session, R"json(
+      {"geometry": "LINESTRING (-1e308 -1e308, 1e308 1e308)", "selected": true},
+      {"geometry": "LINESTRING (0 0, 1e151 0)", "selected": true},
+      {"geometry": "POINT (0 -1e200)", "selected": true},
+      {"geometry": "LINESTRING (0 0, 1e149 0)", "selected": true})json");
+  ASSERT_EQ(geometries.size(), 4u);
+  for (size_t i = 0; i < 3; ++i) {
+    try {
+      geometries[i]->Buffer(10);
+      ADD_FAILURE() << i << " was buffered";
+    } catch (const platform::RuntimeError& error) {
+      EXPECT_EQ(error.number(), static_cast<int32_t>(0x80070057)) << i;
+      EXPECT_NE(error.description().find("outside the range"),
+                std::string::npos);
+    }
+  }
+  EXPECT_GT(AreaOf(*geometries[3]->Buffer(10)), 0);
+  EXPECT_THROW(geometries[3]->Buffer(1e200), platform::RuntimeError);
+  EXPECT_THROW(geometries[3]->Buffer(std::nan("")), platform::RuntimeError);
+}
+
 TEST(MapHostGeometryTest, PointBufferIsACircle) {
   auto session = MapSession::LoadFromText(
       R"json({"device": {"width": 100, "height": 100},

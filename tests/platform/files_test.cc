@@ -132,6 +132,8 @@ TEST_F(PlatformFiles, OfSeveralNamesDifferingInCaseTheExactOrTheFirst) {
 TEST_F(PlatformFiles, ErrorsCarryCatalogueNumbers) {
   const std::string root = Win(dir_.path().string());
   dir_.WriteFile("file", "x");
+  // Only regular files are read: a FIFO would block the reader for ever.
+  ASSERT_EQ(::mkfifo(dir_.Sub("fifo").c_str(), 0600), 0);
   std::string temp_path;
   const struct {
     const char* what;
@@ -146,6 +148,8 @@ TEST_F(PlatformFiles, ErrorsCarryCatalogueNumbers) {
       {"read in missing folder",
        [&] { env_->NewLineReader(root + "\\Work\\none"); }, 76},
       {"read a folder", [&] { env_->NewLineReader(root); }, 75},
+      {"read a FIFO", [&] { env_->NewLineReader(root + "\\fifo"); }, 75},
+      {"read a device", [&] { env_->NewLineReader("\\dev\\zero"); }, 75},
       {"delete missing file", [&] { env_->DeleteFile(root + "\\none"); }, 53},
       {"delete a folder", [&] { env_->DeleteFile(root); }, 53},
       {"temporary file in missing folder",

@@ -204,5 +204,38 @@ TEST(PlatformRegionalSettingsForLocale, PlatformLocaleData) {
   EXPECT_EQ(ValueToText(12.5, da), "12,5");
 }
 
+// A name ICU finds invalid (a bogus locale) crashed its date formatters; one
+// it has no data for took the process's default locale.
+TEST(PlatformRegionalSettingsForLocale, UnknownNamesGiveTheRootFormats) {
+  const struct {
+    const char* name;
+    bool known;
+  } cases[] = {
+      {"da_DK", true},
+      {"en_US.UTF-8", true},
+      {"de_CH@euro", true},
+      {"da_XX", true},  // Danish formats
+      {"C", true},
+      {"POSIX", true},
+      {"", true},
+      {"abcdefghijkl", false},
+      {"abcdefghijklmn", false},
+      {"abcdefghijk", false},
+      {"xx_YY", false},
+      {"123", false},
+      {"a b", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RegionalSettings::IsKnownLocale(c.name), c.known) << c.name;
+    const RegionalSettings settings = RegionalSettings::ForLocale(c.name);
+    if (!c.known) {
+      EXPECT_EQ(settings.decimal_separator, ".") << c.name;
+      EXPECT_EQ(ValueToText(Date{2005, 3, 7}, settings),
+                ValueToText(Date{2005, 3, 7}, RegionalSettings::ForLocale("")))
+          << c.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quarvik::platform

@@ -1,0 +1,436 @@
+// quarvik2005 against what a hostile user gives it: special files in place
+// of the store, the map or a parameter file, names and texts it cannot use,
+// documents nested or sized beyond reason, lines no buffer survives or that
+// make it crawl. Each ends with a clear message and an honest exit status,
+// never a crash or a hang.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <ogr_geometry.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "program_run.h"
+#include "support/temp_dir.h"
+
+namespace quarvik::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+size_t LineCount(const std::string& text) {
+  return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// Watches a FIFO while a program runs: whoever opens it for reading is let
+// through at once (the FIFO is opened for writing and closed, so the reader
+// sees its end) and noted. A program that reads only regular files never
+// opens it.
+class FifoWatch {
+ public:
+  explicit FifoWatch(std::string path) : path_(std::move(path)) {
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+          opened_ = true;
+          ::close(fd);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    });
+  }
+  ~FifoWatch() { Stop(); }
+  // Stops watching; true when a reader opened the FIFO.
+  bool Stop() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    return opened_;
+  }
+
+ private:
+  std::string path_;
+  std::atomic<bool> stop_{false};
+  std::atomic<bool> opened_{false};
+  std::thread thread_;
+};
+
+class ProbeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = temp_.Sub("Morvane");
+    fs::create_directories(root_ + "/Work");
+    const std::string activator = temp_.WriteFile(
+        "Morvane/bin/Tondrake.Exe",
+        "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/../got.tmp\"\n"
+        "mv \"$(dirname \"$0\")/../got.tmp\" \"$(dirname \"$0\")/../got\"\n");
+    fs::permissions(activator, fs::perms::owner_all);
+    store_ = temp_.WriteFile(
+        "store.reg",
+        "Windows Registry Editor Version 5.00\r\n\r\n"
+        "[HKEY_CURRENT_USER\\SOFTWARE\\QUARVIK2005]\r\n\"Path\"=\"" +
+            root_ + "\"\r\n\r\n");
+    // Borings 1..5 around (1000, 1000); the graphic is replaced per test.
+    temp_.WriteFile("data/borings.geojson",
+                    R"({"type": "FeatureCollection", "features": [
+{"type": "Feature", "id": 1, "properties": {"bor": "B1"}, "geometry": {"type": "Point", "coordinates": [100, 700]}}]})");
+    map_ = WriteMap("LINESTRING (0 0, 10 10, 20 0)");
+  }
+
+  // The map with one layer and `line` as its one, selected graphic.
+  std::string WriteMap(const std::string& line,
+                       const std::string& data = "data/borings.geojson") {
+    return temp_.WriteFile(
+        "map.json",
+        R"({"device": {"width": 1000, "height": 800}, "activeView": "map",
+            "focusMap": 0, "maps": [{"name": "Layers",
+            "extent": [0, 0, 1000, 800], "layers": [
+            {"name": "Borings", "source": ")" +
+            data + R"("}], "graphics": [{"geometry": ")" + line +
+            R"(", "selected": true}]}]})");
+  }
+
+  ProgramResult Run(const std::vector<std::string>& args,
+                    std::map<std::string, std::string> environment = {}) {
+    environment.emplace("HOME", temp_.Sub("home"));
+    environment.emplace("PATH", "/usr/bin:/bin");
+    environment.emplace("LC_ALL", "C");
+    return RunProgram(QUARVIK2005_PATH, args, environment,
+                      temp_.path().string());
+  }
+
+  std::vector<std::string> Section(const std::string& distance = "100") {
+    return {"section", "--company",  "K",     "--job",
+            "J",       "--section",  "S",     "--layer",
+            "Borings", "--distance", distance};
+  }
+
+  std::string WorkFile() const {
+    return TempDir::ReadFile(root_ + "/Work/Quarvik2005.shl");
+  }
+
+  TempDir temp_;
+  std::string root_;
+  std::string store_;
+  std::string map_;
+};
+
+// Bad input refused before anything runs: exit status 2, one line on
+// standard error naming what is wrong, nothing on standard output, nothing
+// written, and a FIFO given in place of a file never opened for reading.
+struct RefusedCase {
+  const char* label;
+  std::vector<std::string> args;  // "STORE", "MAP", "TEMP/..." replaced
+  std::map<std::string, std::string> environment;
+  // Makes what the case needs in the test's folder; returns a FIFO to
+  // watch, or "".
+  std::function<std::string(TempDir&)> prepare;
+  std::string expected_error;
+};
+
+class RefusedTest : public ProbeTest,
+                    public ::testing::WithParamInterface<RefusedCase> {};
+
+std::string MakeFifo(TempDir& temp, const char* name) {
+  const std::string path = temp.Sub(name);
+  EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  return path;
+}
+
+// A file of `size` bytes beginning with `head`; the rest is a hole.
+std::string MakeLargeFile(TempDir& temp, const char* name,
+                          const std::string& head, uintmax_t size) {
+  const std::string path = temp.WriteFile(name, head);
+  fs::resize_file(path, size);
+  return path;
+}
+
+TEST_P(RefusedTest, OneLineStatus2NothingWrittenNoFifoOpened) {
+  const RefusedCase& c = GetParam();
+  const std::string fifo = c.prepare ? c.prepare(temp_) : std::string();
+  std::vector<std::string> args;
+  for (std::string arg : c.args) {
+    if (arg == "STORE") arg = store_;
+    if (arg == "MAP") arg = map_;
+    if (arg.starts_with("TEMP/")) arg = temp_.Sub(arg.substr(5));
+    args.push_back(arg);
+  }
+  std::unique_ptr<FifoWatch> watch;
+  if (!fifo.empty()) watch = std::make_unique<FifoWatch>(fifo);
+
+  const ProgramResult result = Run(args, c.environment);
+  if (watch) EXPECT_FALSE(watch->Stop()) << "the FIFO was opened for reading";
+  EXPECT_EQ(result.exit_status, 2) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(LineCount(result.err), 1u) << result.err.substr(0, 2000);
+  EXPECT_LT(result.err.size(), 700u) << result.err.substr(0, 2000);
+  EXPECT_NE(result.err.find(c.expected_error), std::string::npos)
+      << result.err.substr(0, 2000);
+  EXPECT_FALSE(fs::exists(root_ + "/Work/Quarvik2005.shl"));
+}
+
+const std::vector<std::string> kSection = {"section", "--company", "K",
+                                           "--job",   "J",         "--section",
+                                           "S",       "--layer",   "Borings"};
+
+std::vector<std::string> With(std::vector<std::string> front,
+                              const std::vector<std::string>& back = kSection) {
+  front.insert(front.end(), back.begin(), back.end());
+  return front;
+}
+
+std::string DeepGroups(size_t depth) {
+  std::string text = R"({"maps": [{"name": "Layers", "layers": [)";
+  for (size_t i = 0; i < depth; ++i) text += R"({"name": "g", "layers": [)";
+  for (size_t i = 0; i < depth; ++i) text += "]}";
+  return text + "]}]}";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedTest,
+    ::testing::Values(
+        RefusedCase{"LocaleOfFourteenLetters",
+                    With({"--registry", "STORE", "--map", "MAP", "--locale",
+                          "abcdefghijklmn"}),
+                    {},
+                    nullptr,
+                    "unknown locale \"abcdefghijklmn\" (--locale)"},
+        RefusedCase{
+            "LocaleIcuHasNoDataFor",
+            With({"--registry", "STORE", "--map", "MAP", "--locale", "xx_YY"}),
+            {},
+            nullptr,
+            "unknown locale \"xx_YY\""},
+        RefusedCase{"LocaleFromTheEnvironment",
+                    With({"--registry", "STORE", "--map", "MAP"}),
+                    {{"LC_ALL", "abcdefghijklmnop.UTF-8"}},
+                    nullptr,
+                    "unknown locale \"abcdefghijklmnop.UTF-8\" (named by "
+                    "LC_ALL, LC_NUMERIC or LANG)"},
+        RefusedCase{"StoreIsDevZero",
+                    With({"--registry", "/dev/zero", "--map", "MAP"}),
+                    {},
+                    nullptr,
+                    "settings store /dev/zero is not a regular file"},
+        RefusedCase{"StoreIsAFifo",
+                    With({"--registry", "TEMP/store.fifo", "--map", "MAP"}),
+                    {},
+                    [](TempDir& t) { return MakeFifo(t, "store.fifo"); },
+                    "store.fifo is not a regular file"},
+        RefusedCase{"StoreLargerThanAnyStore",
+                    With({"--registry", "TEMP/huge.reg", "--map", "MAP"}),
+                    {},
+                    [](TempDir& t) {
+                      MakeLargeFile(t, "huge.reg",
+                                    "Windows Registry Editor Version 5.00\r\n",
+                                    uintmax_t{65} << 20);
+                      return std::string();
+                    },
+                    "huge.reg is larger than 64 MB"},
+        RefusedCase{"MapIsDevZero",
+                    With({"--registry", "STORE", "--map", "/dev/zero"}),
+                    {},
+                    nullptr,
+                    "/dev/zero: is not a regular file"},
+        RefusedCase{"MapIsAFifo",
+                    With({"--registry", "STORE", "--map", "TEMP/map.fifo"}),
+                    {},
+                    [](TempDir& t) { return MakeFifo(t, "map.fifo"); },
+                    "map.fifo: is not a regular file"},
+        RefusedCase{"MapLargerThanAnyMap",
+                    With({"--registry", "STORE", "--map", "TEMP/huge.json"}),
+                    {},
+                    [](TempDir& t) {
+                      MakeLargeFile(t, "huge.json", "{", uintmax_t{257} << 20);
+                      return std::string();
+                    },
+                    "huge.json: is larger than 256 MB"},
+        RefusedCase{"MapNested200000Deep",
+                    With({"--registry", "STORE", "--map", "TEMP/deep.json"}),
+                    {},
+                    [](TempDir& t) {
+                      t.WriteFile("deep.json", DeepGroups(200000));
+                      return std::string();
+                    },
+                    "deep.json: $: nested more than 100 arrays and objects "
+                    "deep"},
+        RefusedCase{"MapWithAMegabyteOfGeometryText",
+                    With({"--registry", "STORE", "--map", "TEMP/long.json"}),
+                    {},
+                    [](TempDir& t) {
+                      t.WriteFile("long.json",
+                                  R"({"maps": [{"graphics": [{"geometry": ")" +
+                                      std::string(1 << 20, 'X') + R"("}]}]})");
+                      return std::string();
+                    },
+                    "unknown geometry text \"XXX"},
+        RefusedCase{"MapWithAMegabyteOfBadJson",
+                    With({"--registry", "STORE", "--map", "TEMP/bad.json"}),
+                    {},
+                    [](TempDir& t) {
+                      t.WriteFile("bad.json", "{\"maps\": \"" +
+                                                  std::string(1 << 20, 'x') +
+                                                  "\x01\"}");
+                      return std::string();
+                    },
+                    "last read: \"\"xxx"},
+        RefusedCase{"CompanyNotUtf8",
+                    {"--registry", "STORE", "--map", "MAP", "section",
+                     "--company", "K\xF8ge"},
+                    {},
+                    nullptr,
+                    "--company: the text is not UTF-8"},
+        RefusedCase{"SelectionNumberNotUtf8",
+                    {"--registry", "STORE", "--map", "MAP", "selection",
+                     "--number", "1\xA0"},
+                    {},
+                    nullptr,
+                    "--number: the text is not UTF-8"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(ProbeTest, TheDefaultLocaleIsRefusedOnlyWhenIcuDoesNotKnowIt) {
+  for (const char* locale : {"C", "POSIX", "C.UTF-8", "da_DK.UTF-8@euro",
+                             "en_US", "de_CH", "sr_Latn_RS"}) {
+    SCOPED_TRACE(locale);
+    const ProgramResult result =
+        Run(With({"--registry", store_, "--map", map_}), {{"LC_ALL", locale}});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+  }
+}
+
+TEST_F(ProbeTest, ALineNearTheEndOfTheDoubleRangeEndsOnTheErrorPath) {
+  for (const char* line : {"LINESTRING (-1e308 -1e308, 1e308 1e308)",
+                           "LINESTRING (1 1, 2e150 5)"}) {
+    SCOPED_TRACE(line);
+    WriteMap(line);
+    const ProgramResult result =
+        Run(With({"--registry", store_, "--map", map_}));
+    EXPECT_EQ(result.exit_status, 3) << result.err;
+    EXPECT_NE(result.out.find("message: The geometry has a coordinate outside "
+                              "the range a buffer can be computed for"),
+              std::string::npos)
+        << result.out;
+    EXPECT_FALSE(fs::exists(root_ + "/Work/Quarvik2005.shl"));
+  }
+  // Far out, but within the range: the section is handed off.
+  WriteMap("LINESTRING (1e100 1e100, 1.5e100 1e100)");
+  EXPECT_EQ(Run(With({"--registry", store_, "--map", map_})).exit_status, 0);
+}
+
+// The zigzag of the probe: 2,000 vertices 0.1 apart, 1 high, buffered by 10.
+// The borings lie in a grid around it, some just inside and some just
+// outside the distance; exactly those inside the outline drawn are selected.
+TEST_F(ProbeTest, ADenseZigzagSelectsExactlyWhatLiesInsideItsOutline) {
+  std::string line = "LINESTRING (";
+  for (int i = 0; i < 2000; ++i) {
+    line += (i ? ", " : "") + std::to_string(1000 + i * 0.1) + " " +
+            std::to_string(1000 + i % 2);
+  }
+  line += ")";
+  std::string features;
+  std::vector<std::pair<double, double>> points;
+  for (double x :
+       {985.0, 989.0, 990.6, 1000.0, 1050.0, 1100.0, 1199.9, 1209.3, 1211.0}) {
+    for (double y :
+         {985.0, 989.0, 990.6, 995.0, 1000.5, 1006.0, 1010.4, 1012.0}) {
+      points.push_back({x, y});
+      features += std::string(features.empty() ? "" : ",") +
+                  R"({"type": "Feature", "id": )" +
+                  std::to_string(points.size()) +
+                  R"(, "properties": {"bor": "B"}, "geometry": {"type":
+                  "Point", "coordinates": [)" +
+                  std::to_string(x) + ", " + std::to_string(y) + "]}}";
+    }
+  }
+  temp_.WriteFile(
+      "data/grid.geojson",
+      R"({"type": "FeatureCollection", "features": [)" + features + "]}");
+  WriteMap(line, "data/grid.geojson");
+
+  const ProgramResult result = Run(With(
+      {"--registry", store_, "--map", map_, "--save", temp_.Sub("saved.json")},
+      Section("10")));
+  ASSERT_EQ(result.exit_status, 0) << result.err << result.out;
+
+  const nlohmann::json saved =
+      nlohmann::json::parse(TempDir::ReadFile(temp_.Sub("saved.json")));
+  const auto& graphics = saved["maps"][0]["graphics"];
+  ASSERT_EQ(graphics.size(), 2u);
+  OGRGeometry* parsed = nullptr;
+  const std::string wkt = graphics[1]["geometry"];
+  ASSERT_EQ(OGRGeometryFactory::createFromWkt(wkt.c_str(), nullptr, &parsed),
+            OGRERR_NONE);
+  std::unique_ptr<OGRGeometry> outline(parsed);
+
+  std::set<int64_t> inside;
+  size_t near_line = 0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    OGRPoint point(points[i].first, points[i].second);
+    if (outline->Contains(&point)) inside.insert(static_cast<int64_t>(i + 1));
+    // Within 9.5 of the zigzag's band [1000, 1199.9] x [1000, 1001]: inside
+    // by any buffer; beyond 10.5 of it: outside.
+    const double dx =
+        std::max({1000.0 - points[i].first, 0.0, points[i].first - 1199.9});
+    const double dy =
+        std::max({1000.0 - points[i].second, 0.0, points[i].second - 1001.0});
+    const double distance = std::hypot(dx, dy);
+    if (distance < 9.5) {
+      EXPECT_TRUE(inside.count(static_cast<int64_t>(i + 1)))
+          << points[i].first << " " << points[i].second;
+      ++near_line;
+    } else if (distance > 10.5) {
+      EXPECT_FALSE(inside.count(static_cast<int64_t>(i + 1)))
+          << points[i].first << " " << points[i].second;
+    }
+  }
+  EXPECT_GT(near_line, 10u);
+  std::set<int64_t> selected;
+  for (const auto& id : saved["maps"][0]["layers"][0]["selection"]) {
+    selected.insert(id.get<int64_t>());
+  }
+  EXPECT_EQ(selected, inside);
+  EXPECT_NE(WorkFile().find(" <aco project=\"J\" align=\"S\" stat=\"1999\" "),
+            std::string::npos);
+}
+
+// A FIFO in place of a layer parameter file: the read fails at once with the
+// parameter reader's two-line message, printed on one line, kept as it is
+// in JSON.
+TEST_F(ProbeTest, AFifoAsParameterFileIsAReadErrorOnOneLine) {
+  const std::string fifo = MakeFifo(temp_, "data/Borings.lqp");
+  for (const bool json : {false, true}) {
+    SCOPED_TRACE(json);
+    FifoWatch watch(fifo);
+    std::vector<std::string> args = {"--registry", store_, "--map", map_};
+    if (json) args.push_back("--json");
+    args.insert(args.end(), {"hotlink", "85", "85"});
+    const ProgramResult result = Run(args);
+    EXPECT_FALSE(watch.Stop()) << "the FIFO was opened for reading";
+    EXPECT_EQ(result.exit_status, 3) << result.err;
+    if (json) {
+      const nlohmann::json object = nlohmann::json::parse(result.out);
+      EXPECT_EQ(object["messages"],
+                nlohmann::json::array(
+                    {"Fejl i ReadLQPParameter\r\nPath/File access error"}));
+    } else {
+      EXPECT_EQ(result.out,
+                "message: Fejl i ReadLQPParameter\\nPath/File access error\n"
+                "status: Nothing found.\n");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quarvik::testing
