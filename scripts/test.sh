@@ -12,3 +12,6 @@ QUARVIK_BUILT=1 bash scripts/test-postgis.sh
 bash scripts/test-clang.sh build-clang
 # The Windows part: the library and its suites cross-built and run under Wine.
 bash scripts/test-windows.sh build-win
+# The same suite once more on a build with address and undefined-behaviour
+# sanitizers.
+bash scripts/test-sanitizers.sh

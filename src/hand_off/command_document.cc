@@ -27,22 +27,50 @@ constexpr std::pair<std::string_view, std::string_view> kDanishLetters[] = {
     {"\xC3\x85", "&#197;"},  // Å
 };
 
-std::string Escape(std::string_view value, bool escape_quote) {
+// Where a value stands in the XML, and so what its escaping replaces.
+enum class Place { kAttribute, kElementText };
+
+// The escape of one character of a value, or "" when it is written as it is.
+// Both places replace & and <; an attribute value also the double quote.
+// Tab, line feed and carriage return are written as character references
+// where XML would otherwise change them (an attribute value turns all three
+// into blanks, element text turns CR LF into LF) and where a raw line break
+// would break the document's one line per element.
+std::string_view EscapeOf(char c, Place place) {
+  switch (c) {
+    case '&':
+      return "&amp;";
+    case '<':
+      return "&lt;";
+    case '"':
+      return place == Place::kAttribute ? "&quot;" : "";
+    case '\t':
+      return place == Place::kAttribute ? "&#9;" : "";
+    case '\n':
+      return "&#10;";
+    case '\r':
+      return "&#13;";
+    default:
+      return "";
+  }
+}
+
+std::string Escape(std::string_view value, Place place) {
   std::string escaped;
   escaped.reserve(value.size());
-  for (char c : value) {
-    switch (c) {
-      case '&':
-        escaped += "&amp;";
-        break;
-      case '<':
-        escaped += "&lt;";
-        break;
-      case '"':
-        escaped += escape_quote ? std::string_view("&quot;") : "\"";
-        break;
-      default:
-        escaped += c;
+  for (size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    // "]]>" cannot stand in element text: its ">" is written as "&gt;".
+    if (c == '>' && place == Place::kElementText && i >= 2 &&
+        value[i - 1] == ']' && value[i - 2] == ']') {
+      escaped += "&gt;";
+      continue;
+    }
+    const std::string_view escape = EscapeOf(c, place);
+    if (escape.empty()) {
+      escaped += c;
+    } else {
+      escaped += escape;
     }
   }
   return escaped;
@@ -88,12 +116,11 @@ void EncodeInto(std::string& out, std::string_view text, bool attribute,
     out.append(text.data() + copied, static_cast<size_t>(i - copied));
     if (byte < 0x80) {
       ++i;
-      if (attribute && byte == '&') {
-        out += "&amp;";
-      } else if (attribute && byte == '<') {
-        out += "&lt;";
-      } else if (attribute && byte == '"') {
-        out += "&quot;";
+      const std::string_view escape =
+          attribute ? EscapeOf(static_cast<char>(byte), Place::kAttribute)
+                    : std::string_view();
+      if (!escape.empty()) {
+        out += escape;
       } else {
         // Morvane could not read a document carrying such a character.
         if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') {
@@ -153,11 +180,11 @@ std::string EncodeDanishLetters(std::string& text) {
 }
 
 std::string EscapeAttribute(std::string_view value) {
-  return Escape(value, /*escape_quote=*/true);
+  return Escape(value, Place::kAttribute);
 }
 
 std::string EscapeElementText(std::string_view value) {
-  return Escape(value, /*escape_quote=*/false);
+  return Escape(value, Place::kElementText);
 }
 
 std::string SqlLiteral(std::string_view value, char quote) {

@@ -35,7 +35,10 @@ void ReplaceAll(std::string& text, std::string_view search,
 // "&#197;" in place and returns the result.
 std::string EncodeDanishLetters(std::string& text);
 
-// XML escaping: attribute values (& < "), element text (& <).
+// XML escaping. Attribute values: & < " as entity references, tab, LF and
+// CR as "&#9;" "&#10;" "&#13;". Element text: & < as entity references, LF
+// and CR as "&#10;" "&#13;", and the ">" of "]]>" as "&gt;". So every value
+// reads back as it was, and each element keeps to its one line.
 std::string EscapeAttribute(std::string_view value);
 std::string EscapeElementText(std::string_view value);
 // An SQL string literal: `quote`, the value with each `quote` doubled,

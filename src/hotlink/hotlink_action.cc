@@ -33,9 +33,13 @@ int32_t AddPixels(int32_t position) {
 }
 
 // A value that could close or break the literal the template puts it in is
-// never inserted.
+// never inserted. Nor is one holding "&": it could hold the placeholder of a
+// later field and be filled again, so that the request names another
+// record. Nor one holding a tab or a line break, which the attribute would
+// not keep (XML turns them into blanks) and which would break the document's
+// lines.
 bool Insertable(const std::string& value) {
-  return value.find_first_of("'\"<") == std::string::npos;
+  return value.find_first_of("'\"<&\t\r\n") == std::string::npos;
 }
 
 // Fills the placeholders ("&" and the field name, upper-cased) of `filter`

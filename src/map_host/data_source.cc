@@ -362,7 +362,10 @@ IdSet DataSource::ExistingIds(const IdSet& ids) {
 }
 
 platform::Variant TextFieldValue(std::string_view bytes) {
-  return std::string(bytes);
+  // Data sets written by the Windows installations carry text in their code
+  // page; bytes that are not UTF-8 are read as Windows-1252.
+  if (platform::IsValidUtf8(bytes)) return std::string(bytes);
+  return platform::Cp1252ToUtf8(bytes);
 }
 
 bool TextIsItsOwnValue(std::string_view bytes) {

@@ -159,7 +159,8 @@ class DataSource {
 // field, dates as Date, 16-, 32- and 64-bit integers at their width.
 platform::Variant OgrFieldValue(const OGRFeature& feature, int index);
 
-// The value of a text field holding `bytes`.
+// The value of a text field holding `bytes`: UTF-8 as it is, any other
+// bytes read as Windows-1252.
 platform::Variant TextFieldValue(std::string_view bytes);
 
 // True when the text field value `bytes` is its value-to-text unchanged

@@ -83,6 +83,12 @@ TEST(HandOffEscapeTest, AttributeValueVersusElementText) {
       {"say \"x\"", "say &quot;x&quot;", "say \"x\""},
       {"a>b 'c' &amp;", "a>b 'c' &amp;amp;", "a>b 'c' &amp;amp;"},
       {"plain", "plain", "plain"},
+      // XML would turn these into blanks in an attribute, CR LF into LF in
+      // text, and a raw line break would break the one-line framing.
+      {"a\tb", "a&#9;b", "a\tb"},
+      {"a\nb\rc\r\nd", "a&#10;b&#13;c&#13;&#10;d", "a&#10;b&#13;c&#13;&#10;d"},
+      // "]]>" cannot stand in element text.
+      {"x]]>y]>]]]>", "x]]>y]>]]]>", "x]]&gt;y]>]]]&gt;"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(EscapeAttribute(c.value), c.attribute) << c.value;
@@ -213,6 +219,48 @@ TEST_F(HandOffDocumentTest, BytesAreExactAndParseAsLatin1) {
   EXPECT_EQ(doc.children[4].Attribute("FormWhere"), "scom='" + company + "'");
   EXPECT_THAT(sandbox_.WorkFolderEntries(),
               ::testing::ElementsAre("Quarvik2005.shl"));
+}
+
+// Values holding what XML changes or refuses read back exactly as they were,
+// in an attribute and in a statement alike, one element per line.
+TEST_F(HandOffDocumentTest, ValuesReadBackExactlyWhateverTheyHold) {
+  const std::string values[] = {
+      "tab\there",    "line\nfeed",  "carriage\rreturn",
+      "both\r\nends", "cdata]]>end", "]]>",
+      "]]]]>>",       " \t\r\n ",    "& < > \" ' ]]>"};
+  for (const std::string& value : values) {
+    SCOPED_TRACE(::testing::PrintToString(value));
+    auto env = sandbox_.NewEnv();
+    {
+      DocumentWriter writer(*env, sandbox_.Location());
+      writer.WriteLine(StatementElement("Delete from sec where scom=" +
+                                        SqlLiteral(value, '"')));
+      writer.WriteLine(EmptyElement("com", {{"com", EscapeAttribute(value)}}));
+      writer.BeginLine(false);
+      writer.AppendText(" <job job=\"");
+      writer.AppendAttributeValue(value);
+      writer.AppendText("\"/>");
+      writer.EndLine();
+      writer.Finish();
+    }
+    const std::string bytes =
+        testing::TempDir::ReadFile(sandbox_.NativeWorkFile());
+    // Every line break in the file ends a line of the document.
+    size_t lines = 0;
+    for (size_t at = bytes.find('\n'); at != std::string::npos;
+         at = bytes.find('\n', at + 1)) {
+      EXPECT_EQ(bytes[at - 1], '\r');
+      ++lines;
+    }
+    EXPECT_EQ(lines, 6u);
+    const testing::XmlDocument doc = testing::ParseLatin1Xml(bytes);
+    ASSERT_TRUE(doc.well_formed) << doc.error;
+    ASSERT_EQ(doc.children.size(), 3u);
+    EXPECT_EQ(doc.children[0].text,
+              "Delete from sec where scom=" + SqlLiteral(value, '"'));
+    EXPECT_EQ(doc.children[1].Attribute("com"), value);
+    EXPECT_EQ(doc.children[2].Attribute("job"), value);
+  }
 }
 
 TEST_F(HandOffDocumentTest, EmptyRecordLineKeepsTheDocumentWellFormed) {

@@ -391,11 +391,12 @@ TEST_P(HotlinkRejectedValueTest, InAFieldTheTemplateLacksItDoesNotMatter) {
 
 INSTANTIATE_TEST_SUITE_P(Values, HotlinkRejectedValueTest,
                          ::testing::Values(R"("O'Neil")", R"("say \"hi\"")",
-                                           R"("a<b")", R"("a&b")"));
+                                           R"("a<b")", R"("a&b")", R"("&JOB")",
+                                           R"("a\tb")", R"("a\nb")",
+                                           R"("a\r\nb")"));
 
 // An apostrophe keeps the placeholder in the template, which the next layer
-// then fills from its own field of that name; an ampersand would instead be
-// inserted and leave nothing to fill.
+// then fills from its own field of that name.
 TEST_F(HotlinkActionTest, CarriedTemplateIsFilledByTheNextLayer) {
   WriteBorings(R"("BOREHOLENO": "O'Neil")");
   WriteData("wells.geojson",
@@ -442,12 +443,16 @@ TEST_F(HotlinkActionTest, PlaceholderIsTheFieldNameUpperCased) {
   ExpectHandedOff(FormDocument("\"B='a1' AND H=3\""));
 }
 
-TEST_F(HotlinkActionTest, InsertedValueHoldingALaterPlaceholderIsFilled) {
-  WriteBorings(R"("A": "&B", "B": "x")");
-  WriteParameters("Borings", FormParameters("\"V='&A'\""));
+// A value holding the placeholder of a later field would be filled again by
+// that field, and the request would name another record (a company "&JOB"
+// became the job's value). It is not inserted, so the layer is not accepted.
+TEST_F(HotlinkActionTest, AValueIsNeverFilledAgainByALaterField) {
+  WriteBorings(R"("COM": "&JOB", "JOB": "J1")");
+  WriteParameters("Borings", FormParameters("\"COM='&COM' AND JOB='&JOB'\""));
   LoadMap({kBoringsLayer});
   PressAt(kX, kY);
-  EXPECT_EQ(ParsedFormWhere(WorkFile()), "V='x'");
+  EXPECT_EQ(Status(), "Nothing found.");
+  ExpectNothingHandedOff();
 }
 
 TEST_F(HotlinkActionTest, TemplateWithoutPlaceholdersIsAcceptedUpperCased) {

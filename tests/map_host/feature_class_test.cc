@@ -155,6 +155,26 @@ TEST_F(MapHostFeatureClassTest, ValuesComeAsVariantsOfTheirType) {
   }
 }
 
+// Text that is not UTF-8 comes from data sets written in the Windows code
+// page: it is read as Windows-1252; UTF-8 text stays as it is.
+TEST_F(MapHostFeatureClassTest, TextThatIsNotUtf8IsReadAsWindows1252) {
+  dir_.WriteFile("names.csv",
+                 "WKT,bor\n\"POINT (1 1)\",K\xF8ge \x80 \x9C\n"
+                 "\"POINT (2 2)\",\xC3\x85lborg\n");
+  auto feature_class =
+      FirstFeatureClass(OneLayerMap(R"("source": "names.csv")"));
+  const int32_t bor = feature_class->Fields()->FindField("bor");
+  auto cursor = feature_class->Search({}, false);
+  auto first = cursor->NextFeature();
+  auto second = cursor->NextFeature();
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(
+      first->Value(bor),
+      platform::Variant(std::string("K\xC3\xB8ge \xE2\x82\xAC \xC5\x93")));
+  EXPECT_EQ(second->Value(bor),
+            platform::Variant(std::string("\xC3\x85lborg")));
+}
+
 TEST_F(MapHostFeatureClassTest, WorkspaceIsTheFolderHoldingTheData) {
   std::filesystem::create_directories(dir_.Sub("data/shapes"));
   testing::WriteLayer(dir_.Sub("data/borings.geojson"), "GeoJSON", "borings",

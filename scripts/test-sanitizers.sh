@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Builds the project with AddressSanitizer and UndefinedBehaviorSanitizer
+# (g++, its own folder build-sanitizers) and runs the whole native test suite
+# on that build: every test program, and every program the tests start,
+# instrumented. Any memory error, leak or undefined behaviour fails the run.
+# (The QGIS host's suites run in scripts/test-qgis.sh, the Windows build's
+# under Wine in scripts/test-windows.sh; neither is instrumented here.)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# The compiler's sanitizer run-times come with g++ (libasan, libubsan).
+packages=(g++ cmake)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' \
+    || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  if [ "$(id -u)" -eq 0 ]; then
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  else
+    echo "Missing Debian packages: ${missing[*]}" >&2
+    exit 1
+  fi
+fi
+
+flags="-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined"
+flags+=" -fno-sanitize-recover=undefined"
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B build-sanitizers -DCMAKE_BUILD_TYPE=Debug \
+  -DQUARVIK_BUILD_BENCH=OFF -DQUARVIK_QGIS=OFF \
+  "-DCMAKE_CXX_FLAGS=$flags" \
+  "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" \
+  "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=address,undefined" >/dev/null
+cmake --build build-sanitizers -j "$jobs"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+ctest --test-dir build-sanitizers --output-on-failure -j "$jobs"
