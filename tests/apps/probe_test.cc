@@ -171,7 +171,9 @@ TEST_P(RefusedTest, OneLineStatus2NothingWrittenNoFifoOpened) {
   if (!fifo.empty()) watch = std::make_unique<FifoWatch>(fifo);
 
   const ProgramResult result = Run(args, c.environment);
-  if (watch) EXPECT_FALSE(watch->Stop()) << "the FIFO was opened for reading";
+  if (watch) {
+    EXPECT_FALSE(watch->Stop()) << "the FIFO was opened for reading";
+  }
   EXPECT_EQ(result.exit_status, 2) << result.err;
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(LineCount(result.err), 1u) << result.err.substr(0, 2000);
