@@ -124,6 +124,14 @@ RegionalSettings UserRegionalSettings() {
 
 }  // namespace win32
 
+bool RegionalSettings::IsKnownLocale(std::string_view locale_name) {
+  const std::string_view base =
+      locale_name.substr(0, locale_name.find_first_of(".@"));
+  if (base.empty() || base == "C" || base == "POSIX") return true;
+  const std::wstring name = WindowsLocaleName(locale_name);
+  return !name.empty() && ::IsValidLocaleName(name.c_str());
+}
+
 RegionalSettings RegionalSettings::ForLocale(std::string_view locale_name) {
   const std::wstring name = WindowsLocaleName(locale_name);
   // An unknown name gives the invariant locale's formats.
