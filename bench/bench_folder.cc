@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "bench_folder.h"
 
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fresh temporary folder for one benchmark run, removed afterwards.
 #ifndef QUARVIK_BENCH_BENCH_FOLDER_H_
 #define QUARVIK_BENCH_BENCH_FOLDER_H_

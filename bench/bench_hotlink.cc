@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One hotlink press on a map of 20 point layers of 100,000 features each, as
 // the tool runs it: circle, layer walk with parameter files, one spatial
 // search per candidate layer, the document and the (recorded) activator.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Save-selection of large selections. The save streams its document: each
 // feature is read just before its record line is written, so its time stays
 // close to OGR's own read of the same features, and its memory does not grow

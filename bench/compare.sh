@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Whole-process comparisons of quarvik2005 against the floors: small, plain
 # OGR programs (bench/floors/) doing the least work of each action, and the
 # tool a user would take instead (ogr2ogr -f CSV). Measured with hyperfine,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quarvik_make_points: writes a large point layer through OGR.
 //   quarvik_make_points OUT [--count N] [--driver NAME] [--layer NAME]
 //                       [--seed S] [--extent XMIN YMIN XMAX YMAX] [--no-index]

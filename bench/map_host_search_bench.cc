@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One spatial search of the map host on a layer of 100,000 points, against a
 // full scan of the same layer with the same exact test: the search reads only
 // what the layer's spatial index gives for the circle's envelope.

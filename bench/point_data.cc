@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "point_data.h"
 
 #include <gdal_priv.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes large point layers through OGR: the data of the benchmarks.
 #ifndef QUARVIK_BENCH_POINT_DATA_H_
 #define QUARVIK_BENCH_POINT_DATA_H_

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Save selection of N features (default 1,000,000) from a PostGIS table,
 # whole process, against OGR's own row read of the same table (the floor,
 # bench/floors/floor_row_read) and `ogr2ogr -f CSV` of it; the same save

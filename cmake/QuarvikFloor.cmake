@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # quarvik_floor(TARGET): the headers of the folder that builds TARGET become
 # visible as "<folder>/header.h" to TARGET and to the targets that link it,
 # and to no other. Each folder gets an include root of its own in the build

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # GoogleTest for the Windows build, from the sources Debian's googletest
 # package installs, under the names find_package(GTest) gives on Linux.
 set(QUARVIK_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-building for 64-bit Windows with MinGW-w64 on Debian; the programs
 # run under Wine (the emulator CTest puts in front of every test).
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Sets up and builds the project (scripts/setup.sh), then runs the demo:
 # `quarvik2005 demo` in a fresh sandbox. Arguments go to quarvik2005 before
 # the command, e.g. `bash scripts/demo.sh --json` or `--locale da_DK`.

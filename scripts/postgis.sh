@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A local PostgreSQL with PostGIS in a folder of its own, for trying and
 # testing layers that come from a spatial database.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what a fresh Debian machine lacks (as root, through apt-get; as
 # another user it names the packages and stops) and builds the project into
 # ./build.

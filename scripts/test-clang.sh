@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The suite built a second time with clang, every warning an error
 # (-Wall -Wextra -Wpedantic), and run: the tree stays free of what only one
 # of the two compilers finds. Installs clang when missing (as root).

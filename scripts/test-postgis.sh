@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The tests of layers from a spatial database (CTest label "postgis"): installs
 # PostgreSQL 15 with PostGIS 3 and GDAL's tools when missing, builds, and runs
 # them; each test starts its own server in a temporary folder on a Unix

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the project with AddressSanitizer and UndefinedBehaviorSanitizer
 # (g++, its own folder build-sanitizers) and runs the whole native test suite
 # on that build: every test program, and every program the tests start,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Windows part of the tests: cross-builds the component library, its
 # platform and its test suites with MinGW-w64 and runs them under Wine, in a
 # Wine prefix of their own that is removed at the end. CTest's results stay

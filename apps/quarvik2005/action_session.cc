@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "action_session.h"
 
 #include <gdal.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One host session, as the desktop GIS runs an action of the library:
 //
 //   1. the platform (store, regional settings) and the map document;

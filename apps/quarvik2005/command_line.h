@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line of quarvik2005: its global options, the exit statuses,
 // and the table of subcommands.
 //

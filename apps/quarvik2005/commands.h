@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The subcommands of quarvik2005, one function each (see command_line.h).
 // A new command adds its declaration here and one call in main.cc.
 #ifndef QUARVIK_APPS_QUARVIK2005_COMMANDS_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "component_loader.h"
 
 #include <dlfcn.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Loading the component library and creating its classes the way the
 // desktop GIS does: a programmatic identifier is looked up in the store's
 // classes root (its class identifier, then the library serving it); the

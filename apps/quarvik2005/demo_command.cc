@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quarvik2005 demo: a fresh sandbox (an install root whose activator is the
 // sample receiver, a store naming that root, a copy of the sample map), then
 // the three actions, each as its own host session exactly as the action

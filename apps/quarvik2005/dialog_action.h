@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The subcommand of a dialog command (section, selection): after the click
 // has shown the dialog, the options given are typed into its controls, exactly
 // as given, and its button is pressed; controls without an option keep the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform the command-line host gives the library: the POSIX platform
 // on the chosen store and regional settings, with every message box and
 // every process start (the activator: the hand-off) kept for the outcome.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quarvik2005 hotlink: chooses the hotlink tool, then one press on the map
 // window, given as a device pixel (X Y), as a map point (--at X Y) or as a
 // feature (--layer NAME --fid N).

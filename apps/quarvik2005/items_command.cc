@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // items: the toolbar's and the menu's items as the host would lay them out:
 // each position with the identifier the bar gives it and, for items whose
 // class the library has, the command's caption and enabled state. With

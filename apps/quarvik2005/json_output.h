@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The --json output: one JSON object as one line on standard output.
 #ifndef QUARVIK_APPS_QUARVIK2005_JSON_OUTPUT_H_
 #define QUARVIK_APPS_QUARVIK2005_JSON_OUTPUT_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quarvik2005 layers: the map as the host sees it, in the manner of
 // `ogrinfo -so`: each layer in tree order with its kind, validity (and
 // GDAL's reason), data source, feature and selected counts and fields as the

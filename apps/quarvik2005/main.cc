@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quarvik2005: the command-line host of the Quarvik2005ArcGIS component
 // library on the embedded map host.
 #include "command_line.h"

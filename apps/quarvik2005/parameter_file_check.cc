@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "parameter_file_check.h"
 
 #include <algorithm>

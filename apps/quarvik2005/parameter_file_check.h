@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a layer parameter file holds and what in it would break the hotlink
 // document, found before anyone clicks: the hotlink writes its values as
 // read, so a value without its quotes, a bare "&" or "<", a placeholder no

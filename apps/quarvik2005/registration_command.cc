@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // register / unregister: the library's self-registration in the store.
 #include <cstdio>
 #include <iostream>

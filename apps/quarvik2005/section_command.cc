@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quarvik2005 section: the section-from-line command, its dialog filled from
 // the options, then its Ok button.
 #include <CLI/CLI.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quarvik2005 selection: the save-selection command, its dialog's selection
 // number from --number, then its Save button.
 #include <CLI/CLI.hpp>

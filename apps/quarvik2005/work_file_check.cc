@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "work_file_check.h"
 
 #include <libxml/parser.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The check the command-line host makes of a hotlink document it hands off:
 // the values of a layer parameter file are written as read, so a file can
 // make a document that is not well-formed XML; the user is told at once.

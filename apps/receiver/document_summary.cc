@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "receiver/document_summary.h"
 
 #include <libxml/parser.h>

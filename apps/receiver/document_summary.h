@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads a command document as ISO-8859-1 XML with libxml2 and summarises the
 // elements under its root, in constant memory however many records it holds.
 #ifndef QUARVIK_RECEIVER_DOCUMENT_SUMMARY_H_

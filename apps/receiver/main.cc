@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Tondrake.Exe for the demo and the end-to-end tests: started with one word
 // after a hand-off, it checks and keeps the installation's work file and
 // writes what Morvane is asked to open to Received/receiver.log. It never

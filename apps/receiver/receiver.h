@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sample activator's work: on each start it takes the command document
 // from the installation's work file, keeps a copy, checks that it is a
 // complete Kalvex document, and reports what Morvane is asked to open.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "receiver/request_store.h"
 
 #include <fcntl.h>

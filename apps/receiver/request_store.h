@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The receiver's folder of kept requests: each start of the activator gets
 // the next number, and the work file it found is copied to NNNN-WORD.xml.
 // Nothing there is ever overwritten, also when several receivers run at once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The section floor: one OGR buffer of a line and one spatial-filter query
 // with it over the first layer of a data set, every matching feature read.
 //   floor_buffer_query DATA WKT_FILE DISTANCE

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hotlink floor: open each of the given data sets and run one spatial
 // query on its first layer, a circle of radius R around (X, Y), taking the
 // first feature it gives, as a plain OGR program would.

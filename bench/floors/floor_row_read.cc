@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The save-selection floor: OGR's own row reading of the three fields a
 // record line carries (com, job, bor) over every feature of a layer, read
 // the way a plain OGR program reads them.

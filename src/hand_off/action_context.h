@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ActionContext: what each of the three actions runs with, whichever class
 // or host starts it: the platform, and the install location, empty until the
 // first action locates it and kept for the actions after it.

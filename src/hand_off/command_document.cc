@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hand_off/command_document.h"
 
 #include <array>

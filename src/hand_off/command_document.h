@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Kalvex command document: how lines are built and how a document reaches
 // the work file.
 //

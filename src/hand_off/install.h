@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Locating the Morvane installation and starting its activator.
 #ifndef QUARVIK_HAND_OFF_INSTALL_H_
 #define QUARVIK_HAND_OFF_INSTALL_H_

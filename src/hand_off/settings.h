@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading one setting from the settings store (registry) or a profile file.
 #ifndef QUARVIK_HAND_OFF_SETTINGS_H_
 #define QUARVIK_HAND_OFF_SETTINGS_H_

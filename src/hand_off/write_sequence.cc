@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hand_off/write_sequence.h"
 
 namespace quarvik::hand_off {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The end every writer of a command document shares: the document reaches the
 // work file whole, and only then is the activator started.
 #ifndef QUARVIK_HAND_OFF_WRITE_SEQUENCE_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The component model between the library and its host: reference-counted
 // objects whose interfaces are asked for by identifier.
 //

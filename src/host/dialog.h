@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dialogs as models: the windows, their controls and their buttons as data
 // and operations, free of any window toolkit. A real window (or the
 // command-line host) draws and drives a dialog through DialogModel.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // FormModel: a dialog form as data, free of any window toolkit.
 //
 // A form is built from its design (caption, client size, the control table)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host: the GIS operations the system uses, as abstract interfaces.
 //
 // Host objects are shared: the system holds them by std::shared_ptr and

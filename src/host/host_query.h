@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // QueryHost: asking a host object for another of its interfaces; Required:
 // using a host reference that may be empty.
 #ifndef QUARVIK_HOST_HOST_QUERY_H_

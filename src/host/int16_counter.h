@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Walking a host collection with a 16-bit signed counter, the way the system
 // counts layers, fields and vertices: a collection larger than the counter
 // can count ends the walk with an overflow error.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The hotlink: one mouse press of the hotlink tool on the map becomes a form
 // request handed to Morvane.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hotlink/lqp_parameter.h"
 
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Layer parameter files (module modUtils): the per-layer key=value text files
 // that configure the hotlink for one map layer.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "library/class_factory.h"
 
 namespace quarvik::library {

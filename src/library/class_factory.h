@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The class object the entry point hands out for one public class: it makes
 // new objects of that class.
 #ifndef QUARVIK_LIBRARY_CLASS_FACTORY_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The public classes of the library: their class identifiers, how each is
 // created, and the table the entry points and self-registration walk.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // CommandObject: what the library's two commands and its tool have in
 // common: the fixed texts the host shows, the picture of its Bitmap, the
 // application and extension references taken in OnCreate, and Enabled from

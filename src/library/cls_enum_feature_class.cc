@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "library/cls_enum_feature_class.h"
 
 #include "library/classes.h"

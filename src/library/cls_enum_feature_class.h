@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // clsEnumFeatureClass: the selection-set enumerator as a public class of the
 // library, offering the host's feature enumeration (IEnumFeature) and its own
 // Create. The walking itself is selection::EnumFeatureClass.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "library/cls_ext_insert_selection.h"
 
 #include "library/classes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // clsExtInsertSelection: the save-selection command. Its click shows the
 // selection dialog (frmInsertSelection), which it creates with itself and
 // keeps for its whole life; it is enabled while the library's extension is.

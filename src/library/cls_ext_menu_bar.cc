@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "library/cls_ext_menu_bar.h"
 
 #include "library/classes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // clsExtMenuBar: the top-level menu with the same three items as the
 // toolbar; it answers with constants.
 #ifndef QUARVIK_LIBRARY_CLS_EXT_MENU_BAR_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // clsExtMorvaneHotlink: the hotlink map tool. Choosing the tool stores the
 // focus map; each mouse press on the map then runs the hotlink over that map.
 // It is enabled while the library's extension is.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // clsExtSelectByLine: the section-from-line command. Its click shows the
 // section dialog (frmSelectByLine), which it creates with itself and keeps
 // for its whole life; it is enabled while the library's extension is.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // clsExtToolBar: the toolbar with the three items; it answers with
 // constants.
 #ifndef QUARVIK_LIBRARY_CLS_EXT_TOOL_BAR_H_

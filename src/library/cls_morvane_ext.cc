@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "library/cls_morvane_ext.h"
 
 #include "library/classes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // clsMorvaneExt: the library's extension. It keeps the extension state the
 // host writes; the commands and the tool are enabled while it is 1.
 #ifndef QUARVIK_LIBRARY_CLS_MORVANE_EXT_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ComObject: the one implementation of IUnknown that every public class of
 // the library derives from. It keeps the reference count, answers
 // QueryInterface for IUnknown and for each interface listed, and deletes the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exported entry points of the component library, as a host sees them:
 // the four standard ones for self-registration and class objects, and the
 // calls through which a host gives the library its platform and learns what

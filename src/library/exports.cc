@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's exported entry points (C linkage from entry_points.h; the
 // version script exports these names and nothing else).
 #include <exception>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "library/frm_resources.h"
 
 #include <memory>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // frmResources: the library's hidden image resources form. Its image list
 // imlMorvaneCommand holds the pictures the commands and the tool give the
 // host, drawn in pictures/*.xpm and compiled into the library:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The identifiers of the component library, chosen once and kept in this
 // one place: stores and hosts keep them, the self-registration writes them
 // and the Windows build's interface definitions give the same values. Never

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "library/image_list.h"
 
 #include <algorithm>

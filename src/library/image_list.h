@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ImageList: pictures looked up by key, each held as the bytes of its .bmp or
 // .cur file and given out by a handle. The list owns the pictures, so a
 // handle stays valid for as long as the list lives, and the same key always

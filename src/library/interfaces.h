@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The interfaces the library's classes implement for the host, and the class
 // factory the entry points hand out. A member that fails raises
 // platform::RuntimeError back to the host.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The items of the toolbar and the menu, by position: the programmatic
 // identifiers handed to the host. No item starts a group, none has a
 // subtype. ItemBar gives a bar class its item count and item lookup.

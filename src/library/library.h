@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the loaded library shares across its objects: the actions' context
 // (the platform it runs on and the install location), and how each of its
 // public classes is registered and created.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "library/picture_file.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bytes of Windows picture files made from a pixel map: a .bmp bitmap
 // (bottom-up, uncompressed, in 24-bit colour or with a 256-colour palette)
 // and a .cur cursor (one 16-colour image with its AND mask and hot spot).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "library/pixel_map.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PixelMap: a small picture as colour indices over a colour table, read from
 // the XPM text the library's pictures are drawn in (pictures/*.xpm, compiled
 // into the library as C string arrays).

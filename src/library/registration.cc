@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "library/registration.h"
 
 #include <cstdint>

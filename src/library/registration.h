@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Self-registration: the library's classes written into, and removed from,
 // the settings store's classes root.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the exported entry points do, apart from finding the library's own
 // path: registration with HRESULT results, class objects by class
 // identifier, and whether the library may be unloaded. No exception leaves

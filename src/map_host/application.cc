@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "map_host/application.h"
 
 #include <ogr_geometry.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The host application of a session: its map document, status bar, display
 // transformation, loaded extensions and the factory of new host objects.
 #ifndef QUARVIK_MAP_HOST_APPLICATION_H_

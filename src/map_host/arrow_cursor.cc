@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "map_host/arrow_cursor.h"
 
 #include <cpl_conv.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Selected features read through OGR's Arrow stream: a batch of features at
 // a time in columns, handed out as light rows over the batch. Used for a
 // search of some fields only, where every field it reads has a column type

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Connection strings of OGR's PostgreSQL driver ("PG:dbname=gis host=db",
 // "PG:service=region", "PG:postgresql://user@db/gis"): recognised, shown
 // with the password hidden, and given a connect timeout so that a dead

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "map_host/data_source.h"
 
 #include <cpl_error.h>

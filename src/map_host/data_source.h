@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One OGR data set opened for one map layer, the field list the host shows
 // for it, and field values as platform variants.
 #ifndef QUARVIK_MAP_HOST_DATA_SOURCE_H_

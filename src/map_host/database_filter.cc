@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "map_host/database_filter.h"
 
 #include <cpl_conv.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Attribute filters for a layer whose driver hands its filter to the
 // database as SQL (PostgreSQL): the filter is parsed with OGR's own
 // expression grammar and written out again by OGR, so that only what that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "map_host/document_reader.h"
 
 #include <cpl_error.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading a map document (JSON) into the host objects of one session.
 #ifndef QUARVIK_MAP_HOST_DOCUMENT_READER_H_
 #define QUARVIK_MAP_HOST_DOCUMENT_READER_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "map_host/feature_class.h"
 
 #include <cpl_conv.h>

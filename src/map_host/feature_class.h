@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feature classes, rows, cursors and selection sets on one DataSource.
 #ifndef QUARVIK_MAP_HOST_FEATURE_CLASS_H_
 #define QUARVIK_MAP_HOST_FEATURE_CLASS_H_

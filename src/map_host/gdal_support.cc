@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "map_host/gdal_support.h"
 
 #include <cpl_error.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small RAII helpers around GDAL's process-wide set-up and error reporting.
 #ifndef QUARVIK_MAP_HOST_GDAL_SUPPORT_H_
 #define QUARVIK_MAP_HOST_GDAL_SUPPORT_H_

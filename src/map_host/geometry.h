@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Host geometry on OGR: points, polylines, polygons and line segments, with
 // buffer and vertex lists through OGR's GEOS-backed operations.
 #ifndef QUARVIK_MAP_HOST_GEOMETRY_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Graphic elements on a map, their fill symbol, and the selection
 // environment of a select by shape.
 #ifndef QUARVIK_MAP_HOST_GRAPHICS_H_

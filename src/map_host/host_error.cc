@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "map_host/host_error.h"
 
 #include <cpl_error.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Failures of the embedded map host, raised as the platform's run-time error
 // with a host result code, the way the original host reported them.
 #ifndef QUARVIK_MAP_HOST_HOST_ERROR_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "map_host/id_set.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A sorted set of feature ids kept as runs of consecutive ids, so that a
 // selection of a whole layer, or of a few ranges of it, takes a few bytes
 // instead of eight per id.

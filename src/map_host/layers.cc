@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "map_host/layers.h"
 
 #include <cpl_error.h>

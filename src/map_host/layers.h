@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The layers of a map: layers on a table or feature class of one data
 // source, raster layers and group layers.
 #ifndef QUARVIK_MAP_HOST_LAYERS_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "map_host/map.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A map (data frame) with its layers and graphics, the page layout, and the
 // display rule both views follow.
 #ifndef QUARVIK_MAP_HOST_MAP_H_

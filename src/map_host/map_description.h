@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The map as the host sees it, for a user to check a map document before
 // any action runs: each layer in tree order with its kind, validity (and
 // GDAL's reason), data, counts and fields as the host numbers them, and the

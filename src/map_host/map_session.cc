@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "map_host/map_session.h"
 
 #include <ogr_geometry.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The embedded map host: a map document (JSON, described in
 // src/map_host/README.md) loaded onto GDAL/OGR data, offered to the library
 // as the host application.

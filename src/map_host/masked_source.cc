@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "map_host/masked_source.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A data source as it may be shown: the password of a database connection
 // string ("PG:... password=secret", "postgresql://user:secret@host/db")
 // replaced by "***", so that no output carries it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/case_insensitive_path.h"
 
 #include <dirent.h>

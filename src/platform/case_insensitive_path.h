@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Finding a file the way Windows does: without regard to letter case. A
 // path written for Windows (a layer parameter file "Borings.lqp" that lies
 // here as "borings.lqp", an install root typed in another case) names the

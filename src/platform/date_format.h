@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Formatting a date with a pattern of RegionalSettings (ICU's pattern
 // letters): ICU's formatter on POSIX, the same letters by the system's
 // calendar calls on Windows. Fields are taken as they are: no time zone

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform interface: everything the system needs from the operating
 // system, in the manner of LevelDB's Env. The system receives an Env by
 // reference; Env::Default() is the platform of this machine (PosixEnv,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An Env that forwards every call to another Env, in the manner of LevelDB's
 // EnvWrapper: a platform that changes one or two operations derives from it
 // and overrides only those.

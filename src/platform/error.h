@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Run-time errors: the one exception type the whole system raises and traps.
 //
 // An error carries a number, a source and a description, as the error object

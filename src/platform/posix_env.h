@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform on this machine: POSIX files and processes, a regedit export
 // file as the settings store, ICU's locale data for regional settings.
 #ifndef QUARVIK_PLATFORM_POSIX_ENV_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // POSIX building blocks of the platform: errno mapped to the error
 // catalogue, buffered files, the line reader, whole-file reads and atomic
 // replacement, and the detached process start. Used by PosixEnv and by the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting the activator: an argument vector, no shell, a new session, and a
 // double fork so that the started program is adopted by init and never left
 // behind as a zombie. An exec failure comes back through a close-on-exec

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The two profile-file reads with the semantics of their Windows namesakes,
 // on the bytes of a file. Used by PosixEnv; not part of the platform
 // interface.

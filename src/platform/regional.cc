@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <unicode/datefmt.h>
 #include <unicode/dcfmtsym.h>
 #include <unicode/locid.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The regedit export format the settings store keeps its keys in
 // ("REGEDIT4" or "Windows Registry Editor Version 5.00"; UTF-8 or UTF-16LE):
 // a file read into key blocks and value entries, looked up, changed and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a settings store file holds, so that a program can refuse a store it
 // cannot use before it starts (the store itself reads such a file as empty).
 #ifndef QUARVIK_PLATFORM_REGISTRY_FILE_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings store behind the registry calls: open key handles over a
 // regedit export file (registry_export.h) held in memory, read again when the
 // file changes, and written back atomically after each change. Without a

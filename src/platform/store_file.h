@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file under a settings store held in a file: what it is, its bytes, and
 // its replacement in one step. The store itself is portable; these three
 // calls are the platform's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A platform double for tests: real files through the POSIX implementation
 // (the same path mapping, so Windows-style path texts inside a test's temp
 // folder work), an in-memory or file settings store, and a record of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What TestEnv forwards to: the platform the build is for, with a settings
 // store of the test's own (in memory, or a regedit file) instead of the
 // machine's.

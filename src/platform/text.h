@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text encodings at the system's edges. Text inside the system is UTF-8.
 #ifndef QUARVIK_PLATFORM_TEXT_H_
 #define QUARVIK_PLATFORM_TEXT_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // UTF-8 code points one at a time, for the text conversions of the portable
 // core and the writers above it. Ill-formed input is skipped by its maximal
 // ill-formed part, as the Unicode standard recommends, so every conversion

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Values as the host hands them out, and their conversions under the user's
 // regional settings.
 //

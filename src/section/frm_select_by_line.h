@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // frmSelectByLine: the section dialog. It collects company, job and section
 // names, a layer of the focus map and the search distance; its Ok button runs
 // the section builder and its Cancel button closes it.

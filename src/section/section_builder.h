@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The section builder: the Ok action of the section dialog. It turns the one
 // selected line graphic of the focus map into a search-area outline on the
 // map, a selection of the features inside it, and a section document handed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "section/section_document.h"
 
 #include <cmath>

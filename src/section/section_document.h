@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The section document: the lines the section builder hands to Morvane
 // between the envelope lines, for one section and the course of its line.
 #ifndef QUARVIK_SECTION_SECTION_DOCUMENT_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "selection/enum_feature_class.h"
 
 #include <string>

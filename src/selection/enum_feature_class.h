@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // EnumFeatureClass: walks the features of one host selection set, one after
 // another, and starts over on Reset.
 //

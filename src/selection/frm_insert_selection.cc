@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "selection/frm_insert_selection.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // frmInsertSelection: the selection dialog. It asks for the selection number
 // (900 on every load) and runs the save when Save is pressed. There is no
 // cancel button; the window's close box closes it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "selection/insert_selection.h"
 
 #include <cstdint>

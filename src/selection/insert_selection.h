@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // InsertSelection: the Save of the selection dialog. Hands the selected
 // features of the focus map's first top-level layer with a selection to
 // Morvane as a numbered selection, then starts the activator with "F7".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "selection/record_line.h"
 
 #include "hand_off/command_document.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The record lines of a selection document: which form the saved layer's
 // fields call for, and one feature's line in that form.
 //

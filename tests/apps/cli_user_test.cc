@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quarvik2005 as a GIS user meets it: the everyday mistakes each named in
 // one line (or one JSON object) with its exit status, nothing handed off
 // where the action cannot go on; --json output of every command while the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # quarvik2005 as a user meets it, with the sample receiver as the activator.
 quarvik_test(cli_user_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/cli_user_test.cc

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the built `quarvik2005 demo` with its temporary folder inside the
 // test's own, and checks the sandbox it made and what reached the receiver.
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the three actions of the demo hand to Morvane from the sample map
 // (samples/demo), byte for byte: shared by the in-process checks of the sample
 // and the end-to-end run of `quarvik2005 demo`.

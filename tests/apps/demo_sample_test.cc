@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sample map does what the demo relies on: each action, run in-process
 // on the embedded host against samples/demo, hands over the expected
 // document, and every document parses as ISO-8859-1 XML.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The sample map under each action, in-process on the embedded host.
 quarvik_test(demo_sample_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/demo_sample_test.cc

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quarvik2005 against what a hostile user gives it: special files in place
 // of the store, the map or a parameter file, names and texts it cannot use,
 // documents nested or sized beyond reason, lines no buffer survives or that

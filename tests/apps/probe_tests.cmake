@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # quarvik2005 against hostile input: special files, bad names and texts,
 # documents and lines beyond reason.
 quarvik_test(probe_test

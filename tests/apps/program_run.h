@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a program as a test's child process: an argument vector (no shell),
 // an environment of the test's choosing, standard output and error caught;
 // and waits for what a detached process it started leaves behind.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quarvik2005 as scripts run it: register, items, unregister, the outcome
 // of an action in words and JSON, the default store, and bad input.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # quarvik2005 run as a program, with the library it loads.
 quarvik_test(quarvik2005_cli_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/quarvik2005_cli_test.cc

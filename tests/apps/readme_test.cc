@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The README cannot drift from the program: every `sh` block of it is run,
 // in order, as one script from a checkout whose build is this one, with a
 // fresh home folder; the script must succeed, and each hand-off it makes must

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The README's shell blocks, run against this build installed into a fresh
 # home folder.
 quarvik_test(readme_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/readme_test.cc)

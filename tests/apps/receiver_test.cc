@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the built sample activator as <root>/bin/Tondrake.Exe on work files
 // the tests write, and checks its report, its log and the copies it keeps.
 #include <fcntl.h>

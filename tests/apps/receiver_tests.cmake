@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The sample activator, run as a program installed in a temp install root.
 quarvik_test(receiver_test
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/receiver_test.cc

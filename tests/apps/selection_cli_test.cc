@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // quarvik2005 selection end to end: the built program on a map, data, store
 // and install root the test writes; the activator is a small script that
 // records the argument it was started with.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Building the lines of a command document and writing them byte-exactly.
 #include "hand_off/command_document.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A Morvane installation inside a test's temp folder: an install root whose
 // name has a blank in it, with its Work and bin folders, and a settings store
 // file that points the current user's Path at it.

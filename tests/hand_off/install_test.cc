@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Locating the install root, the existence tests and starting the activator.
 #include "hand_off/install.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The message box as the Win32 platform shows it, end to end: the locator
 // finds no install root in the registry, the box appears, a helper finds
 // its window, reads its text and presses OK, and the action goes on.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reading settings from the store and from profile files.
 #include "hand_off/settings.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The write sequence: the work file only ever holds a complete document, and
 // the activator starts only after it is in place.
 #include "hand_off/write_sequence.h"

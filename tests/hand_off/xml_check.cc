@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hand_off/xml_check.h"
 
 #include <libxml/parser.h>

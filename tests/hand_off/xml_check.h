@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Parses a command document as ISO-8859-1 XML with libxml2, so tests can
 // check that what was written is well-formed and reads back as meant.
 #ifndef QUARVIK_TESTS_HAND_OFF_XML_CHECK_H_

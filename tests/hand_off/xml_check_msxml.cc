@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The XML checks on Windows, where libxml2 is not built: the system's
 // MSXML 6 parser, fed the bytes as ISO-8859-1, with external entities and
 // DTDs left unresolved.

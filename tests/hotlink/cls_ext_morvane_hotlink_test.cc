@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "library/cls_ext_morvane_hotlink.h"
 
 #include <gtest/gtest.h>

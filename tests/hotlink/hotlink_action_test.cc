@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "hotlink/hotlink_action.h"
 
 #include <gdal_priv.h>

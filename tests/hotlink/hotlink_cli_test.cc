@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End to end: the quarvik2005 program runs the hotlink on a map, data, store
 // and activator written by the test.
 #include <gtest/gtest.h>

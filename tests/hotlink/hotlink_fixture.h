@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small world for hotlink tests: an install root with its Work folder and
 // activator, data sets written as GeoJSON, layer parameter files beside them,
 // and a map of 1000 x 800 pixels whose visible extent is (0 0, 1000 800), so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's items side by side on the embedded host: all three follow
 // the extension's state, each dialog command keeps a dialog of its own, and
 // a released command lets go of its extension reference before its

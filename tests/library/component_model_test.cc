@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The component model: interfaces asked for by identifier, reference
 // counts, the class table and the class objects of the entry point.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The extension, the toolbar and the menu: fixed answers, the extension
 // state, and the item list.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's pictures: the files its image resources hold, read back by
 // the tests' own decoder; handles by key; a missing key failing to the host;
 // and the pixel-map reader and file writer refusing what they cannot hold.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Self-registration into the store's classes root, and its removal, on
 // store files in a temp folder.
 #include "library/registration.h"

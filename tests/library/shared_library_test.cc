@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The built shared library as a host loads it: only the entry points are
 // exported, registration writes the library's own path, class objects make
 // objects, and errors and host objects cross the library's edge intact.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Connection strings shown without their passwords and given a connect
 // timeout; definition queries turned into the SQL a database is handed.
 #include "map_host/connection.h"

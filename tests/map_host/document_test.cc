@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The map document: bad input gets one clear error, and Save writes the
 // document back so that a reloaded session goes on where the last ended.
 #include <gtest/gtest.h>

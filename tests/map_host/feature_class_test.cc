@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feature classes of the map host: field lists, values, workspaces and the
 // spatial search, against data sets written through OGR.
 #include <gtest/gtest.h>

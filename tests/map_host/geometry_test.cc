@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Geometry of the embedded host: kinds, vertex lists and buffers of
 // polylines of several parts, line segments, polygons and points.
 #include "map_host/geometry.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Maps of the embedded host: layer kinds, selections and select by shape,
 // graphics, views and the display transformation, extensions.
 #include <gtest/gtest.h>

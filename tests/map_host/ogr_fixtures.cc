@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ogr_fixtures.h"
 
 #include <gdal_priv.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small data sets written through OGR for the map host's tests.
 #ifndef QUARVIK_TESTS_MAP_HOST_OGR_FIXTURES_H_
 #define QUARVIK_TESTS_MAP_HOST_OGR_FIXTURES_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the platform tests ask of a call that may raise: the number of the
 // run-time error it raised, 0 when it raised none.
 #ifndef QUARVIK_TESTS_PLATFORM_ERROR_OF_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform's view of the loaded modules and its default instance.
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform the build is for, through the platform interface: the same
 // tests for the POSIX platform and, cross-built and run under Wine, the
 // Win32 platform on the real registry and file system.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "postgis/postgis_server.h"
 
 #include <fcntl.h>

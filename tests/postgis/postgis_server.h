@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A real PostgreSQL server with PostGIS for one test: made in a folder of its
 // own by scripts/postgis.sh (initdb, a Unix socket, no TCP port, a password,
 // every statement logged), with the sample data loaded; stopped and removed

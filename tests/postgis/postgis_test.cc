@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Layers from a real PostgreSQL/PostGIS server (one per test, on a Unix
 // socket, every statement logged): the built quarvik2005 runs the three
 // actions on the sample map with its layers in the database, and what it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "library/cls_ext_select_by_line.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "section/frm_select_by_line.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End to end: the built quarvik2005 program runs the section command on a
 // small map, with a store and an activator of the test's own.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small world for the section tests: an install root with its Work folder
 // and activator, point data written as GeoJSON, a map document built from
 // layer and graphic descriptions, and the section dialog on that map, shown.

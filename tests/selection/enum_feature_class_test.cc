@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The selection-set enumerator over the embedded host's selection sets.
 #include "selection/enum_feature_class.h"
 

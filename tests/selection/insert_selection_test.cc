@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The selection dialog and the save behind its Save button, on the
 // embedded host.
 #include "selection/insert_selection.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The export of a large GeoPackage selection, on both ways the map host reads
 // it (batches of columns through OGR's Arrow stream, and rows), against the
 // document a plain loop over the same data with OGR writes.

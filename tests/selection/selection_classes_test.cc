@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The save-selection command and the enumerator as the host meets them:
 // created from the class table, asked for their interfaces by identifier.
 #include <gtest/gtest.h>

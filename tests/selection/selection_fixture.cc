@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "selection_fixture.h"
 
 #include <libxml/parser.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small world for the selection tests: an install root with its Work folder
 // and activator, GeoJSON layers written into a temp folder, a map document
 // over them on the embedded host, a recording platform and the dialog.

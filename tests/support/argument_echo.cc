@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small program that tests start in place of the activator: it writes
 // the arguments it received, one per line after their count, to
 // "received.txt" beside itself (through a temporary file and a rename, so a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads the .bmp and .cur files the library gives out, independently of the
 // library's own writer, so that tests check the files themselves: headers,
 // palette, pixels, the cursor's mask and hot spot.

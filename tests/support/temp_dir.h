@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A fresh folder for one test, removed with everything in it afterwards.
 #ifndef QUARVIK_TESTS_SUPPORT_TEMP_DIR_H_
 #define QUARVIK_TESTS_SUPPORT_TEMP_DIR_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform the build is for, as the platform tests use it: the POSIX
 // platform with a settings store in the test's folder, or the Win32
 // platform on the real registry. Path texts of the test's files in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "library/com/class_object.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The class object of one public class: IClassFactory making new objects of
 // that class as COM objects of this server.
 #ifndef QUARVIK_LIBRARY_COM_CLASS_OBJECT_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The entry points of the COM in-process server, with the signatures COM
 // calls them by (exported by Quarvik2005ArcGIS.def): self-registration of
 // the classes and of the type library the server carries, class objects by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "library/com/com_support.h"
 
 #include <oleauto.h>

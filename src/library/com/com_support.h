@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What every part of the COM server shares: the module, texts as BSTRs, the
 // run-time error turned into an HRESULT with its error object, owned COM
 // references, and the type library the server carries as a resource.

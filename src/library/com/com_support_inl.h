@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Guarded: the one place where an exception becomes a failure result.
 #ifndef QUARVIK_LIBRARY_COM_COM_SUPPORT_INL_H_
 #define QUARVIK_LIBRARY_COM_COM_SUPPORT_INL_H_

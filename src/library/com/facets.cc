@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "library/com/facets.h"
 
 #include <oleauto.h>

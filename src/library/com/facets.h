@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The facets of a server object: each implements one dual interface of the
 // type library by calling the library object's interface of the same name,
 // texts as BSTRs, truth values as VARIANT_BOOL, failures as HRESULTs with

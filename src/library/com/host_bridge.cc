@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "library/com/host_bridge.h"
 
 #include <dispex.h>

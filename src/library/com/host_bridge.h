@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Host objects that a COM host hands the library, reached by late binding:
 // an application object (OnCreate's hook) whose members the commands call
 // by name, and the item definitions a toolbar and a menu fill in. An object

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "library/com/server_object.h"
 
 #include <new>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The COM object of one object of the library: the library's object keeps
 // its behaviour; this object gives it the dual interfaces of the type
 // library, one facet per interface the library's object offers (its own

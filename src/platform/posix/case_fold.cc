@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Case folding from ICU's character data.
 #include <unicode/uchar.h>
 

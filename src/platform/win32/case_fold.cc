@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Case folding from the system's own lower-case mapping (the invariant
 // locale's), so names match as the registry and profile calls match them.
 #include "platform/utf8.h"

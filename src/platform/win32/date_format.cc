@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dates by pattern letters on Windows. Numbers are written here; the names
 // of months and days, and the era, come from the system's calendar calls for
 // the invariant locale (as the root locale's names on POSIX).

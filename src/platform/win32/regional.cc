@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Regional settings from the system's locale data (GetLocaleInfoEx): the
 // separators as they are, the short date and time patterns mapped from the
 // Windows picture letters to the pattern letters of RegionalSettings.

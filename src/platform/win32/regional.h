@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Regional settings from the system's locale data.
 #ifndef QUARVIK_PLATFORM_WIN32_REGIONAL_H_
 #define QUARVIK_PLATFORM_WIN32_REGIONAL_H_

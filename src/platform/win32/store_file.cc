@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/store_file.h"
 
 #include <memory>

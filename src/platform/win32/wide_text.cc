@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "platform/win32/wide_text.h"
 
 #include "platform/win32/windows_lean.h"

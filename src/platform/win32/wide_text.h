@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Text at the edge of the Win32 calls: the system's UTF-8 as UTF-16 for the
 // wide-character calls, and as the ANSI code page for the 8-bit ones.
 #ifndef QUARVIK_PLATFORM_WIN32_WIDE_TEXT_H_

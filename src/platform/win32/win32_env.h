@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The platform on Windows: files and processes through the wide-character
 // calls, the registry itself as the settings store, the system's profile
 // calls, its message box and busy pointer, and the user's regional settings

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Files through the wide-character calls. Existence comes from a directory
 // listing (FindFirstFileW), so it reports hidden and system entries as the
 // listing shows them; the callers decide what counts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Win32 building blocks of the platform: paths as wide texts, Win32 error
 // codes mapped to the error catalogue, files, the line reader and the
 // process start. Used by the Win32 platform only.

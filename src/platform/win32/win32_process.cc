@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starting the activator with CreateProcessW: the program named outright (no
 // search), a command line the C runtime splits into exactly one argument, a
 // window minimized without activation, no handles inherited, nothing waited

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The settings store on the Windows registry itself. Reads go through the
 // 8-bit calls (RegOpenKeyExA with KEY_QUERY_VALUE only, RegQueryValueExA,
 // RegCloseKey), with texts turned from the ANSI code page into UTF-8 and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // <windows.h> for the Win32 files, without the macros that would rename
 // members of the platform interface (DeleteFile, RegOpenKeyEx, ...): these
 // files call the system's A and W functions by their full names.

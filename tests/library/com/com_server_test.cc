@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The COM in-process server as COM clients meet it under Wine: regsvr32
 // registers it and removes every key again, classes are created by their
 // programmatic identifiers, the toolbar and the menu are walked, every

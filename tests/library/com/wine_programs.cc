@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "library/com/wine_programs.h"
 
 #include <vector>

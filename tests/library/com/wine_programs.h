@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Programs of the system that the Windows tests run (regsvr32, reg,
 // cscript): started with a command line, waited for, their output caught.
 #ifndef QUARVIK_TESTS_LIBRARY_COM_WINE_PROGRAMS_H_
