@@ -2,7 +2,8 @@
 """Drives the real qgis with the Quarvik2005 plug-in loaded, as a user
 would: opens a project with borings and water works, draws a line
 annotation and selects it with QGIS's Modify Annotations tool, runs the
-section dialog with its Ok, saves the selection, and clicks a boring with
+section dialog with its Ok (first with a layout designer in front, which is
+no map), saves the selection, and clicks a boring with
 the hotlink tool. Screenshots of the toolbar, each dialog and the map with
 the outline go to $QUARVIK_APP_OUT; so does result.json, which says what
 happened. Started by qgis --code; it quits QGIS when done."""
@@ -11,8 +12,8 @@ import os
 import traceback
 
 from qgis.core import (QgsAnnotationLineItem, QgsCoordinateReferenceSystem,
-                       QgsGeometry, QgsLayerTreeGroup, QgsMapLayer,
-                       QgsProject, QgsRectangle, QgsVectorLayer)
+                       QgsGeometry, QgsMapLayer, QgsPrintLayout, QgsProject,
+                       QgsRectangle, QgsVectorLayer)
 from qgis.PyQt.QtCore import QEvent, QEventLoop, QPoint, Qt, QTimer
 from qgis.PyQt.QtTest import QTest
 from qgis.PyQt.QtWidgets import (QAction, QApplication, QDialog, QLineEdit,
@@ -167,6 +168,32 @@ def run():
     layers.setCurrentItem(layers.findItems('Borings', Qt.MatchExactly)[0])
     wait(100)
     shoot(section, 'section-dialog.png')
+
+    # With a layout designer in front the view is not a map: the section
+    # says so and its dialog stays open.
+    layout = QgsPrintLayout(project)
+    layout.initializeDefaults()
+    layout.setName('Page')
+    project.layoutManager().addLayout(layout)
+    designer = iface.openLayoutDesigner(layout)
+    QApplication.setActiveWindow(designer.window())
+    wait_for(lambda: QApplication.activeWindow() is designer.window(),
+             'the layout designer in front')
+    section.findChild(QPushButton, 'cmdOk').click()
+    wait_for(lambda: result['messages'], 'the message of the layout view')
+    result['layout_messages'] = list(result['messages'])
+    del result['messages'][:]
+    step('layout in front: %s; dialog open: %s'
+         % (result['layout_messages'], section.isVisible()))
+    if result['layout_messages'] != ['A Map must be active.'] \
+            or not section.isVisible():
+        raise RuntimeError('the layout view was taken for a map')
+    designer.close()
+    wait(200)
+    QApplication.setActiveWindow(iface.mainWindow())
+    wait_for(lambda: QApplication.activeWindow() is iface.mainWindow(),
+             'the main window in front')
+
     section.findChild(QPushButton, 'cmdOk').click()
     wait_for(lambda: received(1), 'the section document')
     result['status']['section'] = iface.statusBarIface().currentMessage()
