@@ -6,8 +6,10 @@
 // hotlink tool on the canvas, the two dialog windows, and unload.
 #include <gtest/gtest.h>
 #include <qgisplugin.h>
+#include <qgsapplication.h>
 #include <qgsmapcanvas.h>
 #include <qgsmaptool.h>
+#include <qgsmessagelog.h>
 #include <qgsproject.h>
 #include <qgsstatusbar.h>
 #include <qgsvectorlayer.h>
@@ -321,6 +323,33 @@ TEST_F(PluginTest, DialogCommandsOpenModelessWindowsAtTheirDesignedSize) {
   Action(kCaptions[0])->trigger();
   EXPECT_TRUE(Window("Pellaro - Section")->isVisible());
   EXPECT_NE(company->text(), "Typed");
+}
+
+TEST_F(PluginTest, UnregisteredLibraryLeavesQgisAloneAndSaysWhy) {
+  TempDir empty;
+  const std::string store = empty.WriteFile(
+      "registry.reg", "Windows Registry Editor Version 5.00\r\n\r\n");
+  setenv("QUARVIK2005_REGISTRY", store.c_str(), 1);
+  std::vector<std::string> logged;
+  QObject::connect(
+      QgsApplication::messageLog(),
+      qOverload<const QString&, const QString&, Qgis::MessageLevel>(
+          &QgsMessageLog::messageReceived),
+      [&](const QString& message, const QString& tag, Qgis::MessageLevel) {
+        if (tag == "Quarvik2005") logged.push_back(message.toStdString());
+      });
+  Load();
+  EXPECT_TRUE(iface_.window().findChildren<QToolBar*>().empty());
+  EXPECT_EQ(Action(kCaptions[0]), nullptr);
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0],
+            "Quarvik2005ArcGIS.clsMorvaneExt is not registered in "
+            "the settings store " +
+                store +
+                ". Register the component library first "
+                "(quarvik2005 register).");
+  EXPECT_TRUE(messages_.empty()) << "no message box at QGIS's start";
+  QObject::disconnect(QgsApplication::messageLog(), nullptr, nullptr, nullptr);
 }
 
 TEST_F(PluginTest, MessageBoxesHaveAnOkButtonAndTheBusyPointerIsQtsOverride) {

@@ -59,12 +59,17 @@ Registration FindRegistration(platform::Env& env, std::string_view prog_id) {
 }
 
 std::unique_ptr<ComponentLibrary> ComponentLibrary::LoadRegistered(
-    platform::Env& env, std::string_view prog_id) {
+    platform::Env& env, std::string_view prog_id,
+    const std::string& store_path) {
   const Registration registration = FindRegistration(env, prog_id);
   if (registration.library_path.empty()) {
     throw LoadError(std::string(prog_id) +
-                    " is not registered in the settings store. Register the "
-                    "component library first (quarvik2005 register).");
+                    " is not registered in the settings store " +
+                    (store_path.empty() ? std::string("(none: set HOME or "
+                                                      "QUARVIK2005_REGISTRY)")
+                                        : store_path) +
+                    ". Register the component library first (quarvik2005 "
+                    "register).");
   }
   const std::string& path = registration.library_path;
   std::error_code error;

@@ -36,9 +36,10 @@ class ComponentLibrary {
  public:
   // Loads the library the store registers for `prog_id` and attaches `env`
   // (kept alive by the caller while the library is loaded). Raises
-  // LoadError.
+  // LoadError; its text names `store_path`, the store `env` reads.
   static std::unique_ptr<ComponentLibrary> LoadRegistered(
-      platform::Env& env, std::string_view prog_id);
+      platform::Env& env, std::string_view prog_id,
+      const std::string& store_path);
   ~ComponentLibrary();
   ComponentLibrary(const ComponentLibrary&) = delete;
   ComponentLibrary& operator=(const ComponentLibrary&) = delete;

@@ -86,8 +86,8 @@ void QuarvikPlugin::initGui() {
 
 void QuarvikPlugin::Start() {
   platform_ = NewPluginPlatform(iface_->mainWindow());
-  library_ = ComponentLibrary::LoadRegistered(*platform_.env,
-                                              library::kProgIdMorvaneExt);
+  library_ = ComponentLibrary::LoadRegistered(
+      *platform_.env, library::kProgIdMorvaneExt, platform_.store_path);
 
   QgsMapCanvas* canvas = iface_->mapCanvas();
   canvas_ = canvas;
