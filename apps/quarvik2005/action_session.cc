@@ -229,8 +229,12 @@ std::unique_ptr<map_host::MapSession> LoadMapDocument(
         "map document " + map_path + " cannot be read: " + bad.what(), "map",
         map_path);
   }
-  for (const std::string& warning : map->Warnings()) {
-    PrintWarning(options, warning);
+  // The warnings need every layer's data opened; quiet, the layers open
+  // when the action first needs them.
+  if (!options.quiet) {
+    for (const std::string& warning : map->Warnings()) {
+      PrintWarning(options, warning);
+    }
   }
   return map;
 }

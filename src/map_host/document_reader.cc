@@ -208,6 +208,124 @@ std::string ParseErrorText(std::string message) {
   return message;
 }
 
+// A layer on data as the document gives it, before its data is opened.
+struct DataLayerSpec {
+  std::string document;  // the document's name in messages
+  std::string path;      // "$.maps[0].layers[1]"
+  Json::json_pointer pointer;
+  std::string name;
+  std::string source_text;
+  std::string source_path;
+  std::string table;
+  bool selectable;
+  std::string query;
+  IdList selection;
+  std::vector<std::string> open_options;
+  std::string workspace;  // the folder its parameter files are in
+  size_t place;           // in document order, for the warnings
+};
+
+// Checks the definition query of `layer` against its data: a query GDAL
+// refuses fails the reading of the document.
+void CheckDefinitionQuery(DataSource& source, const DataLayerSpec& layer) {
+  if (layer.query.empty()) return;
+  std::string message;
+  const bool accepted = source.SetAttributeFilter(layer.query, &message);
+  source.SetAttributeFilter("", nullptr);
+  if (!accepted) {
+    throw MapDocumentError(
+        layer.document + ": " + layer.path +
+        ".definitionQuery: " + "not a valid attribute filter" +
+        (message.empty() ? std::string() : ": " + message));
+  }
+}
+
+// Opens the data of `spec` and makes its layer, noting it and its warnings
+// in `log`.
+std::shared_ptr<host::ILayer> OpenDataLayer(const DataLayerSpec& spec,
+                                            LoadedDocument::Log& log) {
+  const std::string& name_ = spec.document;
+  const std::string& path = spec.path;
+  const std::string& source_text = spec.source_text;
+  const std::string& source_path = spec.source_path;
+  const std::string& table = spec.table;
+  const std::string& query = spec.query;
+  std::string name = spec.name;
+  IdList selection = spec.selection;
+  const auto warn = [&](std::string text) {
+    log.warnings.emplace_back(spec.place, std::move(text));
+  };
+  // Connection strings are shown with their passwords hidden.
+  const std::string shown_source = MaskedConnection(source_text);
+  // A database that did not answer is not asked again for the next layer:
+  // each attempt may wait out the connect timeout.
+  std::string connection_key = source_path;
+  for (const std::string& option : spec.open_options) {
+    connection_key += '\n' + option;
+  }
+  std::string reason;
+  std::shared_ptr<DataSource> source;
+  if (auto failed = log.failed_connections.find(connection_key);
+      failed != log.failed_connections.end()) {
+    reason = failed->second;
+  } else {
+    source = DataSource::Open(source_path, table, spec.open_options, &reason);
+    if (!source && IsDatabaseConnection(source_path) &&
+        reason.rfind(DataSource::kDatabaseNotOpened, 0) == 0) {
+      log.failed_connections.emplace(connection_key, reason);
+    }
+  }
+  if (source) {
+    CheckDefinitionQuery(*source, spec);
+    if (log.progress) {
+      source->SetSelectionProgress(log.progress_min_features, log.progress);
+    }
+    // The ids the data lack are named here; a GeoPackage tells whether
+    // there are any from its index, without reading its features.
+    const auto count = source->CountExisting(*selection);
+    if (!count || *count != static_cast<int64_t>(selection->size())) {
+      IdSet existing = source->ExistingIds(*selection);
+      if (existing.size() != selection->size()) {
+        std::string missing;
+        size_t missing_count = 0;
+        size_t hint = 0;
+        IdSet::Walk walk(*selection);
+        int64_t id = 0;
+        while (walk.Next(&id)) {
+          if (existing.Contains(id, &hint)) continue;
+          if (++missing_count <= 10) {
+            missing += (missing.empty() ? "" : ", ") + std::to_string(id);
+          }
+        }
+        if (missing_count > 10) missing += ", ...";
+        warn(name_ + ": " + path + ".selection: the data have no feature " +
+             missing + " (left out of the selection)");
+      }
+      selection = std::make_shared<const IdSet>(std::move(existing));
+    }
+  } else {
+    // No password of a connection string reaches a message.
+    reason = MaskedSource(OneLine(reason));
+    warn(name_ + ": " + path + ": layer '" + name +
+         "' is not valid: cannot open " + shown_source +
+         (table.empty() ? "" : " table " + table) + ": " + reason);
+  }
+
+  std::shared_ptr<TableLayer> layer;
+  if (source && !source->fields()->has_shape()) {
+    layer = std::make_shared<TableLayer>(std::move(name), std::move(source),
+                                         spec.selectable, query,
+                                         std::move(selection), true);
+  } else {
+    layer = std::make_shared<FeatureLayer>(std::move(name), std::move(source),
+                                           spec.workspace, spec.selectable,
+                                           query, std::move(selection), true);
+  }
+  log.data_layers.push_back({spec.pointer, layer, path, shown_source, table,
+                             ShownOptions(spec.open_options), reason});
+  return layer;
+}
+
 class Reader {
  public:
   Reader(std::string name, fs::path base) : name_(std::move(name)) {
@@ -318,7 +436,7 @@ class Reader {
           near_distance = distance;
         }
       }
-      result_.warnings.push_back(
+      Warn(
           name_ + ": " + path + "." + key + ": unknown key, ignored" +
           (near.empty() ? std::string() : " (did you mean \"" + near + "\"?)"));
     }
@@ -498,10 +616,9 @@ class Reader {
       auto layer = std::make_shared<RasterLayer>(
           name, Resolve(*raster, pointer / "raster"));
       if (!layer->Valid()) {
-        result_.warnings.push_back(name_ + ": " + path + ": layer '" + name +
-                                   "' is not valid: cannot open " +
-                                   MaskedSource(*raster) + ": " +
-                                   MaskedSource(OneLine(layer->reason())));
+        Warn(name_ + ": " + path + ": layer '" + name +
+             "' is not valid: cannot open " + MaskedSource(*raster) + ": " +
+             MaskedSource(OneLine(layer->reason())));
       }
       return layer;
     }
@@ -554,85 +671,28 @@ class Reader {
     } else {
       workspace = WorkspaceOf(source_path);
     }
-    // Connection strings are shown with their passwords hidden.
-    const std::string shown_source = MaskedConnection(source_text);
-    // A database that did not answer is not asked again for the next layer:
-    // each attempt may wait out the connect timeout.
-    std::string connection_key = source_path;
-    for (const std::string& option : open_options)
-      connection_key += '\n' + option;
-    std::string reason;
-    std::shared_ptr<DataSource> source;
-    if (auto failed = failed_connections_.find(connection_key);
-        failed != failed_connections_.end()) {
-      reason = failed->second;
-    } else {
-      source = DataSource::Open(source_path, table, open_options, &reason);
-      if (!source && IsDatabaseConnection(source_path) &&
-          reason.rfind(DataSource::kDatabaseNotOpened, 0) == 0) {
-        failed_connections_.emplace(connection_key, reason);
-      }
-    }
-    if (source) {
-      CheckDefinitionQuery(*source, query, path + ".definitionQuery");
-      // The ids the data lack are named here; a GeoPackage tells whether
-      // there are any from its index, without reading its features.
-      const auto count = source->CountExisting(*selection);
-      if (!count || *count != static_cast<int64_t>(selection->size())) {
-        IdSet existing = source->ExistingIds(*selection);
-        if (existing.size() != selection->size()) {
-          std::string missing;
-          size_t missing_count = 0;
-          size_t hint = 0;
-          IdSet::Walk walk(*selection);
-          int64_t id = 0;
-          while (walk.Next(&id)) {
-            if (existing.Contains(id, &hint)) continue;
-            if (++missing_count <= 10) {
-              missing += (missing.empty() ? "" : ", ") + std::to_string(id);
-            }
-          }
-          if (missing_count > 10) missing += ", ...";
-          result_.warnings.push_back(name_ + ": " + path +
-                                     ".selection: the data have no feature " +
-                                     missing + " (left out of the selection)");
-        }
-        selection = std::make_shared<const IdSet>(std::move(existing));
-      }
-    } else {
-      // No password of a connection string reaches a message.
-      reason = MaskedSource(OneLine(reason));
-      result_.warnings.push_back(name_ + ": " + path + ": layer '" + name +
-                                 "' is not valid: cannot open " + shown_source +
-                                 (table.empty() ? "" : " table " + table) +
-                                 ": " + reason);
-    }
-
-    std::shared_ptr<TableLayer> layer;
-    if (source && !source->fields()->has_shape()) {
-      layer = std::make_shared<TableLayer>(std::move(name), std::move(source),
-                                           selectable, query,
-                                           std::move(selection), true);
-    } else {
-      layer = std::make_shared<FeatureLayer>(std::move(name), std::move(source),
-                                             std::move(workspace), selectable,
-                                             query, std::move(selection), true);
-    }
-    result_.data_layers.push_back({pointer, layer, path, shown_source, table,
-                                   ShownOptions(open_options), reason});
-    return layer;
-  }
-
-  void CheckDefinitionQuery(DataSource& source, const std::string& query,
-                            const std::string& path) const {
-    if (query.empty()) return;
-    std::string message;
-    const bool accepted = source.SetAttributeFilter(query, &message);
-    source.SetAttributeFilter("", nullptr);
-    if (!accepted) {
-      Fail(path, "not a valid attribute filter" +
-                     (message.empty() ? std::string() : ": " + message));
-    }
+    DataLayerSpec spec{name_,
+                       path,
+                       pointer,
+                       std::move(name),
+                       source_text,
+                       source_path,
+                       table,
+                       selectable,
+                       query,
+                       std::move(selection),
+                       std::move(open_options),
+                       std::move(workspace),
+                       place_++};
+    // A definition query is checked against the data when the document is
+    // read, so that a bad one fails the reading; other layers open their
+    // data when first needed.
+    if (!spec.query.empty()) return OpenDataLayer(spec, *result_.log);
+    std::string shown_name = spec.name;
+    return std::make_shared<DeferredLayer>(
+        std::move(shown_name), [spec = std::move(spec), log = result_.log] {
+          return OpenDataLayer(spec, *log);
+        });
   }
 
   std::shared_ptr<GraphicElement> ReadGraphic(const Json& value,
@@ -718,11 +778,14 @@ class Reader {
     }
   }
 
+  void Warn(std::string text) {
+    result_.log->warnings.emplace_back(place_++, std::move(text));
+  }
+
   std::string name_;
   fs::path base_;
   LoadedDocument result_;
-  // Connection strings whose database could not be opened, with the reason.
-  std::map<std::string, std::string> failed_connections_;
+  size_t place_ = 0;  // the next place in document order
 };
 
 }  // namespace
@@ -755,6 +818,21 @@ Json SelectionArray(const LoadedDocument::Selection& selection) {
     }
   }
   return array;
+}
+
+void OpenAllLayers(const LoadedDocument& loaded) {
+  for (const auto& map : loaded.document->maps()) AllLayers(map->layers());
+}
+
+std::vector<std::string> DocumentWarnings(const LoadedDocument& loaded) {
+  OpenAllLayers(loaded);
+  auto placed = loaded.log->warnings;
+  std::stable_sort(
+      placed.begin(), placed.end(),
+      [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> warnings;
+  for (auto& [place, text] : placed) warnings.push_back(std::move(text));
+  return warnings;
 }
 
 void RestoreSelections(Json& json, const LoadedDocument& loaded) {

@@ -3,6 +3,8 @@
 #ifndef QUARVIK_MAP_HOST_DOCUMENT_READER_H_
 #define QUARVIK_MAP_HOST_DOCUMENT_READER_H_
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -38,12 +40,24 @@ struct LoadedDocument {
     std::vector<std::string> open_options;
     std::string reason;
   };
-  std::vector<DataLayer> data_layers;
-
-  // What the reader would warn a user of: a layer whose data cannot be
-  // opened, a key the document format does not have, a selected id the
-  // data lack. Each names the document and the JSON path.
-  std::vector<std::string> warnings;
+  // What the layers add as their data is opened, which for most layers is
+  // when they are first needed (DeferredLayer), not when the document is
+  // read.
+  struct Log {
+    std::vector<DataLayer> data_layers;
+    // What the reader would warn a user of: a layer whose data cannot be
+    // opened, a key the document format does not have, a selected id the
+    // data lack. Each names the document and the JSON path, and comes with
+    // the place in the document of what it is about.
+    std::vector<std::pair<size_t, std::string>> warnings;
+    // The progress of long selection reads, also for sources opened later.
+    int64_t progress_min_features = 0;
+    std::function<void(double)> progress;
+    // Connection strings whose database could not be opened, with the
+    // reason.
+    std::map<std::string, std::string> failed_connections;
+  };
+  std::shared_ptr<Log> log = std::make_shared<Log>();
 
   // Each relative path of the document ("source", "raster", "workspace"), with
   // the absolute path it names.
@@ -71,6 +85,12 @@ struct LoadedDocument {
 std::optional<size_t> SelectionMarker(const Json& value);
 // The selection array as the document had it.
 Json SelectionArray(const LoadedDocument::Selection& selection);
+// Opens the data of every layer not opened yet.
+void OpenAllLayers(const LoadedDocument& loaded);
+
+// The warnings of `loaded` in document order, every layer opened.
+std::vector<std::string> DocumentWarnings(const LoadedDocument& loaded);
+
 // Puts back into `json` every selection marker left in it.
 void RestoreSelections(Json& json, const LoadedDocument& loaded);
 

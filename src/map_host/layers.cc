@@ -82,10 +82,31 @@ std::shared_ptr<host::ILayer> GroupLayer::Layer(int32_t index) const {
   return LayerAt(layers_, index);
 }
 
+DeferredLayer::DeferredLayer(
+    std::string name, std::function<std::shared_ptr<host::ILayer>()> open)
+    : name_(std::move(name)), open_(std::move(open)) {}
+
+const std::shared_ptr<host::ILayer>& DeferredLayer::Opened() const {
+  if (!layer_) {
+    layer_ = open_();
+    open_ = nullptr;
+  }
+  return layer_;
+}
+
+std::shared_ptr<host::ILayer> Opened(
+    const std::shared_ptr<host::ILayer>& layer) {
+  if (const auto deferred = std::dynamic_pointer_cast<DeferredLayer>(layer)) {
+    return deferred->Opened();
+  }
+  return layer;
+}
+
 std::vector<std::shared_ptr<host::ILayer>> AllLayers(
     const std::vector<std::shared_ptr<host::ILayer>>& layers) {
   std::vector<std::shared_ptr<host::ILayer>> all;
-  for (const auto& layer : layers) {
+  for (const auto& given : layers) {
+    const auto layer = Opened(given);
     all.push_back(layer);
     if (auto group = std::dynamic_pointer_cast<GroupLayer>(layer)) {
       for (auto& inner : AllLayers(group->layers())) all.push_back(inner);
@@ -102,7 +123,7 @@ std::shared_ptr<host::ILayer> LayerAt(
                        " is outside the " + std::to_string(layers.size()) +
                        " layers");
   }
-  return layers[index];
+  return Opened(layers[index]);
 }
 
 }  // namespace quarvik::map_host

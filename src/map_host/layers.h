@@ -5,6 +5,7 @@
 #define QUARVIK_MAP_HOST_LAYERS_H_
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,12 +101,36 @@ class GroupLayer : public virtual host::ICompositeLayer {
   std::vector<std::shared_ptr<host::ILayer>> layers_;
 };
 
-// `layers` and the layers inside their group layers, depth first.
+// The place of a layer on data whose data is opened when the layer is
+// first handed out (LayerAt, AllLayers): the layer made then is a feature
+// layer, a table layer or one that is not valid. Never handed out itself.
+class DeferredLayer : public host::ILayer {
+ public:
+  DeferredLayer(std::string name,
+                std::function<std::shared_ptr<host::ILayer>()> open);
+
+  std::string Name() const override { return name_; }
+  bool Valid() const override { return Opened()->Valid(); }
+  // The layer, opened on the first call.
+  const std::shared_ptr<host::ILayer>& Opened() const;
+
+ private:
+  std::string name_;
+  mutable std::function<std::shared_ptr<host::ILayer>()> open_;
+  mutable std::shared_ptr<host::ILayer> layer_;
+};
+
+// `layer`, or the layer a DeferredLayer stands for (opened now).
+std::shared_ptr<host::ILayer> Opened(
+    const std::shared_ptr<host::ILayer>& layer);
+
+// `layers` and the layers inside their group layers, depth first, deferred
+// layers opened.
 std::vector<std::shared_ptr<host::ILayer>> AllLayers(
     const std::vector<std::shared_ptr<host::ILayer>>& layers);
 
-// The layer at `index` of `layers`; an index outside raises the host's
-// invalid-argument error.
+// The layer at `index` of `layers` (a deferred layer opened now); an index
+// outside raises the host's invalid-argument error.
 std::shared_ptr<host::ILayer> LayerAt(
     const std::vector<std::shared_ptr<host::ILayer>>& layers, int32_t index);
 

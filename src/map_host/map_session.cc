@@ -96,15 +96,20 @@ class Session : public MapSession {
 
   void SetSelectionProgress(int64_t min_features,
                             std::function<void(double)> progress) override {
-    for (const auto& data : loaded_.data_layers) {
+    // Layers opened later take it from the log.
+    loaded_.log->progress_min_features = min_features;
+    loaded_.log->progress = progress;
+    for (const auto& data : loaded_.log->data_layers) {
       if (data.layer->source()) {
         data.layer->source()->SetSelectionProgress(min_features, progress);
       }
     }
   }
 
+  // Opens every layer: a layer's warnings are known once its data is.
   const std::vector<std::string>& Warnings() const override {
-    return loaded_.warnings;
+    warnings_ = DocumentWarnings(loaded_);
+    return warnings_;
   }
 
   std::vector<MapDescription> Describe() const override {
@@ -117,8 +122,9 @@ class Session : public MapSession {
       map.focus = std::static_pointer_cast<host::IMap>(host_maps[i]) == focus;
       const std::string path = "$.maps[" + std::to_string(i) + "].layers";
       for (size_t j = 0; j < host_maps[i]->layers().size(); ++j) {
-        map.layers.push_back(DescribeLayer(
-            host_maps[i]->layers()[j], path + "[" + std::to_string(j) + "]"));
+        map.layers.push_back(
+            DescribeLayer(Opened(host_maps[i]->layers()[j]),
+                          path + "[" + std::to_string(j) + "]"));
       }
       for (const auto& element : host_maps[i]->graphics()) {
         map.graphics.push_back({KindText(*element), WktOf(*element->Geometry()),
@@ -234,8 +240,9 @@ class Session : public MapSession {
   }
 
   std::string DocumentText(const std::string& path) const {
+    OpenAllLayers(loaded_);
     Json json = loaded_.json;
-    for (const auto& data : loaded_.data_layers) {
+    for (const auto& data : loaded_.log->data_layers) {
       if (!data.layer->Valid()) continue;  // its selection stays as it was
       json[data.pointer]["selection"] = data.layer->selected_ids()->ToVector();
     }
@@ -274,8 +281,9 @@ class Session : public MapSession {
     if (const auto group = std::dynamic_pointer_cast<GroupLayer>(layer)) {
       description.kind = "group";
       for (size_t i = 0; i < group->layers().size(); ++i) {
-        description.layers.push_back(DescribeLayer(
-            group->layers()[i], path + ".layers[" + std::to_string(i) + "]"));
+        description.layers.push_back(
+            DescribeLayer(Opened(group->layers()[i]),
+                          path + ".layers[" + std::to_string(i) + "]"));
       }
       return description;
     }
@@ -293,7 +301,7 @@ class Session : public MapSession {
     }
     const auto feature = std::dynamic_pointer_cast<FeatureLayer>(layer);
     description.kind = feature ? "feature" : "table";
-    for (const auto& data : loaded_.data_layers) {
+    for (const auto& data : loaded_.log->data_layers) {
       if (data.layer != table) continue;
       description.source = MaskedSource(data.source);
       description.table = data.table;
@@ -337,6 +345,7 @@ class Session : public MapSession {
 
   LoadedDocument loaded_;
   std::shared_ptr<map_host::Application> application_;
+  mutable std::vector<std::string> warnings_;
 };
 
 }  // namespace
