@@ -5,6 +5,7 @@
 #include <ogr_geometry.h>
 
 #include <atomic>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -274,6 +275,30 @@ TEST_F(MapHostMapTest, LargeAndSmallShapesSelectTheFeaturesInside) {
     }
     EXPECT_EQ(SelectedIds(*map->Layer(0)), expected);
   }
+}
+
+// A layer's data is opened when the layer is first handed out, not when the
+// map is read; a layer with a definition query is opened at once, so that a
+// query the data refuses fails the reading. The warnings come in document
+// order whenever each layer was opened.
+TEST_F(MapHostMapTest, DataIsOpenedWhenTheLayerIsFirstHandedOut) {
+  WriteBorings(dir_.Sub("first.geojson"), "GeoJSON");
+  WriteBorings(dir_.Sub("second.geojson"), "GeoJSON");
+  auto map = Load(R"json({"maps": [{"extent": [0, 0, 100, 50], "layers": [
+      {"name": "First", "source": "first.geojson"},
+      {"name": "Second", "source": "second.geojson",
+       "definitionQuery": "depth > 10"},
+      {"name": "Gone", "source": "gone.geojson"}]}]})json")
+                 ->FocusMap();
+  std::filesystem::remove(dir_.Sub("first.geojson"));
+  std::filesystem::remove(dir_.Sub("second.geojson"));
+  EXPECT_FALSE(map->Layer(0)->Valid());  // opened now: its data is gone
+  EXPECT_TRUE(map->Layer(1)->Valid());   // opened when the map was read
+  EXPECT_EQ(map->Layer(0)->Name(), "First");
+  const auto& warnings = session_->Warnings();
+  ASSERT_EQ(warnings.size(), 2u);
+  EXPECT_NE(warnings[0].find("layer 'First' is not valid"), std::string::npos);
+  EXPECT_NE(warnings[1].find("layer 'Gone' is not valid"), std::string::npos);
 }
 
 TEST_F(MapHostMapTest, AreaMethodDecidesInsideOrTouching) {
