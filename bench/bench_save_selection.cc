@@ -31,7 +31,7 @@
 #include "hand_off/install.h"
 #include "host/host.h"
 #include "map_host/map_session.h"
-#include "platform/posix_env.h"
+#include "platform/posix/posix_env.h"
 #include "point_data.h"
 #include "selection/insert_selection.h"
 

@@ -17,7 +17,7 @@
 #include "library/entry_points.h"
 #include "library/interfaces.h"
 #include "platform/error.h"
-#include "platform/posix_env.h"
+#include "platform/posix/posix_env.h"
 
 namespace quarvik::cli {
 namespace {

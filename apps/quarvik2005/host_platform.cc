@@ -11,8 +11,8 @@
 #include <utility>
 
 #include "platform/error.h"
-#include "platform/posix_env.h"
-#include "platform/posix_io.h"
+#include "platform/posix/posix_env.h"
+#include "platform/posix/posix_io.h"
 #include "platform/registry_file.h"
 #include "platform/text.h"
 #include "work_file_check.h"

@@ -19,7 +19,7 @@
 #include "map_host/map_description.h"
 #include "map_host/map_session.h"
 #include "parameter_file_check.h"
-#include "platform/posix_env.h"
+#include "platform/posix/posix_env.h"
 
 namespace quarvik::cli {
 namespace {

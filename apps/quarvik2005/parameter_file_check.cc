@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "platform/error.h"
-#include "platform/posix_env.h"
+#include "platform/posix/posix_env.h"
 #include "platform/text.h"
 
 namespace quarvik::cli {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/env.h"
-#include "platform/posix_env.h"
+#include "platform/posix/posix_env.h"
 #include "support/temp_dir.h"
 
 namespace quarvik::platform {

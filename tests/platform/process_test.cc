@@ -12,7 +12,7 @@
 
 #include "platform/error.h"
 #include "platform/error_of.h"
-#include "platform/posix_env.h"
+#include "platform/posix/posix_env.h"
 #include "support/temp_dir.h"
 
 namespace quarvik::platform {

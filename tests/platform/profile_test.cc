@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/posix_env.h"
+#include "platform/posix/posix_env.h"
 #include "platform/text.h"
 #include "support/temp_dir.h"
 

@@ -6,7 +6,7 @@
 
 #include "platform/error.h"
 #ifndef _WIN32
-#include "platform/posix_env.h"
+#include "platform/posix/posix_env.h"
 #endif
 #include "platform/registry_file.h"
 #include "platform/test_env.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/posix_env.h"
+#include "platform/posix/posix_env.h"
 #include "support/test_platform.h"
 
 namespace quarvik::testing {

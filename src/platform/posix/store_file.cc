@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "platform/error.h"
-#include "platform/posix_io.h"
+#include "platform/posix/posix_io.h"
 
 namespace quarvik::platform::internal {
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "platform/test_env_target.h"
 
-#include "platform/posix_env.h"
-#include "platform/posix_io.h"
+#include "platform/posix/posix_env.h"
+#include "platform/posix/posix_io.h"
 
 namespace quarvik::platform::internal {
 

@@ -5,7 +5,7 @@
 #include <QMessageBox>
 #include <memory>
 
-#include "platform/posix_env.h"
+#include "platform/posix/posix_env.h"
 
 namespace quarvik::qgis_plugin {
 

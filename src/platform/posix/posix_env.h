@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The platform on this machine: POSIX files and processes, a regedit export
 // file as the settings store, ICU's locale data for regional settings.
-#ifndef QUARVIK_PLATFORM_POSIX_ENV_H_
-#define QUARVIK_PLATFORM_POSIX_ENV_H_
+#ifndef QUARVIK_PLATFORM_POSIX_POSIX_ENV_H_
+#define QUARVIK_PLATFORM_POSIX_POSIX_ENV_H_
 
 #include <functional>
 #include <memory>
@@ -50,4 +50,4 @@ std::string ResolveNativePath(std::string_view path);
 
 }  // namespace quarvik::platform
 
-#endif  // QUARVIK_PLATFORM_POSIX_ENV_H_
+#endif  // QUARVIK_PLATFORM_POSIX_POSIX_ENV_H_

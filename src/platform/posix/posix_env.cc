@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/posix_env.h"
+#include "platform/posix/posix_env.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -12,8 +12,8 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/case_insensitive_path.h"
-#include "platform/posix_io.h"
+#include "platform/posix/case_insensitive_path.h"
+#include "platform/posix/posix_io.h"
 #include "platform/profile_file.h"
 #include "platform/registry_store.h"
 

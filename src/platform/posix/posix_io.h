@@ -3,8 +3,8 @@
 // catalogue, buffered files, the line reader, whole-file reads and atomic
 // replacement, and the detached process start. Used by PosixEnv and by the
 // settings store; not part of the platform interface.
-#ifndef QUARVIK_PLATFORM_POSIX_IO_H_
-#define QUARVIK_PLATFORM_POSIX_IO_H_
+#ifndef QUARVIK_PLATFORM_POSIX_POSIX_IO_H_
+#define QUARVIK_PLATFORM_POSIX_POSIX_IO_H_
 
 #include <cstdint>
 #include <memory>
@@ -14,7 +14,7 @@
 
 #include "platform/env.h"
 #include "platform/error.h"
-#include "platform/posix_env.h"
+#include "platform/posix/posix_env.h"
 
 namespace quarvik::platform::internal {
 
@@ -70,4 +70,4 @@ std::unique_ptr<Env> NewPosixEnvUnchecked(PosixEnvOptions options);
 
 }  // namespace quarvik::platform::internal
 
-#endif  // QUARVIK_PLATFORM_POSIX_IO_H_
+#endif  // QUARVIK_PLATFORM_POSIX_POSIX_IO_H_

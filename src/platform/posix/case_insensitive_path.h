@@ -3,8 +3,8 @@
 // path written for Windows (a layer parameter file "Borings.lqp" that lies
 // here as "borings.lqp", an install root typed in another case) names the
 // same entries here.
-#ifndef QUARVIK_PLATFORM_CASE_INSENSITIVE_PATH_H_
-#define QUARVIK_PLATFORM_CASE_INSENSITIVE_PATH_H_
+#ifndef QUARVIK_PLATFORM_POSIX_CASE_INSENSITIVE_PATH_H_
+#define QUARVIK_PLATFORM_POSIX_CASE_INSENSITIVE_PATH_H_
 
 #include <string>
 #include <string_view>
@@ -25,4 +25,4 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 
 }  // namespace quarvik::platform::internal
 
-#endif  // QUARVIK_PLATFORM_CASE_INSENSITIVE_PATH_H_
+#endif  // QUARVIK_PLATFORM_POSIX_CASE_INSENSITIVE_PATH_H_

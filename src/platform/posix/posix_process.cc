@@ -10,7 +10,7 @@
 
 #include <cerrno>
 
-#include "platform/posix_io.h"
+#include "platform/posix/posix_io.h"
 
 namespace quarvik::platform::internal {
 namespace {

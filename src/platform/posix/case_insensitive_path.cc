@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/case_insensitive_path.h"
+#include "platform/posix/case_insensitive_path.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

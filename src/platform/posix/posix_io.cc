@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "platform/posix_io.h"
+#include "platform/posix/posix_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,8 +10,8 @@
 #include <random>
 #include <vector>
 
-#include "platform/case_insensitive_path.h"
-#include "platform/posix_env.h"
+#include "platform/posix/case_insensitive_path.h"
+#include "platform/posix/posix_env.h"
 
 namespace quarvik::platform::internal {
 namespace {
