@@ -2,7 +2,7 @@
 // The platform interface: everything the system needs from the operating
 // system, in the manner of LevelDB's Env. The system receives an Env by
 // reference; Env::Default() is the platform of this machine (PosixEnv,
-// posix_env.h, here), TestEnv (test_env.h) the double that records and
+// posix/posix_env.h, here), TestEnv (test_env.h) the double that records and
 // injects faults.
 //
 // Paths are the system's own Windows-style texts ("root\Work\file.shl"); an
