@@ -95,6 +95,8 @@ XmlDocument ParseLatin1Xml(std::string_view bytes) {
   doc->put_async(VARIANT_FALSE);
   doc->put_validateOnParse(VARIANT_FALSE);
   doc->put_resolveExternals(VARIANT_FALSE);
+  // Every character of a text counts, blanks too.
+  doc->put_preserveWhiteSpace(VARIANT_TRUE);
   // Each byte is the ISO-8859-1 character of the same number.
   std::wstring text;
   text.reserve(bytes.size());
