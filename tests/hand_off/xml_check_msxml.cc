@@ -145,11 +145,20 @@ XmlDocument ParseLatin1Xml(std::string_view bytes) {
       Ref<IXMLDOMNode> attribute;
       if (FAILED(attributes->get_item(a, attribute.out()))) continue;
       Bstr attribute_name;
-      Bstr attribute_value;
       attribute->get_nodeName(attribute_name.out());
-      attribute->get_text(attribute_value.out());
+      // The node's value is the attribute as parsed; its text property
+      // drops a value made of blanks only.
+      VARIANT value;
+      ::VariantInit(&value);
+      std::string attribute_value;
+      if (SUCCEEDED(attribute->get_nodeValue(&value)) && value.vt == VT_BSTR &&
+          value.bstrVal != nullptr) {
+        attribute_value = platform::win32::WideToUtf8(
+            std::wstring_view(value.bstrVal, ::SysStringLen(value.bstrVal)));
+      }
+      ::VariantClear(&value);
       element.attributes.emplace_back(attribute_name.Utf8(),
-                                      attribute_value.Utf8());
+                                      std::move(attribute_value));
     }
     Bstr content;
     node->get_text(content.out());
