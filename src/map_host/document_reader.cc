@@ -352,7 +352,8 @@ class Reader {
     } catch (const TooDeep&) {
       Fail("$", "nested more than " + std::to_string(kMaxNesting) +
                     " arrays and objects deep");
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {
+      // A syntax error, or a number beyond the range of a double.
       Fail("$", "not valid JSON: " + ParseErrorText(e.what()));
     }
     const Json& root = result_.json;

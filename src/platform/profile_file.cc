@@ -5,11 +5,25 @@
 #include "platform/utf8.h"
 
 namespace quarvik::platform::internal {
+namespace {
+
+// The file's text as UTF-8. A byte-order mark promises UTF-8; a file that
+// breaks the promise is read as Windows-1252, like a file without one.
+std::string DecodeProfileFile(std::string_view bytes) {
+  TextFileEncoding encoding;
+  std::string text = DecodeTextFile(bytes, &encoding);
+  if (encoding == TextFileEncoding::kUtf8Bom && !IsValidUtf8(text)) {
+    return Cp1252ToUtf8(bytes.substr(3));
+  }
+  return text;
+}
+
+}  // namespace
 
 std::optional<std::string> FindProfileValue(std::string_view bytes,
                                             std::string_view section,
                                             std::string_view key) {
-  const std::string text = DecodeTextFile(bytes);
+  const std::string text = DecodeProfileFile(bytes);
   const std::string wanted_section = CaseFoldUtf8(TrimBlanks(section));
   const std::string wanted_key = CaseFoldUtf8(TrimBlanks(key));
   bool in_section = false;

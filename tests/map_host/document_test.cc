@@ -111,6 +111,12 @@ TEST_F(MapHostDocumentTest, TextThatIsNotJsonOrFilesThatAreMissing) {
   EXPECT_EQ(LoadError(R"json({"maps": [)json")
                 .rfind("map.json: $: not valid JSON: parse error", 0),
             0u);
+  // Found by fuzzing: a number beyond a double's range escaped the reader as
+  // another kind of error.
+  EXPECT_EQ(LoadError("8e8888").rfind("map.json: $: not valid JSON: ", 0), 0u);
+  EXPECT_EQ(LoadError(R"json({"device": {"width": 1e999}})json")
+                .rfind("map.json: $: not valid JSON: ", 0),
+            0u);
   const std::string query_error = LoadError(
       R"json({"maps": [{"layers": [{"source": "data/borings.geojson",
                                    "definitionQuery": "depth >>> 3"}]}]})json");

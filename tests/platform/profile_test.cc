@@ -77,6 +77,21 @@ TEST(PlatformProfile, StringReads) {
             "def");
 }
 
+// Found by fuzzing: a file that opens with UTF-8's byte-order mark and then
+// breaks it handed out text that was not UTF-8.
+TEST(PlatformProfile, ByteOrderMarkBeforeBytesNotUtf8ReadsAsCodePage) {
+  TempDir dir;
+  const std::string file = dir.WriteFile(
+      "bom.ini", "\xEF\xBB\xBF[Settings]\r\nName=B\xF8rge\xFF\r\n");
+  auto env = NewPosixEnv({});
+  EXPECT_EQ(env->GetPrivateProfileString("Settings", "Name", "def", 255, file),
+            "B\xC3\xB8rge\xC3\xBF");
+  const std::string good = dir.WriteFile(
+      "good.ini", "\xEF\xBB\xBF[Settings]\r\nName=B\xC3\xB8rge\r\n");
+  EXPECT_EQ(env->GetPrivateProfileString("Settings", "Name", "def", 255, good),
+            "B\xC3\xB8rge");
+}
+
 TEST(PlatformProfile, WholeNumberReads) {
   TempDir dir;
   const std::string file = dir.WriteFile("a.ini", ProfileText());
