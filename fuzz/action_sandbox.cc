@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "action_sandbox.h"
 
 #include <libxml/parser.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An installation for the fuzz targets that run the actions: an install root
 // with its Work folder and activator inside the scratch folder, a recording
 // platform (processes recorded, not started) and the action context on it,

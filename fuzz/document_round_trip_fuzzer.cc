@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A document round trip: random company, job and section texts typed into
 // the section dialog, or random com, job and bor values of a data set's
 // records saved as a selection, each of any characters. Properties: the

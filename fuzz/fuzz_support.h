@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the fuzz targets share: a scratch folder that lives as long as the
 // fuzzing process, files written into it, and a check that stops the run
 // with a report when a property does not hold.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The layer parameter reader and the hotlink's document lines: a press on a
 // feature whose values (com, job) and whose layer parameter file are both
 // fuzzed. Every key the hotlink reads is also read directly. Properties: no

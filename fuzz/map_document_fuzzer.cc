@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The map document loader on any text. Properties: a document either loads
 // or is refused with MapDocumentError (nothing else escapes); a loaded
 // document can be described, and saved and loaded again with the same maps.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The numeric-text test and the conversions to whole numbers, under a locale
 // with a decimal point and one with a decimal comma. Properties: text the
 // test calls numeric converts or overflows (6), any other text is a type

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The profile-file reads on any bytes (UTF-8, UTF-16LE with its byte-order
 // mark, Windows-1252) with any section and key. Properties: values come out
 // as UTF-8, the string read never exceeds its buffer, and a value found is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The regedit-file settings store on any file: raw bytes, or a body behind
 // each header the store knows, in UTF-8 and in UTF-16LE with its byte-order
 // mark. Properties: a value's size asked first then read with that buffer

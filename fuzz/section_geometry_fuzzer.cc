@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The section builder on random lines and distances: WKT text as it comes,
 // or line strings of up to a few thousand vertices whose coordinates mix
 // map values, extremes, subnormals and non-numbers. Properties: the action

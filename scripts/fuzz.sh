@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer targets (clang, QUARVIK_FUZZ=ON, its own folder
 # build-fuzz) and runs every target at once for SECONDS seconds each
 # (default 60) on its seed corpus from fuzz/corpus/. A crash, a sanitizer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One installation and one map on which each of the three actions can run
 // again and again, each run on a fresh load of the map: an install root with
 // its Work folder and activator, borings with com, job and bor values and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fault matrix: every platform operation and every host call each action
 // makes fails in turn, one per run. Afterwards exactly one message was
 // shown, nothing is left in the Work folder, and either the previous

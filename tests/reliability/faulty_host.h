@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A host that fails on demand: it wraps every object of another host (the
 // application and everything reached from it) and counts each call made on
 // any of them; the call whose number is set raises a host failure

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One of the load test's writers: hands off COUNT selections into the
 // installation at ROOT, numbered FIRST, FIRST+1, ..., each a save of the
 // selection of MAP on the real file system with the real activator started.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The load test's reader: reads the work file whole, again and again, until
 // STOP exists. Each read must be a complete document (the declaration first,
 // the root's end last, well formed for libxml2 as ISO-8859-1); a missing

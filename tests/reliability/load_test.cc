@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Load: two processes hand off selections into one installation at the same
 // time, each starting the real activator (the sample receiver) per hand-off,
 // while a third reads the work file without pause. Every read is a complete
