@@ -235,7 +235,10 @@ std::string StatementElement(std::string_view statement) {
 DocumentWriter::DocumentWriter(platform::Env& env,
                                const InstallLocation& location)
     : env_(env), work_file_path_(location.work_file_path) {
-  file_ = env_.NewTemporaryFile(WorkFolder(work_file_path_), &temp_path_);
+  const std::string folder = WorkFolder(work_file_path_);
+  // What a writer killed mid-document left behind goes first.
+  env_.RemoveLeftoverTemporaryFiles(folder);
+  file_ = env_.NewTemporaryFile(folder, &temp_path_);
   try {
     WriteLine(kXmlDeclaration);
     WriteLine(kRootOpen);
@@ -315,9 +318,10 @@ void DocumentWriter::Finish() {
   try {
     WriteLine(kRootClose);
     file_->Close();
-    file_.reset();
     env_.RenameFile(temp_path_, work_file_path_);
     finished_ = true;
+    // Held until renamed, so no other writer takes it for a leftover.
+    file_.reset();
   } catch (...) {
     Discard();
     throw;

@@ -99,8 +99,14 @@ class Env {
       std::string_view path) = 0;
   // Creates a new, uniquely named hidden file in `folder` and sets *path to
   // its path text (folder, a backslash, the name). A missing folder raises 76.
+  // The file is held (POSIX: an advisory lock; Windows: no sharing) until
+  // the returned object is destroyed.
   virtual std::unique_ptr<WritableFile> NewTemporaryFile(
       std::string_view folder, std::string* path) = 0;
+  // Removes the temporary files NewTemporaryFile made in `folder` that no
+  // live process holds: those of a process killed while writing. Returns how
+  // many; a file that cannot be removed stays, and nothing raises.
+  virtual int RemoveLeftoverTemporaryFiles(std::string_view folder) = 0;
   // Renames `from` to `to`, replacing `to` when it exists.
   virtual void RenameFile(std::string_view from, std::string_view to) = 0;
   // A missing file raises 53.

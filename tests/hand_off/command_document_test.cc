@@ -264,6 +264,35 @@ TEST_F(HandOffDocumentTest, ValuesReadBackExactlyWhateverTheyHold) {
   }
 }
 
+// A writer killed mid-document leaves its hidden temporary file; the next
+// hand-off removes it, but never the file another live writer is writing.
+TEST_F(HandOffDocumentTest, LeftoversGoWithTheNextHandOffButNotALiveWriters) {
+  sandbox_.temp().WriteFile("Morvane Suite/Work/.quarvik-Ab12Cd", "<?xml");
+  sandbox_.temp().WriteFile("Morvane Suite/Work/.quarvik-x", "not ours");
+  sandbox_.temp().WriteFile("Morvane Suite/Work/notes.txt", "Morvane's");
+  auto env = sandbox_.NewEnv();
+  auto other_env = sandbox_.NewEnv();
+  {
+    DocumentWriter live(*other_env, sandbox_.Location());
+    live.WriteLine(EmptyElement("DB", {{"DB", "SectionDB"}}));
+    {
+      DocumentWriter writer(*env, sandbox_.Location());
+      writer.WriteLine(EmptyElement("Form", {{"FormPage", "198"}}));
+      writer.Finish();
+    }
+    // The live writer's file is still there, and it finishes its document.
+    EXPECT_EQ(sandbox_.WorkFolderEntries().size(), 4u);
+    live.WriteLine(EmptyElement("Form", {{"FormPage", "200"}}));
+    live.Finish();
+  }
+  EXPECT_THAT(sandbox_.WorkFolderEntries(),
+              ::testing::UnorderedElementsAre(".quarvik-x", "notes.txt",
+                                              "Quarvik2005.shl"));
+  EXPECT_NE(testing::TempDir::ReadFile(sandbox_.NativeWorkFile())
+                .find("FormPage=\"200\""),
+            std::string::npos);
+}
+
 TEST_F(HandOffDocumentTest, EmptyRecordLineKeepsTheDocumentWellFormed) {
   auto env = sandbox_.NewEnv();
   {

@@ -206,6 +206,33 @@ TEST_F(PlatformFiles, HiddenTemporaryFileRenamedOverTarget) {
   EXPECT_NE(st.st_mode & S_IWUSR, 0u);
 }
 
+// Only files named as temporary files are named, and only those no open
+// temporary file (of this process or another) holds are removed.
+TEST_F(PlatformFiles, LeftoverTemporaryFilesRemovedUnlessHeld) {
+  const std::string folder = Win(dir_.path().string());
+  std::string held_path;
+  auto held = env_->NewTemporaryFile(folder, &held_path);
+  held->Append("being written");
+  dir_.WriteFile(".quarvik-Left01", "left by a killed writer");
+  dir_.WriteFile(".quarvik-left2", "other name");
+  dir_.WriteFile(".quarvik-store-abcdef", "a store's");
+  dir_.WriteFile("Quarvik2005.shl", "the document");
+  std::filesystem::create_directories(dir_.Sub(".quarvik-Fold01"));
+
+  EXPECT_EQ(env_->RemoveLeftoverTemporaryFiles(folder), 1);
+  EXPECT_FALSE(std::filesystem::exists(dir_.Sub(".quarvik-Left01")));
+  for (const char* name : {".quarvik-left2", ".quarvik-store-abcdef",
+                           "Quarvik2005.shl", ".quarvik-Fold01"}) {
+    EXPECT_TRUE(std::filesystem::exists(dir_.Sub(name))) << name;
+  }
+  // Closed, the file is still held until it goes; then it is a leftover.
+  held->Close();
+  EXPECT_EQ(env_->RemoveLeftoverTemporaryFiles(folder), 0);
+  held.reset();
+  EXPECT_EQ(env_->RemoveLeftoverTemporaryFiles(folder), 1);
+  EXPECT_EQ(env_->RemoveLeftoverTemporaryFiles(folder + "\\none"), 0);
+}
+
 TEST_F(PlatformFiles, WritableFileTruncatesAndKeepsLargeWrites) {
   const std::string path = dir_.WriteFile("out.shl", "previous content");
   auto file = env_->NewWritableFile(Win(path));

@@ -60,6 +60,11 @@ class PosixEnv : public Env {
     return file;
   }
 
+  int RemoveLeftoverTemporaryFiles(std::string_view folder) override {
+    if (folder.find('\0') != std::string_view::npos) return 0;
+    return internal::RemoveLeftoverTemporaryFiles(ToNativePath(folder));
+  }
+
   void RenameFile(std::string_view from, std::string_view to) override {
     const std::string native_from = internal::NativePathOrRaise(from);
     const std::string native_to = internal::NativePathOrRaise(to);

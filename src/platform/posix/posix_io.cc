@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "platform/posix/posix_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -55,8 +58,10 @@ int WriteAll(int fd, const char* bytes, size_t size) {
 
 class PosixWritableFile : public WritableFile {
  public:
-  PosixWritableFile(int fd, std::string native_path)
-      : fd_(fd), native_path_(std::move(native_path)) {
+  // `lock_fd` (or -1) holds an advisory lock on the file, kept after Close()
+  // until the object goes.
+  PosixWritableFile(int fd, std::string native_path, int lock_fd = -1)
+      : fd_(fd), lock_fd_(lock_fd), native_path_(std::move(native_path)) {
     buffer_.reserve(kBufferSize);
   }
   // The descriptor has one owner.
@@ -67,6 +72,7 @@ class PosixWritableFile : public WritableFile {
       WriteAll(fd_, buffer_.data(), buffer_.size());
       ::close(fd_);
     }
+    if (lock_fd_ >= 0) ::close(lock_fd_);
   }
 
   void Append(std::string_view bytes) override {
@@ -102,6 +108,7 @@ class PosixWritableFile : public WritableFile {
   }
 
   int fd_;
+  int lock_fd_;
   std::string native_path_;
   std::string buffer_;
 };
@@ -246,23 +253,92 @@ std::unique_ptr<WritableFile> OpenWritableFile(const std::string& native_path,
   return std::make_unique<PosixWritableFile>(fd, native_path);
 }
 
+namespace {
+
+constexpr std::string_view kTemporaryPrefix = ".quarvik-";
+constexpr size_t kTemporarySuffixLength = 6;
+
+// A name OpenTemporaryFile gives: the prefix and six letters or digits.
+bool IsTemporaryName(std::string_view name) {
+  if (!name.starts_with(kTemporaryPrefix) ||
+      name.size() != kTemporaryPrefix.size() + kTemporarySuffixLength) {
+    return false;
+  }
+  return std::all_of(name.begin() + kTemporaryPrefix.size(), name.end(),
+                     [](char c) {
+                       return (c >= 'a' && c <= 'z') ||
+                              (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+                     });
+}
+
+// True while `fd` is the file at `path` (nobody removed or replaced it).
+bool StillAt(int fd, const std::string& path) {
+  struct stat open_file {};
+  struct stat named {};
+  return ::fstat(fd, &open_file) == 0 && ::stat(path.c_str(), &named) == 0 &&
+         open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+}
+
+}  // namespace
+
 std::unique_ptr<WritableFile> OpenTemporaryFile(const std::string& folder,
                                                 std::string* native_name) {
   std::string prefix = folder;
   if (!prefix.empty() && prefix.back() != '/') prefix.push_back('/');
   for (int attempt = 0;; ++attempt) {
-    const std::string name = ".quarvik-" + RandomSuffix();
+    const std::string name = std::string(kTemporaryPrefix) + RandomSuffix();
     const std::string path = prefix + name;
     const int fd =
         ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      *native_name = name;
-      return std::make_unique<PosixWritableFile>(fd, path);
+    if (fd < 0) {
+      if (errno == EEXIST && attempt < 100) continue;
+      if (errno == ENOENT) throw RuntimeError::FromCatalogue(kPathNotFound);
+      RaiseErrno(errno, path);
     }
-    if (errno == EEXIST && attempt < 100) continue;
-    if (errno == ENOENT) throw RuntimeError::FromCatalogue(kPathNotFound);
-    RaiseErrno(errno, path);
+    // The lock tells RemoveLeftoverTemporaryFiles of another process that
+    // the file is being written. It lives on a second descriptor of the same
+    // open file, so it outlasts Close() until the file object goes, past the
+    // rename that ends a document. Where a cleaner took the file in the
+    // moment before the lock, another name is tried.
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    const int lock_fd = locked ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
+    if (lock_fd < 0 || !StillAt(fd, path)) {
+      const bool ours = StillAt(fd, path);
+      if (lock_fd >= 0) ::close(lock_fd);
+      ::close(fd);
+      if (ours) ::unlink(path.c_str());
+      if (attempt < 100) continue;
+      throw RuntimeError::FromCatalogue(kPathFileAccessError);
+    }
+    *native_name = name;
+    return std::make_unique<PosixWritableFile>(fd, path, lock_fd);
   }
+}
+
+int RemoveLeftoverTemporaryFiles(const std::string& folder) {
+  DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (listing == nullptr) return 0;
+  std::string prefix = folder;
+  if (!prefix.empty() && prefix.back() != '/') prefix.push_back('/');
+  int removed = 0;
+  while (const dirent* entry = ::readdir(listing)) {
+    if (!IsTemporaryName(entry->d_name)) continue;
+    const std::string path = prefix + entry->d_name;
+    const int fd =
+        ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+    if (fd < 0) continue;
+    struct stat st {};
+    // A writer holds its lock until its file is renamed or removed; a file
+    // whose lock can be taken was left by a process that ended.
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillAt(fd, path) &&
+        ::unlink(path.c_str()) == 0) {
+      ++removed;
+    }
+    ::close(fd);
+  }
+  ::closedir(listing);
+  return removed;
 }
 
 namespace {
@@ -354,7 +430,8 @@ int ReplaceFileAtomically(const std::string& native_path,
   }
   std::string temp;
   for (int attempt = 0;; ++attempt) {
-    temp = folder + "/.quarvik-" + RandomSuffix();
+    // Not a name RemoveLeftoverTemporaryFiles takes: this file has no lock.
+    temp = folder + "/.quarvik-store-" + RandomSuffix();
     const int fd =
         ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {

@@ -36,9 +36,14 @@ std::optional<EntryInfo> StatEntry(const std::string& native_path);
 std::unique_ptr<WritableFile> OpenWritableFile(const std::string& native_path,
                                                int extra_flags);
 // A new, uniquely named hidden file ".quarvik-XXXXXX" in a native folder;
-// *native_name receives the file's name.
+// *native_name receives the file's name. The file carries an advisory lock
+// (flock) until the returned object is destroyed.
 std::unique_ptr<WritableFile> OpenTemporaryFile(const std::string& folder,
                                                 std::string* native_name);
+// Removes the files named as OpenTemporaryFile names them in a native folder
+// whose lock nobody holds (left by a process that was killed while writing).
+// Returns how many; errors leave a file where it is.
+int RemoveLeftoverTemporaryFiles(const std::string& folder);
 // Opens a regular file for reading and sets *size (when given) to its size.
 // Anything else (a folder, FIFO, device) raises 75 without blocking; other
 // failures raise as their errno says.

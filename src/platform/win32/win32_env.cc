@@ -49,6 +49,15 @@ class Win32Env : public Env {
     return file;
   }
 
+  int RemoveLeftoverTemporaryFiles(std::string_view folder) override {
+    try {
+      std::wstring wide_folder = win32::WidePathOrRaise(folder);
+      return win32::RemoveLeftoverTemporaryFiles(wide_folder);
+    } catch (const RuntimeError&) {
+      return 0;
+    }
+  }
+
   void RenameFile(std::string_view from, std::string_view to) override {
     win32::MoveFileReplacing(win32::WidePathOrRaise(from),
                              win32::WidePathOrRaise(to));

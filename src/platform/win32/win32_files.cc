@@ -2,6 +2,7 @@
 // Files through the wide-character calls. Existence comes from a directory
 // listing (FindFirstFileW), so it reports hidden and system entries as the
 // listing shows them; the callers decide what counts.
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -317,6 +318,31 @@ std::unique_ptr<WritableFile> OpenTemporaryFile(const std::wstring& folder,
     }
   }
   RaiseWin32(ERROR_FILE_EXISTS);
+}
+
+int RemoveLeftoverTemporaryFiles(const std::wstring& folder) {
+  std::wstring base = folder.empty() ? L"." : folder;
+  if (!IsSeparator(base.back())) base.push_back(L'\\');
+  WIN32_FIND_DATAW found;
+  const HANDLE search =
+      ::FindFirstFileW((base + L".quarvik-??????").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return 0;
+  int removed = 0;
+  do {
+    const std::wstring name = found.cFileName;
+    const bool ours = name.size() == 15 && name.rfind(L".quarvik-", 0) == 0 &&
+                      std::all_of(name.begin() + 9, name.end(), [](wchar_t c) {
+                        return (c >= L'a' && c <= L'z') ||
+                               (c >= L'A' && c <= L'Z') ||
+                               (c >= L'0' && c <= L'9');
+                      });
+    if (ours && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+        ::DeleteFileW((base + name).c_str())) {
+      ++removed;
+    }
+  } while (::FindNextFileW(search, &found));
+  ::FindClose(search);
+  return removed;
 }
 
 void MoveFileReplacing(const std::wstring& from, const std::wstring& to) {
