@@ -1,0 +1,157 @@
+// SPDX-License-Identifier: MIT
+// The three actions on the host held in memory, with real files and the
+// platform the build is for (POSIX here, Win32 under Wine): a hotlink press
+// on a boring, a section along a line graphic, a saved selection. Each
+// writes its exact document and starts the activator with its word.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "hand_off/action_context.h"
+#include "hand_off/command_document.h"
+#include "hand_off/install.h"
+#include "hand_off/xml_check.h"
+#include "host_double.h"
+#include "hotlink/hotlink_action.h"
+#include "platform/test_env.h"
+#include "section/frm_select_by_line.h"
+#include "section/section_builder.h"
+#include "selection/insert_selection.h"
+#include "support/temp_dir.h"
+
+namespace quarvik::testing {
+namespace {
+
+std::string Windows(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+class ActionsOnHostDouble : public ::testing::Test {
+ protected:
+  ActionsOnHostDouble() {
+    std::filesystem::create_directories(dir_.path() / "Morvane Suite" / "Work");
+    dir_.WriteFile("Morvane Suite/bin/Tondrake.Exe", "activator");
+    context_.location.install_root = Windows(dir_.Sub("Morvane Suite"));
+    context_.location.work_file_path =
+        context_.location.install_root + std::string(hand_off::kWorkFileTail);
+  }
+
+  // Borings a1 at (100 700) and b2 at (600 200), in a workspace folder
+  // holding the layer's parameter file.
+  LayerData Borings(std::vector<int> selected = {}) {
+    dir_.WriteFile("data/Borings.lqp",
+                   "SQLDetail=\"BOREHOLENO='&boreholeno'\"\r\n"
+                   "DB=\"jupiter\"\r\nFormPage=\"198\"\r\n"
+                   "FormRelation=\"1301\"\r\n");
+    LayerData layer;
+    layer.name = "Borings";
+    layer.workspace = Windows(dir_.Sub("data"));
+    // The template's placeholders are filled in field order; "&bor" would
+    // take the start of "&boreholeno" if bor came first.
+    layer.fields = {"BOREHOLENO", "com", "job", "bor"};
+    layer.features = {
+        {{std::string("a1"), std::string("C1"), std::string("J1"),
+          std::string("B1")},
+         {{100, 700}}},
+        {{std::string("b2"), std::string("C2"), std::string("J2"),
+          std::string("B2")},
+         {{600, 200}}},
+    };
+    layer.selected = std::move(selected);
+    return layer;
+  }
+
+  std::string WorkFile() const {
+    return TempDir::ReadFile(dir_.Sub("Morvane Suite/Work/Quarvik2005.shl"));
+  }
+
+  void ExpectStarted(std::string_view word) {
+    ASSERT_EQ(env_.process_starts().size(), 1u);
+    EXPECT_EQ(env_.process_starts()[0].program,
+              context_.location.install_root + "\\bin\\Tondrake.Exe");
+    EXPECT_EQ(env_.process_starts()[0].argument, word);
+  }
+
+  TempDir dir_;
+  platform::TestEnv env_;
+  hand_off::ActionContext context_{&env_, {}};
+};
+
+TEST_F(ActionsOnHostDouble, HotlinkPressOnABoringHandsItsFormOff) {
+  auto application =
+      std::make_shared<DoubleApplication>(std::vector<LayerData>{Borings()});
+  const hotlink::HotlinkTarget target{application->MxDocument(),
+                                      application->MxDocument()->FocusMap()};
+  // The press is moved 15 pixels right and down before it becomes the map
+  // point (100 700).
+  hotlink::OnMouseDown(context_, application, target, 1, 0, 85, 85);
+  EXPECT_EQ(application->StatusMessage(0),
+            "Found something in layer 'Borings'");
+  EXPECT_EQ(WorkFile(), std::string(hand_off::kXmlDeclaration) +
+                            "\r\n<Kalvex>\r\n <DB DB=\"JUPITER\"/>\r\n <Form "
+                            "FormPage=\"198\" FormRelation=\"1301\" "
+                            "FormWhere=\"BOREHOLENO='a1'\"/>\r\n</Kalvex>\r\n");
+  EXPECT_TRUE(IsKalvexDocument(WorkFile()));
+  ExpectStarted("Kalvex");
+  EXPECT_TRUE(env_.messages().empty());
+
+  // Away from every boring: nothing found, nothing handed off.
+  hotlink::OnMouseDown(context_, application, target, 1, 0, 300, 300);
+  EXPECT_EQ(application->StatusMessage(0), "Nothing found.");
+  EXPECT_EQ(env_.process_starts().size(), 1u);
+}
+
+TEST_F(ActionsOnHostDouble, SavedSelectionListsTheSelectedBorings) {
+  auto application = std::make_shared<DoubleApplication>(
+      std::vector<LayerData>{Borings({0, 1})});
+  EXPECT_EQ(selection::InsertSelection(context_, application, "17"),
+            selection::AfterSave::kCloseDialog);
+  EXPECT_EQ(WorkFile(),
+            std::string(hand_off::kXmlDeclaration) +
+                "\r\n<Kalvex>\r\n <DB DB=\"SelectionDB\"/>\r\n"
+                " <SQL>Delete from Selections where Selection='17'</SQL>\r\n"
+                " <Selections Selection=\"17\" Description=\"ArcGIS\"/>\r\n"
+                " <SelectedItems SelectionId=\"17\" com=\"C1\" job=\"J1\" "
+                "bor=\"B1\"/>\r\n"
+                " <SelectedItems SelectionId=\"17\" com=\"C2\" job=\"J2\" "
+                "bor=\"B2\"/>\r\n"
+                " <Form FormPage=\"198\" FormRelation=\"1315\" "
+                "FormWhere=\"selection='17'\"/>\r\n</Kalvex>\r\n");
+  EXPECT_TRUE(IsKalvexDocument(WorkFile()));
+  ExpectStarted("F7");
+  EXPECT_TRUE(env_.messages().empty());
+}
+
+TEST_F(ActionsOnHostDouble, SectionAlongALineSelectsWhatItsBufferCovers) {
+  auto application =
+      std::make_shared<DoubleApplication>(std::vector<LayerData>{Borings()});
+  application->Map().SelectLineGraphic({{50, 700}, {150, 700}});
+  section::frmSelectByLine dialog(context_);
+  dialog.SetApplication(application);
+  dialog.Show();
+  dialog.SetText(section::kCompanyBox, "C");
+  dialog.SetText(section::kJobBox, "J");
+  dialog.SetText(section::kSectionBox, "S1");
+  dialog.SetText(section::kDistanceBox, "10");
+  dialog.SetListIndex(section::kLayerList, 0);
+  section::RunSectionBuilder(context_, application, dialog);
+  EXPECT_TRUE(env_.messages().empty()) << env_.messages().front();
+  // The buffer of 10 covers a1 only; its outline is drawn on the map.
+  EXPECT_EQ(application->Map().Selected(0), std::vector<int>{0});
+  EXPECT_EQ(application->Map().added_elements().size(), 1u);
+  const XmlDocument document = ParseLatin1Xml(WorkFile());
+  ASSERT_TRUE(document.well_formed) << document.error;
+  EXPECT_EQ(document.root, "Kalvex");
+  ASSERT_FALSE(document.children.empty());
+  EXPECT_NE(WorkFile().find("S1"), std::string::npos);
+  ExpectStarted("F6");
+}
+
+}  // namespace
+}  // namespace quarvik::testing
