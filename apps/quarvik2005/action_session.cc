@@ -39,6 +39,18 @@ void CheckSavePath(const std::string& path) {
         "--save " + path + ": folder " + folder.string() + " does not exist",
         "save", path);
   }
+  // Checked before the action, so that an action that hands off is not
+  // followed by a map that cannot be written.
+  const auto status = std::filesystem::status(file, error);
+  if (std::filesystem::exists(status) &&
+      !std::filesystem::is_regular_file(status)) {
+    throw BadInput("--save " + path + ": is not a regular file", "save", path);
+  }
+  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+    throw BadInput(
+        "--save " + path + ": folder " + folder.string() + " cannot be written",
+        "save", path);
+  }
 }
 
 nlohmann::ordered_json OptionalText(const std::optional<std::string>& text) {
@@ -221,7 +233,9 @@ std::unique_ptr<map_host::MapSession> LoadMapDocument(
   }
   std::unique_ptr<map_host::MapSession> map;
   try {
-    map = map_host::MapSession::Load(map_path);
+    map_host::MapLoadOptions load;
+    load.allow_network = options.allow_network;
+    map = map_host::MapSession::Load(map_path, load);
   } catch (const map_host::MapDocumentError& bad) {
     throw MapError(map_path, bad.what());
   } catch (const std::exception& bad) {
@@ -358,9 +372,11 @@ int RunAction(const GlobalOptions& options, std::string_view item_prog_id,
   try {
     session.SaveMap();
   } catch (const std::exception& error) {
+    // The action's outcome stands (it may have handed off); only the map
+    // was not written back.
     PrintError("the map cannot be written to " + options.save_path + ": " +
                error.what());
-    outcome.exit_status = kExitBadInput;
+    outcome.exit_status = kExitSaveFailed;
   }
   if (outcome_out != nullptr) *outcome_out = outcome;
   return outcome.exit_status;

@@ -81,6 +81,10 @@ CommandLine::CommandLine()
   app_.add_flag("-q,--quiet", options_.quiet, "no warnings on standard error");
   app_.add_option("--save", options_.save_path,
                   "write the map document back to FILE after the action");
+  app_.add_flag("--allow-network", options_.allow_network,
+                "open layers on network file systems (/vsicurl/, /vsis3/, "
+                "...) and URLs; without it a map naming one is refused "
+                "(database connections, PG:, are always allowed)");
   app_.add_option("--extension-state", options_.extension_state,
                   "the state the host gives the extension")
       ->default_str("1");

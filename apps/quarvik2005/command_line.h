@@ -26,14 +26,18 @@ inline constexpr int kExitSuccess = 0;    // a command without an action
 inline constexpr int kExitMemberFailed = 1;
 inline constexpr int kExitBadInput = 2;
 inline constexpr int kExitNotHandedOff = 3;
+// The action ran and its outcome was printed (it may have handed off), but
+// the map could not be written back with --save.
+inline constexpr int kExitSaveFailed = 4;
 
 struct GlobalOptions {
   std::string map_path;       // empty: $QUARVIK2005_MAP, else no map
   std::string registry_path;  // empty: the default store
   std::string locale;         // empty: the user's locale from the environment
   bool json = false;
-  bool quiet = false;     // -q: no warnings
-  std::string save_path;  // empty: the map document is not written back
+  bool quiet = false;          // -q: no warnings
+  bool allow_network = false;  // --allow-network: layers may be remote
+  std::string save_path;       // empty: the map document is not written back
   int32_t extension_state = 1;
 };
 

@@ -45,6 +45,24 @@ bool IsFilePath(const std::string& path) {
   });
 }
 
+// A data path GDAL would fetch over the network: one of its network file
+// systems (anywhere in a chain, as in /vsizip//vsicurl/...) or a URL. A
+// database connection (PG:) is not one.
+bool ReachesTheNetwork(const std::string& data_path) {
+  if (IsDatabaseConnection(data_path)) return false;
+  std::string lower = data_path;
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) {
+    return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  });
+  static constexpr std::string_view kNetworkSystems[] = {
+      "/vsicurl", "/vsis3",    "/vsigs",   "/vsiaz",     "/vsiadls",
+      "/vsioss",  "/vsiswift", "/vsihdfs", "/vsiwebhdfs"};
+  for (std::string_view system : kNetworkSystems) {
+    if (lower.find(system) != std::string::npos) return true;
+  }
+  return lower.find("://") != std::string::npos;
+}
+
 std::string WithoutTrailingSeparator(std::string path) {
   while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) {
     path.pop_back();
@@ -328,7 +346,8 @@ std::shared_ptr<host::ILayer> OpenDataLayer(const DataLayerSpec& spec,
 
 class Reader {
  public:
-  Reader(std::string name, fs::path base) : name_(std::move(name)) {
+  Reader(std::string name, fs::path base, const MapLoadOptions& options)
+      : name_(std::move(name)), options_(options) {
     result_.base_folder = WithoutTrailingSeparator(base.string());
     base_ = std::move(base);
   }
@@ -520,6 +539,14 @@ class Reader {
     return extent;
   }
 
+  // Refuses a data path that reaches the network unless that is allowed.
+  void CheckReach(const std::string& data_path, const std::string& path) const {
+    if (options_.allow_network || !ReachesTheNetwork(data_path)) return;
+    Fail(path, platform::QuotedInput(MaskedSource(data_path)) +
+                   " is on a network file system or a URL; give "
+                   "--allow-network to open it");
+  }
+
   std::string Resolve(const std::string& data_path,
                       const Json::json_pointer& pointer) {
     if (!IsFilePath(data_path)) return data_path;
@@ -614,6 +641,7 @@ class Reader {
           ReadLayers(*sublayers, path + ".layers", pointer / "layers"));
     }
     if (auto raster = String(value, "raster", path + ".raster")) {
+      CheckReach(*raster, path + ".raster");
       auto layer = std::make_shared<RasterLayer>(
           name, Resolve(*raster, pointer / "raster"));
       if (!layer->Valid()) {
@@ -660,11 +688,13 @@ class Reader {
       }
     }
 
+    CheckReach(source_text, path + ".source");
     const std::string source_path = Resolve(source_text, pointer / "source");
     // A database has no folder of its own: its parameter files are in the
     // folder `workspace` names, else the document's.
     std::string workspace;
     if (auto given = String(value, "workspace", path + ".workspace")) {
+      CheckReach(*given, path + ".workspace");
       workspace =
           WithoutTrailingSeparator(Resolve(*given, pointer / "workspace"));
     } else if (IsDatabaseConnection(source_text)) {
@@ -784,6 +814,7 @@ class Reader {
   }
 
   std::string name_;
+  MapLoadOptions options_;
   fs::path base_;
   LoadedDocument result_;
   size_t place_ = 0;  // the next place in document order
@@ -848,11 +879,12 @@ void RestoreSelections(Json& json, const LoadedDocument& loaded) {
 
 LoadedDocument ReadMapDocument(std::string_view text,
                                const std::string& base_folder,
-                               const std::string& name) {
+                               const std::string& name,
+                               const MapLoadOptions& options) {
   std::error_code error;
   fs::path base = fs::absolute(base_folder.empty() ? "." : base_folder, error)
                       .lexically_normal();
-  return Reader(name, std::move(base)).Read(text);
+  return Reader(name, std::move(base), options).Read(text);
 }
 
 }  // namespace quarvik::map_host

@@ -15,6 +15,7 @@
 #include "map_host/application.h"
 #include "map_host/layers.h"
 #include "map_host/map.h"
+#include "map_host/map_session.h"
 
 namespace quarvik::map_host {
 
@@ -99,7 +100,8 @@ void RestoreSelections(Json& json, const LoadedDocument& loaded);
 // is wrong with it.
 LoadedDocument ReadMapDocument(std::string_view text,
                                const std::string& base_folder,
-                               const std::string& name);
+                               const std::string& name,
+                               const MapLoadOptions& options = {});
 
 }  // namespace quarvik::map_host
 

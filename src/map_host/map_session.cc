@@ -350,7 +350,8 @@ class Session : public MapSession {
 
 }  // namespace
 
-std::unique_ptr<MapSession> MapSession::Load(const std::string& path) {
+std::unique_ptr<MapSession> MapSession::Load(const std::string& path,
+                                             const MapLoadOptions& options) {
   std::error_code error;
   if (!fs::exists(path, error)) {
     throw MapDocumentError(path + ": the file does not exist");
@@ -385,13 +386,14 @@ std::unique_ptr<MapSession> MapSession::Load(const std::string& path) {
     throw MapDocumentError(path + ": the file cannot be read");
   }
   const std::string folder = fs::path(path).parent_path().string();
-  return LoadFromText(text, folder.empty() ? "." : folder, path);
+  return LoadFromText(text, folder.empty() ? "." : folder, path, options);
 }
 
 std::unique_ptr<MapSession> MapSession::LoadFromText(
     std::string_view json, const std::string& base_folder,
-    const std::string& name) {
-  return std::make_unique<Session>(ReadMapDocument(json, base_folder, name));
+    const std::string& name, const MapLoadOptions& options) {
+  return std::make_unique<Session>(
+      ReadMapDocument(json, base_folder, name, options));
 }
 
 }  // namespace quarvik::map_host

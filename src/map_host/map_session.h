@@ -29,16 +29,26 @@ class MapDocumentError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// How a map document is read.
+struct MapLoadOptions {
+  // Data on a network file system (/vsicurl/, /vsis3/ and GDAL's other
+  // network handlers) or named by a URL is opened only when this is set: a
+  // map from someone else must not make the program send requests. Database
+  // connections (PG:) are always allowed.
+  bool allow_network = false;
+};
+
 class MapSession {
  public:
   // Loads the document at `path`; raises MapDocumentError. A layer whose
   // data cannot be opened loads as not valid.
-  static std::unique_ptr<MapSession> Load(const std::string& path);
+  static std::unique_ptr<MapSession> Load(const std::string& path,
+                                          const MapLoadOptions& options = {});
   // Loads a document given as text; relative paths in it are taken from
   // `base_folder`.
   static std::unique_ptr<MapSession> LoadFromText(
       std::string_view json, const std::string& base_folder,
-      const std::string& name);
+      const std::string& name, const MapLoadOptions& options = {});
   virtual ~MapSession() = default;
 
   // The host application the library's objects are given as their hook.

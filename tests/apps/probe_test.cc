@@ -201,6 +201,16 @@ std::string DeepGroups(size_t depth) {
   return text + "]}]}";
 }
 
+// A map whose one layer has `member` ("source": ... or "raster": ...).
+std::function<std::string(TempDir&)> MapWithLayer(std::string member) {
+  return [member](TempDir& t) {
+    t.WriteFile("net.json", R"({"maps": [{"name": "Layers", "layers": [
+        {"name": "Remote", )" + member +
+                                "}]}]}");
+    return std::string();
+  };
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, RefusedTest,
     ::testing::Values(
@@ -289,6 +299,35 @@ INSTANTIATE_TEST_SUITE_P(
                       return std::string();
                     },
                     "last read: \"\"xxx"},
+        RefusedCase{"SaveIntoAFifo",
+                    With({"--registry", "STORE", "--map", "MAP", "--save",
+                          "TEMP/save.fifo"}),
+                    {},
+                    [](TempDir& t) { return MakeFifo(t, "save.fifo"); },
+                    "save.fifo: is not a regular file"},
+        RefusedCase{"SourceOnVsicurl",
+                    With({"--registry", "STORE", "--map", "TEMP/net.json"}),
+                    {},
+                    MapWithLayer(
+                        R"("source": "/vsicurl/http://127.0.0.1:9/b.geojson")"),
+                    "net.json: $.maps[0].layers[0].source: "
+                    "\"/vsicurl/http://127.0.0.1:9/b.geojson\" is on a network "
+                    "file system or a URL; give --allow-network to open it"},
+        RefusedCase{"SourceIsAUrl",
+                    With({"--registry", "STORE", "--map", "TEMP/net.json"}),
+                    {},
+                    MapWithLayer(R"("source": "HTTPS://127.0.0.1:9/b.json")"),
+                    "give --allow-network"},
+        RefusedCase{"SourceInAZipOnS3",
+                    With({"--registry", "STORE", "--map", "TEMP/net.json"}),
+                    {},
+                    MapWithLayer(R"("source": "/vsizip//vsis3/bucket/b.zip")"),
+                    "give --allow-network"},
+        RefusedCase{"RasterOnGoogleCloud",
+                    With({"--registry", "STORE", "--map", "TEMP/net.json"}),
+                    {},
+                    MapWithLayer(R"("raster": "/vsigs/bucket/dem.tif")"),
+                    "$.maps[0].layers[0].raster: \"/vsigs/bucket/dem.tif\""},
         RefusedCase{"CompanyNotUtf8",
                     {"--registry", "STORE", "--map", "MAP", "section",
                      "--company", "K\xF8ge"},
@@ -302,6 +341,48 @@ INSTANTIATE_TEST_SUITE_P(
                     nullptr,
                     "--number: the text is not UTF-8"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// With --allow-network the reader lets a remote layer through (here one
+// that cannot be reached: it loads as not valid); a database connection
+// needs no flag.
+TEST_F(ProbeTest, NetworkLayersOpenOnlyWhenAllowed) {
+  const struct {
+    std::string source;
+    std::vector<std::string> flag;
+  } cases[] = {
+      {"/vsicurl/http://127.0.0.1:9/b.geojson", {"--allow-network"}},
+      {"PG:host=127.0.0.1 port=9 dbname=none", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    const std::string map =
+        temp_.WriteFile("net.json", R"({"maps": [{"name": "Layers", "layers": [
+            {"name": "Remote", "source": ")" +
+                                        c.source + R"("}]}]})");
+    std::vector<std::string> args = {"--registry", store_, "--map", map, "-q"};
+    args.insert(args.end(), c.flag.begin(), c.flag.end());
+    args.push_back("selection");
+    const ProgramResult result = Run(args);
+    EXPECT_EQ(result.exit_status, 3) << result.err;
+    EXPECT_EQ(result.err.find("allow-network"), std::string::npos)
+        << result.err;
+  }
+}
+
+// The --save target is checked before the action; a failure to write the
+// map afterwards (here a name with no room for the temporary file beside
+// it) leaves the hand-off standing and says so with its own status.
+TEST_F(ProbeTest, ASaveFailingAfterTheHandOffHasItsOwnStatus) {
+  const std::string target = temp_.Sub(std::string(255, 's'));
+  const ProgramResult result =
+      Run(With({"--registry", store_, "--map", map_, "--save", target}));
+  EXPECT_EQ(result.exit_status, 4) << result.err;
+  EXPECT_NE(result.out.find("handed off: F6"), std::string::npos) << result.out;
+  EXPECT_NE(result.err.find("the map cannot be written to"), std::string::npos)
+      << result.err;
+  EXPECT_EQ(LineCount(result.err), 1u) << result.err;
+  EXPECT_NE(WorkFile().find("</Kalvex>"), std::string::npos);
+}
 
 TEST_F(ProbeTest, TheDefaultLocaleIsRefusedOnlyWhenIcuDoesNotKnowIt) {
   for (const char* locale : {"C", "POSIX", "C.UTF-8", "da_DK.UTF-8@euro",
