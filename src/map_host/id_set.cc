@@ -6,6 +6,13 @@
 namespace quarvik::map_host {
 
 IdSet::IdSet(const std::vector<int64_t>& sorted) {
+  // Exactly as many runs as there are, no room to grow: a selection found by
+  // shape is often made of single ids.
+  size_t runs = 0;
+  for (size_t i = 0; i < sorted.size(); ++i) {
+    if (i == 0 || sorted[i - 1] + 1 != sorted[i]) ++runs;
+  }
+  runs_.reserve(runs);
   for (const int64_t id : sorted) Append(id);
 }
 

@@ -35,8 +35,8 @@ int64_t TableLayer::SelectedCount() const {
   return selection_->Count(*source_);
 }
 
-void TableLayer::ReplaceSelection(std::vector<int64_t> sorted_ids) {
-  selection_->Replace(std::make_shared<const IdSet>(sorted_ids));
+void TableLayer::ReplaceSelection(IdSet ids) {
+  selection_->Replace(std::make_shared<const IdSet>(std::move(ids)));
 }
 
 FeatureLayer::FeatureLayer(std::string name, std::shared_ptr<DataSource> source,

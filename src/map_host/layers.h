@@ -40,7 +40,7 @@ class TableLayer : public virtual host::IFeatureSelection {
   IdList selected_ids() const;
   // Their number.
   int64_t SelectedCount() const;
-  void ReplaceSelection(std::vector<int64_t> sorted_ids);
+  void ReplaceSelection(IdSet ids);
 
  private:
   std::string name_;

@@ -84,8 +84,7 @@ void HostMap::SelectByShape(std::shared_ptr<host::IGeometry> shape,
       shape, SelectionRelation(*shape, environment));
   // Find everything first, so that a failure leaves every selection as it
   // was.
-  std::vector<std::pair<std::shared_ptr<FeatureLayer>, std::vector<int64_t>>>
-      found;
+  std::vector<std::pair<std::shared_ptr<FeatureLayer>, IdSet>> found;
   bool one_found = false;
   for (const auto& layer : AllLayers(layers_)) {
     auto feature_layer = std::dynamic_pointer_cast<FeatureLayer>(layer);
@@ -101,7 +100,7 @@ void HostMap::SelectByShape(std::shared_ptr<host::IGeometry> shape,
       ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
       one_found = one_found || !ids.empty();
     }
-    found.emplace_back(std::move(feature_layer), std::move(ids));
+    found.emplace_back(std::move(feature_layer), IdSet(ids));
   }
   for (auto& [layer, ids] : found) layer->ReplaceSelection(std::move(ids));
 }
