@@ -32,6 +32,7 @@ bash "$root/scripts/postgis.sh" install
 dir="$(mktemp -d /tmp/quarvik-bench-pg-XXXXXX)"
 trap 'bash "$root/scripts/postgis.sh" stop "$dir/pg" >/dev/null 2>&1 || true; rm -rf "$dir"' EXIT
 mkdir -p "$dir/pg"
+chmod 711 "$dir"  # the server's own user reaches its folder inside
 bash "$root/scripts/postgis.sh" start "$dir/pg" >/dev/null
 password="$(cat "$dir/pg/password")"
 connection="PG:host=$dir/pg/socket dbname=quarvik2005 user=quarvik password=$password"

@@ -18,6 +18,8 @@
 #   scripts/postgis.sh demo [ARGS...]           a server in a temporary folder, the
 #                                               sample data, `quarvik2005 ARGS demo
 #                                               --postgis`, then stops and removes it
+#                                               ($QUARVIK2005_PROGRAM names another
+#                                               quarvik2005 than build/'s)
 #
 # DIR/pg_service.conf names the database as the service "quarvik2005":
 # `PGSERVICEFILE=DIR/pg_service.conf` and a layer source "PG:service=quarvik2005".
@@ -76,7 +78,7 @@ absolute_dir() {
 }
 
 start_server() {
-  local dir port="" log_statements=off
+  local dir port="" log_statements=none
   dir="$(absolute_dir "${1:-}")"
   shift
   while (($#)); do
@@ -200,12 +202,14 @@ watch_owner() {
 
 run_demo() {
   install_packages
-  local dir status=0
-  dir="$(mktemp -d "${TMPDIR:-/tmp}/quarvik-postgis-XXXXXX")"
-  trap 'stop_server "$dir" || true; rm -rf "$dir"' EXIT
+  local status=0
+  # Global, for the exit trap.
+  demo_dir="$(mktemp -d "${TMPDIR:-/tmp}/quarvik-postgis-XXXXXX")"
+  trap 'stop_server "$demo_dir" || true; rm -rf "$demo_dir"' EXIT
+  local dir="$demo_dir"
   start_server "$dir" >/dev/null
   load_samples "$dir"
-  local program="$root/build/apps/quarvik2005/quarvik2005"
+  local program="${QUARVIK2005_PROGRAM:-$root/build/apps/quarvik2005/quarvik2005}"
   [ -x "$program" ] || fail "build the project first (scripts/setup.sh): $program is missing"
   PGSERVICEFILE="$dir/pg_service.conf" "$program" "$@" demo --postgis || status=$?
   return "$status"
@@ -220,5 +224,5 @@ case "$command" in
   load) load_samples "$@" ;;
   watch) watch_owner "$@" ;;
   demo) run_demo "$@" ;;
-  *) sed -n '2,23p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
+  *) sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
 esac

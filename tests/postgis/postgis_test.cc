@@ -424,5 +424,36 @@ TEST_F(PostgisTest, DemoRunsTheThreeActionsOnTheSampleDatabase) {
             1);
 }
 
+// The way to try it by hand: a server of its own in a temporary folder, the
+// sample data, the demo, and nothing left behind.
+TEST(PostgisScriptTest, DemoRunsOnAServerOfItsOwnAndLeavesNothing) {
+  TempDir dir;
+  fs::create_directories(dir.path() / "tmp");
+  // /tmp-like: the server's own user must reach its folder.
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_exec |
+                                  fs::perms::group_exec);
+  std::map<std::string, std::string> environment =
+      CleanEnvironment(dir.path().string());
+  environment["PATH"] = "/usr/sbin:/usr/bin:/sbin:/bin";
+  environment["TMPDIR"] = (dir.path() / "tmp").string();
+  environment["QUARVIK2005_PROGRAM"] = QUARVIK2005_PATH;
+  const ProgramResult run = RunProgram(
+      "/bin/bash", {QUARVIK_SOURCE_DIR "/scripts/postgis.sh", "demo"},
+      environment, dir.path().string());
+  ASSERT_EQ(run.exit_status, 0) << run.out << run.err;
+  size_t accepted = 0;
+  for (size_t at = run.out.find("  accepted\n"); at != std::string::npos;
+       at = run.out.find("  accepted\n", at + 1)) {
+    ++accepted;
+  }
+  EXPECT_EQ(accepted, 3u) << run.out;
+  // Only the demo's sandbox stays; the server's folder is gone.
+  for (const auto& entry : fs::directory_iterator(dir.path() / "tmp")) {
+    EXPECT_EQ(entry.path().filename().string().rfind("quarvik2005-demo-", 0),
+              0u)
+        << entry.path();
+  }
+}
+
 }  // namespace
 }  // namespace quarvik::testing
