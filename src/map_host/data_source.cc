@@ -247,6 +247,7 @@ std::string QuotedIdentifier(std::string_view name) {
 
 std::optional<int64_t> DataSource::CountExisting(const IdSet& ids) {
   if (ids.empty()) return 0;
+  if (ids_in_database()) return CountInDatabase(ids);
   // A GeoPackage counts the ids of a range through its primary key; a
   // selection is mostly a few ranges of ids.
   constexpr size_t kMostRanges = 64;
@@ -300,6 +301,32 @@ std::optional<int64_t> DataSource::CountExisting(const IdSet& ids) {
     if (!some) return std::nullopt;
     count += *some;
   }
+  return count;
+}
+
+std::optional<int64_t> DataSource::CountInDatabase(const IdSet& ids) {
+  // The database counts: a run of ids of any length is one condition.
+  constexpr size_t kRunsPerQuery = 1000;
+  QuietGdalErrors quiet;
+  reader_ = nullptr;
+  layer_->SetSpatialFilter(nullptr);
+  int64_t count = 0;
+  const std::vector<IdSet::Run>& runs = ids.runs();
+  for (size_t at = 0; at < runs.size(); at += kRunsPerQuery) {
+    const std::vector<IdSet::Run> some(
+        runs.begin() + static_cast<std::ptrdiff_t>(at),
+        runs.begin() + static_cast<std::ptrdiff_t>(
+                           std::min(runs.size(), at + kRunsPerQuery)));
+    const std::string condition = IdRunsCondition(id_column_, some);
+    layer_->SetAttributeFilter(condition.c_str());
+    const GIntBig found = layer_->GetFeatureCount(TRUE);
+    if (found < 0 || CPLGetLastErrorType() >= CE_Failure) {
+      layer_->SetAttributeFilter(nullptr);
+      return std::nullopt;
+    }
+    count += found;
+  }
+  layer_->SetAttributeFilter(nullptr);
   return count;
 }
 

@@ -135,6 +135,8 @@ class DataSource {
  private:
   DataSource(GDALDatasetUniquePtr dataset, OGRLayer* layer,
              std::string connection);
+  // CountExisting for ids_in_database(): counted by the database.
+  std::optional<int64_t> CountInDatabase(const IdSet& ids);
   // Reads every feature the layer's filters pass; raises when the database
   // fails.
   std::vector<OGRFeatureUniquePtr> ReadAll(const std::string& what);
