@@ -130,7 +130,7 @@ class DataSource {
   // database raises.
   std::vector<OGRFeatureUniquePtr> FetchIds(
       const std::vector<IdSet::Run>& runs);
-  static constexpr size_t kIdBatch = 5000;
+  static constexpr size_t kIdBatch = 20000;
 
  private:
   DataSource(GDALDatasetUniquePtr dataset, OGRLayer* layer,
