@@ -153,5 +153,43 @@ TEST_F(ActionsOnHostDouble, SectionAlongALineSelectsWhatItsBufferCovers) {
   ExpectStarted("F6");
 }
 
+// What each action says when the map gives it nothing to send; nothing is
+// written and nothing started.
+TEST_F(ActionsOnHostDouble, NothingToSendIsSaidAndNothingHandedOff) {
+  auto application =
+      std::make_shared<DoubleApplication>(std::vector<LayerData>{Borings()});
+  const hotlink::HotlinkTarget target{application->MxDocument(),
+                                      application->MxDocument()->FocusMap()};
+  hotlink::OnMouseDown(context_, application, target, 2, 0, 85, 85);
+  EXPECT_EQ(application->StatusMessage(0), "");  // the right button
+
+  EXPECT_EQ(selection::InsertSelection(context_, application, "17"),
+            selection::AfterSave::kCloseDialog);
+
+  section::frmSelectByLine dialog(context_);
+  dialog.SetApplication(application);
+  // Each Ok closes the dialog; it is shown and filled in again.
+  auto press_ok = [&] {
+    dialog.Show();
+    dialog.SetText(section::kCompanyBox, "C");
+    dialog.SetText(section::kJobBox, "J");
+    dialog.SetText(section::kSectionBox, "S1");
+    dialog.SetText(section::kDistanceBox, "10");
+    dialog.SetListIndex(section::kLayerList, 0);
+    section::RunSectionBuilder(context_, application, dialog);
+  };
+  press_ok();  // no line graphic selected
+  application->Map().SelectLineGraphic({{100, 700}});
+  press_ok();  // a point, not a line
+
+  EXPECT_EQ(
+      env_.messages(),
+      (std::vector<std::string>{std::string(selection::kNothingSelectedMessage),
+                                "Please select exactly one object.",
+                                "Selected object is not a line."}));
+  EXPECT_EQ(WorkFile(), "");
+  EXPECT_TRUE(env_.process_starts().empty());
+}
+
 }  // namespace
 }  // namespace quarvik::testing

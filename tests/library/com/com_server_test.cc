@@ -291,6 +291,57 @@ TEST_F(ComServer, ExtensionByProgIdThenToolbarAndMenuWalked) {
   }
 }
 
+TEST(ComServerEntryPoints, ClassObjectsAndUnloadingThroughTheExports) {
+  ComScope com;
+  HMODULE server = ::LoadLibraryW(Wide(kServer).c_str());
+  ASSERT_NE(server, nullptr);
+  using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
+  using CanUnloadNow = HRESULT(STDAPICALLTYPE*)();
+  auto get_class_object = reinterpret_cast<GetClassObject>(
+      ::GetProcAddress(server, "DllGetClassObject"));
+  auto can_unload_now = reinterpret_cast<CanUnloadNow>(
+      ::GetProcAddress(server, "DllCanUnloadNow"));
+  ASSERT_NE(get_class_object, nullptr);
+  ASSERT_NE(can_unload_now, nullptr);
+  EXPECT_NE(::GetProcAddress(server, "DllRegisterServer"), nullptr);
+  EXPECT_NE(::GetProcAddress(server, "DllUnregisterServer"), nullptr);
+  EXPECT_EQ(can_unload_now(), S_OK);
+
+  CLSID clsid{};
+  ASSERT_EQ(::CLSIDFromString(Wide(library::kClsidExtToolBar).data(), &clsid),
+            S_OK);
+  IClassFactory* factory = nullptr;
+  ASSERT_EQ(get_class_object(clsid, IID_IClassFactory,
+                             reinterpret_cast<void**>(&factory)),
+            S_OK);
+  EXPECT_EQ(can_unload_now(), S_FALSE);  // the class object is alive
+  IUnknown* aggregate = nullptr;
+  IUnknown* outer = factory;
+  EXPECT_EQ(factory->CreateInstance(outer, IID_IUnknown,
+                                    reinterpret_cast<void**>(&aggregate)),
+            CLASS_E_NOAGGREGATION);
+  ::IToolBarDef* toolbar = nullptr;
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IToolBarDef,
+                                    reinterpret_cast<void**>(&toolbar)),
+            S_OK);
+  ::ICommand* not_a_command = nullptr;
+  EXPECT_EQ(factory->CreateInstance(nullptr, IID_ICommand,
+                                    reinterpret_cast<void**>(&not_a_command)),
+            E_NOINTERFACE);
+  factory->Release();
+  EXPECT_EQ(can_unload_now(), S_FALSE);  // the toolbar is alive
+  toolbar->Release();
+  EXPECT_EQ(can_unload_now(), S_OK);
+
+  CLSID unknown{};
+  ::CLSIDFromString(L"{00000000-0000-0000-0000-000000000001}", &unknown);
+  void* none = reinterpret_cast<void*>(1);
+  EXPECT_EQ(get_class_object(unknown, IID_IClassFactory, &none),
+            CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(none, nullptr);
+  ::FreeLibrary(server);
+}
+
 // Calls `name` on `object` by late binding.
 HRESULT CallByName(IDispatch* object, const wchar_t* name, WORD flags,
                    VARIANT* argument, VARIANT* result, EXCEPINFO* exception) {
