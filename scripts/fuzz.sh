@@ -53,10 +53,12 @@ for t in "${targets[@]}"; do
   # The corpus grows in build-fuzz/corpus/; the committed seeds stay as
   # they are.
   mkdir -p "build-fuzz/corpus/$t"
+  seeds=()
+  [ -d "fuzz/corpus/$t" ] && seeds=("fuzz/corpus/$t")
   "build-fuzz/fuzz/${t}_fuzzer" -max_total_time="$seconds" -timeout=25 \
     -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="build-fuzz/artifacts/$t-" \
-    "build-fuzz/corpus/$t" "fuzz/corpus/$t" >"$out/$t.log" 2>&1 &
+    "build-fuzz/corpus/$t" "${seeds[@]}" >"$out/$t.log" 2>&1 &
   pids+=($!)
 done
 

@@ -16,3 +16,5 @@ bash scripts/test-windows.sh build-win
 # The same suite once more on a build with address and undefined-behaviour
 # sanitizers.
 bash scripts/test-sanitizers.sh
+# Every fuzz target at once for a minute (clang, libFuzzer, sanitizers on).
+bash scripts/fuzz.sh 60
