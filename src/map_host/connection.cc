@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace quarvik::map_host {
@@ -146,6 +148,46 @@ std::vector<Setting> SettingsOf(std::string_view connection) {
                      : KeywordSettings(body, kPrefix.size());
 }
 
+// Whether the service `name` sets a connect timeout in the service files
+// the client library reads: the user's ($PGSERVICEFILE, else
+// ~/.pg_service.conf) and the system's ($PGSYSCONFDIR/pg_service.conf, else
+// Debian's /etc/postgresql-common/pg_service.conf).
+bool ServiceSetsTimeout(const std::string& name) {
+  std::vector<std::string> files;
+  if (const char* user = std::getenv("PGSERVICEFILE"); user && *user) {
+    files.emplace_back(user);
+  } else if (const char* home = std::getenv("HOME"); home && *home) {
+    files.push_back(std::string(home) + "/.pg_service.conf");
+  }
+  if (const char* system = std::getenv("PGSYSCONFDIR"); system && *system) {
+    files.push_back(std::string(system) + "/pg_service.conf");
+  } else {
+    files.emplace_back("/etc/postgresql-common/pg_service.conf");
+  }
+  for (const std::string& file : files) {
+    std::ifstream in(file);
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+      const size_t start = line.find_first_not_of(" \t");
+      if (start == std::string::npos || line[start] == '#') continue;
+      const size_t end = line.find_last_not_of(" \t\r");
+      const std::string_view text(line.data() + start, end - start + 1);
+      if (text.front() == '[') {
+        // The first file that names the service is the one used.
+        if (inside) return false;
+        inside = text == "[" + name + "]";
+        continue;
+      }
+      if (inside && StartsWithIgnoringCase(text, "connect_timeout") &&
+          text.find('=') != std::string_view::npos) {
+        return true;
+      }
+    }
+    if (inside) return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool IsDatabaseConnection(std::string_view source) {
@@ -159,6 +201,10 @@ std::string WithConnectTimeout(std::string_view connection) {
   if (environment != nullptr && *environment != '\0') return result;
   for (const Setting& setting : SettingsOf(connection)) {
     if (setting.key == "connect_timeout") return result;
+    // A setting in the string would win over the service's own.
+    if (setting.key == "service" && ServiceSetsTimeout(setting.value)) {
+      return result;
+    }
   }
   const std::string timeout =
       "connect_timeout=" + std::to_string(kConnectTimeoutSeconds);

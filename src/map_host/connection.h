@@ -21,7 +21,8 @@ inline constexpr int kConnectTimeoutSeconds = 5;
 bool IsDatabaseConnection(std::string_view source);
 
 // `connection` with "connect_timeout=5" added when it sets no timeout of its
-// own (nor does the environment's PGCONNECT_TIMEOUT); anything else as is.
+// own (nor does the environment's PGCONNECT_TIMEOUT, nor the service it
+// names in its service file); anything else as is.
 std::string WithConnectTimeout(std::string_view connection);
 
 // `connection` as it may be shown: the value of every password (a

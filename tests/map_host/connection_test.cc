@@ -7,6 +7,8 @@
 #include <ogrsf_frmts.h>
 #include <stdlib.h>
 
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -81,6 +83,24 @@ TEST(ConnectionTest, AConnectTimeoutIsAddedWhenNoneIsSet) {
   for (const Case& c : cases) {
     EXPECT_EQ(WithConnectTimeout(c.given), c.opened) << c.given;
   }
+  // A service's own timeout is the user's choice too.
+  const std::string services = ::testing::TempDir() + "/quarvik_services.conf";
+  {
+    std::ofstream out(services);
+    out << "# services\n[slow]\nhost=far\n  connect_timeout = 60\n"
+           "[quick]\nhost=near\n";
+  }
+  setenv("PGSERVICEFILE", services.c_str(), 1);
+  // No system service file of the machine's.
+  setenv("PGSYSCONFDIR", (::testing::TempDir() + "/no-such-folder").c_str(), 1);
+  EXPECT_EQ(WithConnectTimeout("PG:service=slow"), "PG:service=slow");
+  EXPECT_EQ(WithConnectTimeout("PG:service=quick"),
+            "PG:service=quick connect_timeout=5");
+  EXPECT_EQ(WithConnectTimeout("PG:service=unknown"),
+            "PG:service=unknown connect_timeout=5");
+  unsetenv("PGSERVICEFILE");
+  unsetenv("PGSYSCONFDIR");
+  std::remove(services.c_str());
   // The environment's own timeout is the user's choice.
   setenv("PGCONNECT_TIMEOUT", "20", 1);
   EXPECT_EQ(WithConnectTimeout("PG:dbname=gis"), "PG:dbname=gis");
