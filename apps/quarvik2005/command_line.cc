@@ -55,6 +55,22 @@ bool AsksForJson(int argc, const char* const* argv) {
   return false;
 }
 
+// `text` (a parse error) with each overlong argument it echoes cut to its
+// first characters, so that the error stays one readable line.
+std::string WithLongArgumentsCut(std::string text, int argc,
+                                 const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument.size() <= platform::kQuotedInputLimit) continue;
+    const std::string quoted = platform::QuotedInput(argument);
+    for (size_t at = text.find(argument); at != std::string::npos;
+         at = text.find(argument, at + quoted.size())) {
+      text.replace(at, argument.size(), quoted);
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 CommandLine::CommandLine()
@@ -155,11 +171,12 @@ int CommandLine::Run(int argc, const char* const* argv) {
       text += "; did you mean " + suggestion + "?";
       break;
     }
-    PrintBadInput(options_, BadInput(text));
+    PrintBadInput(options_, BadInput(WithLongArgumentsCut(text, argc, argv)));
     return kExitBadInput;
   } catch (const CLI::ParseError& error) {
     options_.json = options_.json || AsksForJson(argc, argv);
-    PrintBadInput(options_, BadInput(error.what()));
+    PrintBadInput(options_,
+                  BadInput(WithLongArgumentsCut(error.what(), argc, argv)));
     return kExitBadInput;
   }
   for (const Subcommand& sub : subcommands_) {
