@@ -138,8 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // key appended after it, and keeps them when the key goes: the file's
   // bytes are kept, followed by line ends.
   const std::string text = platform::DecodeTextFile(bytes);
-  const bool open_last_line =
-      !text.empty() && text.back() != '\n';
+  const bool open_last_line = !text.empty() && text.back() != '\n';
   QUARVIK_FUZZ_CHECK(open_last_line ? after.starts_with(bytes) : after == bytes,
                      "adding a key and deleting it changed the file from " +
                          quarvik::fuzz::JsonString(bytes) + " to " +

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Failures of the embedded map host, raised as the platform's run-time error
-// with a host result code, the way the original host reported them.
+// with a host result code, as a map host reports its failures to the
+// component that called it.
 #ifndef QUARVIK_MAP_HOST_HOST_ERROR_H_
 #define QUARVIK_MAP_HOST_HOST_ERROR_H_
 
@@ -13,7 +14,6 @@ namespace quarvik::map_host {
 inline constexpr int32_t kHostFail = static_cast<int32_t>(0x80004005);
 inline constexpr int32_t kHostInvalidArgument =
     static_cast<int32_t>(0x80070057);
-inline constexpr int32_t kHostNotImplemented = static_cast<int32_t>(0x80004001);
 
 // The source text of every host error.
 inline constexpr const char* kHostErrorSource = "Quarvik2005 map host";

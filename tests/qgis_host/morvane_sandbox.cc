@@ -26,7 +26,9 @@ MorvaneSandbox::MorvaneSandbox() {
     escaped += c;
   }
   std::ofstream store(store_, std::ios::binary);
-  store << "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\SOFTWARE\\QUARVIK2005]\r\n\"Path\"=\""
+  store << "Windows Registry Editor Version 5.00\r\n\r\n"
+           "[HKEY_CURRENT_USER\\SOFTWARE\\QUARVIK2005]\r\n"
+           "\"Path\"=\""
         << escaped << "\"\r\n";
   EXPECT_TRUE(store.good());
   store.close();
