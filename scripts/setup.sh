@@ -9,22 +9,8 @@ cd "$(dirname "$0")/.."
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libgdal-dev libicu-dev nlohmann-json3-dev libcli11-dev libxml2-dev
           imagemagick)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' \
-    || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  if [ "$(id -u)" -eq 0 ]; then
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-  else
-    echo "Missing Debian packages: ${missing[*]}" >&2
-    echo "Install them as root: apt-get install ${missing[*]}" >&2
-    exit 1
-  fi
-fi
+. scripts/packages.sh
+install_packages "${packages[@]}"
 
 jobs=$(nproc 2>/dev/null || echo 2)
 # QUARVIK_WERROR=ON in the environment makes every warning an error (the test

@@ -11,21 +11,8 @@ cd "$(dirname "$0")/.."
 
 # The compiler's sanitizer run-times come with g++ (libasan, libubsan).
 packages=(g++ cmake)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' \
-    || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  if [ "$(id -u)" -eq 0 ]; then
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-  else
-    echo "Missing Debian packages: ${missing[*]}" >&2
-    exit 1
-  fi
-fi
+. scripts/packages.sh
+install_packages "${packages[@]}"
 
 flags="-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined"
 flags+=" -fno-sanitize-recover=undefined"

@@ -15,22 +15,8 @@ case "$build" in /*) ;; *) build="$root/$build" ;; esac
 # libwine-dev: the IDL files widl imports (oaidl.idl); googletest: sources.
 packages=(cmake make g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine
           libwine-dev googletest)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' \
-    || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  if [ "$(id -u)" -eq 0 ]; then
-    export DEBIAN_FRONTEND=noninteractive
-    apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-  else
-    echo "Missing Debian packages: ${missing[*]}" >&2
-    echo "Install them as root: apt-get install ${missing[*]}" >&2
-    exit 1
-  fi
-fi
+. scripts/packages.sh
+install_packages "${packages[@]}"
 
 wine_bin=/usr/lib/wine/wine64
 wineserver_bin=/usr/lib/wine/wineserver64
