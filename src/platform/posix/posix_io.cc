@@ -13,6 +13,7 @@
 #include <random>
 #include <vector>
 
+#include "platform/buffered_line_reader.h"
 #include "platform/posix/case_insensitive_path.h"
 #include "platform/posix/posix_env.h"
 
@@ -113,7 +114,7 @@ class PosixWritableFile : public WritableFile {
   std::string buffer_;
 };
 
-class PosixLineReader : public LineReader {
+class PosixLineReader : public internal::BufferedLineReader {
  public:
   PosixLineReader(int fd, std::string native_path)
       : fd_(fd), native_path_(std::move(native_path)) {}
@@ -124,31 +125,6 @@ class PosixLineReader : public LineReader {
     if (fd_ >= 0) ::close(fd_);
   }
 
-  bool ReadLine(std::string* line) override {
-    if (fd_ < 0) throw RuntimeError::FromCatalogue(kBadFileName);
-    line->clear();
-    bool any = false;
-    for (;;) {
-      if (pos_ == end_ && !Fill()) return any;
-      any = true;
-      const char* begin = buffer_.data() + pos_;
-      const char* stop = buffer_.data() + end_;
-      const char* cr = static_cast<const char*>(
-          std::memchr(begin, '\r', static_cast<size_t>(stop - begin)));
-      if (cr == nullptr) {
-        line->append(begin, stop);
-        pos_ = end_;
-        continue;
-      }
-      line->append(begin, cr);
-      pos_ = static_cast<size_t>(cr - buffer_.data()) + 1;
-      // A line feed right after the carriage return belongs to the line end.
-      if (pos_ == end_ && !Fill()) return true;
-      if (buffer_[pos_] == '\n') ++pos_;
-      return true;
-    }
-  }
-
   void Close() override {
     if (fd_ < 0) return;
     ::close(fd_);
@@ -156,29 +132,18 @@ class PosixLineReader : public LineReader {
   }
 
  private:
-  // Reads the next chunk; false at the end of the file.
-  bool Fill() {
-    if (eof_) return false;
-    buffer_.resize(kBufferSize);
+  bool IsOpen() const override { return fd_ >= 0; }
+
+  size_t ReadSome(char* data, size_t size) override {
     for (;;) {
-      const ssize_t got = ::read(fd_, buffer_.data(), buffer_.size());
-      if (got < 0) {
-        if (errno == EINTR) continue;
-        RaiseErrno(errno, native_path_);
-      }
-      pos_ = 0;
-      end_ = static_cast<size_t>(got);
-      if (got == 0) eof_ = true;
-      return got > 0;
+      const ssize_t got = ::read(fd_, data, size);
+      if (got >= 0) return static_cast<size_t>(got);
+      if (errno != EINTR) RaiseErrno(errno, native_path_);
     }
   }
 
   int fd_;
   std::string native_path_;
-  std::vector<char> buffer_;
-  size_t pos_ = 0;
-  size_t end_ = 0;
-  bool eof_ = false;
 };
 
 std::string RandomSuffix() {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <random>
 
+#include "platform/buffered_line_reader.h"
 #include "platform/error.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_io.h"
@@ -98,54 +99,25 @@ class Win32WritableFile : public WritableFile {
   std::string buffer_;
 };
 
-class Win32LineReader : public LineReader {
+class Win32LineReader : public internal::BufferedLineReader {
  public:
   explicit Win32LineReader(HANDLE file) : file_(file) {}
-
-  bool ReadLine(std::string* line) override {
-    if (!file_.valid()) throw RuntimeError::FromCatalogue(kBadFileName);
-    line->clear();
-    bool any = false;
-    for (;;) {
-      if (pos_ == end_ && !Fill()) return any;
-      any = true;
-      const char* begin = buffer_.data() + pos_;
-      const char* stop = buffer_.data() + end_;
-      const char* cr = static_cast<const char*>(
-          std::memchr(begin, '\r', static_cast<size_t>(stop - begin)));
-      if (cr == nullptr) {
-        line->append(begin, stop);
-        pos_ = end_;
-        continue;
-      }
-      line->append(begin, cr);
-      pos_ = static_cast<size_t>(cr - buffer_.data()) + 1;
-      // A line feed right after the carriage return belongs to the line end.
-      if (pos_ == end_ && !Fill()) return true;
-      if (buffer_[pos_] == '\n') ++pos_;
-      return true;
-    }
-  }
 
   void Close() override { file_.Close(); }
 
  private:
-  bool Fill() {
-    buffer_.resize(kBufferSize);
+  bool IsOpen() const override { return file_.valid(); }
+
+  size_t ReadSome(char* data, size_t size) override {
     DWORD got = 0;
-    if (!::ReadFile(file_.get(), buffer_.data(),
-                    static_cast<DWORD>(buffer_.size()), &got, nullptr)) {
+    if (!::ReadFile(file_.get(), data, static_cast<DWORD>(size), &got,
+                    nullptr)) {
       RaiseWin32(::GetLastError());
     }
-    pos_ = 0;
-    end_ = got;
-    return got > 0;
+    return got;
   }
 
   Handle file_;
-  std::string buffer_;
-  size_t pos_ = 0;
-  size_t end_ = 0;
 };
 
 // The path without separators at its end, unless it is a root ("C:\").
