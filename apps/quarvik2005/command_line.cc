@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "json_output.h"
+#include "platform/nearest_name.h"
 #include "platform/text.h"
 
 #ifndef QUARVIK_VERSION
@@ -26,22 +27,6 @@ std::string Extras(const std::string& what) {
   size_t start = colon + 1;
   while (start < what.size() && what[start] == ' ') ++start;
   return what.substr(start);
-}
-
-size_t EditDistance(std::string_view a, std::string_view b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1,
-                         diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
 }
 
 // Whether `args` asks for JSON output (looked at when parsing failed before
@@ -132,17 +117,8 @@ std::string CommandLine::Suggestion(const std::string& word) const {
       names.push_back("--" + name);
     }
   }
-  std::string best;
-  size_t best_distance = 0;
-  for (const std::string& name : names) {
-    const size_t distance = EditDistance(word, name);
-    const size_t allowed = std::max<size_t>(1, name.size() / 3);
-    if (distance <= allowed && (best.empty() || distance < best_distance)) {
-      best = name;
-      best_distance = distance;
-    }
-  }
-  return best;
+  const std::vector<std::string_view> views(names.begin(), names.end());
+  return platform::NearestName(word, views, 1, platform::LetterCase::kExact);
 }
 
 int CommandLine::Run(int argc, const char* const* argv) {

@@ -12,6 +12,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -22,6 +23,7 @@
 #include "map_host/graphics.h"
 #include "map_host/map_session.h"
 #include "map_host/masked_source.h"
+#include "platform/nearest_name.h"
 #include "platform/text.h"
 
 namespace quarvik::map_host {
@@ -88,24 +90,6 @@ std::vector<std::string> ShownOptions(std::vector<std::string> options) {
     }
   }
   return options;
-}
-
-size_t EditDistance(std::string_view a, std::string_view b) {
-  std::vector<size_t> row(b.size() + 1);
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t above = row[j];
-      const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
-                        std::tolower(static_cast<unsigned char>(b[j - 1]));
-      row[j] =
-          std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0 : 1)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
 }
 
 // Reads the "selection" arrays of a document while it is parsed: their
@@ -446,16 +430,9 @@ class Reader {
                  std::initializer_list<std::string_view> known) {
     for (const auto& [key, value] : object.items()) {
       if (std::find(known.begin(), known.end(), key) != known.end()) continue;
-      std::string near;
-      size_t near_distance = 0;
-      for (std::string_view candidate : known) {
-        const size_t distance = EditDistance(key, candidate);
-        if (distance <= std::max<size_t>(2, candidate.size() / 3) &&
-            (near.empty() || distance < near_distance)) {
-          near = candidate;
-          near_distance = distance;
-        }
-      }
+      const std::string near =
+          platform::NearestName(key, std::span(known.begin(), known.size()), 2,
+                                platform::LetterCase::kIgnored);
       Warn(
           name_ + ": " + path + "." + key + ": unknown key, ignored" +
           (near.empty() ? std::string() : " (did you mean \"" + near + "\"?)"));
