@@ -528,24 +528,13 @@ std::pair<std::string, int> RunInTerminal(
     const std::string& program, const std::vector<std::string>& args,
     const std::map<std::string, std::string>& environment,
     const std::string& work_dir) {
-  std::vector<std::string> argv_text = {program};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& arg : argv_text) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env_text;
-  for (const auto& [name, value] : environment) {
-    env_text.push_back(name + "=" + value);
-  }
-  std::vector<char*> envp;
-  for (std::string& entry : env_text) envp.push_back(entry.data());
-  envp.push_back(nullptr);
+  const ExecVectors vectors(program, args, environment);
 
   int terminal = -1;
   const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
   if (child == 0) {
     if (::chdir(work_dir.c_str()) != 0) ::_exit(126);
-    ::execve(program.c_str(), argv.data(), envp.data());
+    ::execve(program.c_str(), vectors.argv(), vectors.envp());
     ::_exit(127);
   }
   std::string shown;

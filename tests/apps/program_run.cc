@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 namespace quarvik::testing {
 namespace {
@@ -24,6 +25,20 @@ std::string Slurp(const std::string& path) {
 
 }  // namespace
 
+ExecVectors::ExecVectors(
+    std::string argv0, const std::vector<std::string>& args,
+    const std::map<std::string, std::string>& environment) {
+  argv_text_.push_back(std::move(argv0));
+  argv_text_.insert(argv_text_.end(), args.begin(), args.end());
+  for (std::string& arg : argv_text_) argv_.push_back(arg.data());
+  argv_.push_back(nullptr);
+  for (const auto& [name, value] : environment) {
+    env_text_.push_back(name + "=" + value);
+  }
+  for (std::string& entry : env_text_) envp_.push_back(entry.data());
+  envp_.push_back(nullptr);
+}
+
 ProgramResult RunProgram(const std::string& program,
                          const std::vector<std::string>& args,
                          const std::map<std::string, std::string>& environment,
@@ -32,18 +47,7 @@ ProgramResult RunProgram(const std::string& program,
   const std::string out_path = work_dir + "/.program-stdout";
   const std::string err_path = work_dir + "/.program-stderr";
 
-  std::vector<std::string> argv_text = {argv0.empty() ? program : argv0};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& arg : argv_text) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env_text;
-  for (const auto& [name, value] : environment) {
-    env_text.push_back(name + "=" + value);
-  }
-  std::vector<char*> envp;
-  for (std::string& entry : env_text) envp.push_back(entry.data());
-  envp.push_back(nullptr);
+  const ExecVectors vectors(argv0.empty() ? program : argv0, args, environment);
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -58,7 +62,7 @@ ProgramResult RunProgram(const std::string& program,
   ProgramResult result;
   pid_t pid = 0;
   const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr,
-                                  argv.data(), envp.data());
+                                  vectors.argv(), vectors.envp());
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return result;
   int status = 0;

@@ -17,6 +17,26 @@ struct ProgramResult {
   std::string err;
 };
 
+// The null-terminated argument and environment vectors of a process to
+// start (posix_spawn, execve), owning their text.
+class ExecVectors {
+ public:
+  ExecVectors(std::string argv0, const std::vector<std::string>& args,
+              const std::map<std::string, std::string>& environment);
+  // The vectors point into the object's own strings.
+  ExecVectors(const ExecVectors&) = delete;
+  ExecVectors& operator=(const ExecVectors&) = delete;
+
+  char* const* argv() const { return argv_.data(); }
+  char* const* envp() const { return envp_.data(); }
+
+ private:
+  std::vector<std::string> argv_text_;
+  std::vector<std::string> env_text_;
+  std::vector<char*> argv_;
+  std::vector<char*> envp_;
+};
+
 // Runs `program` with `args` in `work_dir` with exactly `environment`, and
 // waits for it. Output goes through files in `work_dir`. The program sees
 // `argv0` as the name it was started by (empty: `program`).
