@@ -85,7 +85,10 @@ int32_t ProfileInt(const std::optional<std::string>& value, int32_t fallback) {
     negative = s.front() == '-';
     s.remove_prefix(1);
   }
-  if (s.empty() || s.front() < '0' || s.front() > '9') return fallback;
+  // An empty value reads as missing; one that is not a number reads 0, as
+  // the Windows call answers.
+  if (s.empty() && TrimBlanks(*value).empty()) return fallback;
+  if (s.empty() || s.front() < '0' || s.front() > '9') return 0;
   uint32_t number = 0;  // wraps round like the Windows conversion
   for (const char c : s) {
     if (c < '0' || c > '9') break;

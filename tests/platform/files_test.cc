@@ -1,16 +1,19 @@
 // SPDX-License-Identifier: MIT
+// The file operations of the platform interface, for the platform the build
+// is for: the POSIX platform here, the Win32 platform cross-built and run
+// under Wine. Paths are the system's Windows-style texts.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/env.h"
 #include "platform/error.h"
 #include "platform/error_of.h"
-#include "platform/posix/posix_env.h"
 #include "support/temp_dir.h"
+#include "support/test_platform.h"
 
 namespace quarvik::platform {
 namespace {
@@ -18,12 +21,8 @@ namespace {
 using quarvik::testing::ErrorOf;
 using quarvik::testing::TempDir;
 
-// Windows-style path text of a native path.
 std::string Win(std::string native) {
-  for (char& c : native) {
-    if (c == '/') c = '\\';
-  }
-  return native;
+  return quarvik::testing::WindowsPathText(std::move(native));
 }
 
 std::vector<std::string> ReadAllLines(Env& env, const std::string& path) {
@@ -39,7 +38,7 @@ std::vector<std::string> ReadAllLines(Env& env, const std::string& path) {
 class PlatformFiles : public ::testing::Test {
  protected:
   TempDir dir_;
-  std::unique_ptr<Env> env_ = NewPosixEnv({});
+  std::unique_ptr<Env> env_ = quarvik::testing::NewPlatformForTest(dir_);
 };
 
 TEST_F(PlatformFiles, LineEnds) {
@@ -98,43 +97,9 @@ TEST_F(PlatformFiles, FindEntryWithWindowsPathTexts) {
   EXPECT_EQ(ErrorOf([&] { env_->FindEntry(std::string("a\0b", 3)); }), 52);
 }
 
-// Where a POSIX folder holds several names differing only in letter case
-// (which Windows cannot hold), the exact one is taken, else the first in
-// sorted order; national letters fold as on Windows. The shared platform
-// test covers the rest of the rule.
-TEST_F(PlatformFiles, OfSeveralNamesDifferingInCaseTheExactOrTheFirst) {
-  dir_.WriteFile("Data/Twice.lqp", "exact");
-  dir_.WriteFile("Data/TWICE.lqp", "upper");
-  dir_.WriteFile("Data/twice.LQP", "other");
-  dir_.WriteFile("Data/N\xC3\xB8rre.lqp", "national");
-  const std::string root = Win(dir_.path().string());
-  const struct {
-    std::string path;
-    std::string contents;  // "" : not found
-  } cases[] = {
-      {root + "\\Data\\Twice.lqp", "exact"},
-      {root + "\\Data\\TWICE.lqp", "upper"},
-      {root + "\\Data\\twice.lqp", "upper"},  // TWICE < Twice < twice
-      {root + "\\data\\TwIcE.LqP", "upper"},
-      {root + "\\Data\\N\xC3\x98RRE.lqp", "national"},
-      {root + "\\Data\\Twice.lqp\\below", ""},
-  };
-  for (const auto& c : cases) {
-    const std::optional<EntryInfo> entry = env_->FindEntry(c.path);
-    ASSERT_EQ(entry.has_value(), !c.contents.empty()) << c.path;
-    if (!entry) continue;
-    EXPECT_EQ(ReadAllLines(*env_, c.path), std::vector<std::string>{c.contents})
-        << c.path;
-  }
-  env_->DeleteFile(root + "\\DATA\\n\xC3\xB8RRE.LQP");
-  EXPECT_FALSE(std::filesystem::exists(dir_.Sub("Data/N\xC3\xB8rre.lqp")));
-}
-
 TEST_F(PlatformFiles, ErrorsCarryCatalogueNumbers) {
   const std::string root = Win(dir_.path().string());
   dir_.WriteFile("file", "x");
-  // Only regular files are read: a FIFO would block the reader for ever.
-  ASSERT_EQ(::mkfifo(dir_.Sub("fifo").c_str(), 0600), 0);
   std::string temp_path;
   const struct {
     const char* what;
@@ -149,8 +114,6 @@ TEST_F(PlatformFiles, ErrorsCarryCatalogueNumbers) {
       {"read in missing folder",
        [&] { env_->NewLineReader(root + "\\Work\\none"); }, 76},
       {"read a folder", [&] { env_->NewLineReader(root); }, 75},
-      {"read a FIFO", [&] { env_->NewLineReader(root + "\\fifo"); }, 75},
-      {"read a device", [&] { env_->NewLineReader("\\dev\\zero"); }, 75},
       {"delete missing file", [&] { env_->DeleteFile(root + "\\none"); }, 53},
       {"delete a folder", [&] { env_->DeleteFile(root); }, 53},
       {"temporary file in missing folder",
@@ -165,17 +128,6 @@ TEST_F(PlatformFiles, ErrorsCarryCatalogueNumbers) {
   for (const auto& c : cases) {
     EXPECT_EQ(ErrorOf(c.call), c.number) << c.what;
   }
-}
-
-TEST_F(PlatformFiles, FullDiskReportedByAppendOrClose) {
-  if (!env_->FindEntry("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  auto file = env_->NewWritableFile("/dev/full");
-  const int32_t number = ErrorOf([&] {
-    file->Append(std::string(100, 'x'));
-    file->Close();
-  });
-  EXPECT_EQ(number, 61);
-  EXPECT_EQ(ErrorOf([&] { file->Append("x"); }), 52);  // closed
 }
 
 TEST_F(PlatformFiles, HiddenTemporaryFileRenamedOverTarget) {
@@ -195,15 +147,16 @@ TEST_F(PlatformFiles, HiddenTemporaryFileRenamedOverTarget) {
   a->Append("document\r\n");
   a->Close();
   b->Close();
+  b.reset();  // as a writer drops a file it gives up before deleting it
   env_->RenameFile(first, Win(target));
   EXPECT_EQ(TempDir::ReadFile(target), "new document\r\n");
   EXPECT_FALSE(env_->FindEntry(first));
   env_->DeleteFile(second);
   EXPECT_FALSE(env_->FindEntry(second));
   // A new file is readable and writable as the user's files are.
-  struct stat st {};
-  ASSERT_EQ(::stat(target.c_str(), &st), 0);
-  EXPECT_NE(st.st_mode & S_IWUSR, 0u);
+  const auto permissions = std::filesystem::status(target).permissions();
+  EXPECT_NE(permissions & std::filesystem::perms::owner_write,
+            std::filesystem::perms::none);
 }
 
 // Only files named as temporary files are named, and only those no open
@@ -259,27 +212,6 @@ TEST_F(PlatformFiles, DestructorWritesWhatWasAppended) {
   }
   EXPECT_EQ(TempDir::ReadFile(path),
             "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n");
-}
-
-TEST(PlatformMessages, CallbacksAndDefaultOutput) {
-  std::vector<std::string> shown;
-  std::vector<bool> busy;
-  PosixEnvOptions options;
-  options.message_box = [&](std::string_view t) { shown.emplace_back(t); };
-  options.busy_pointer = [&](bool b) { busy.push_back(b); };
-  auto env = NewPosixEnv(options);
-  env->ShowMessage("Please select a layer.");
-  env->SetBusyPointer(true);
-  env->SetBusyPointer(false);
-  EXPECT_EQ(shown, std::vector<std::string>{"Please select a layer."});
-  EXPECT_EQ(busy, (std::vector<bool>{true, false}));
-
-  auto plain = NewPosixEnv({});
-  ::testing::internal::CaptureStdout();
-  plain->ShowMessage("A Map must be active.");
-  plain->SetBusyPointer(true);
-  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
-            "message: A Map must be active.\n");
 }
 
 }  // namespace

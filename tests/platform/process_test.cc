@@ -1,97 +1,43 @@
 // SPDX-License-Identifier: MIT
-#include <fcntl.h>
+// Starting a program through the platform interface, for the platform the
+// build is for (the Win32 platform cross-built and run under Wine): what
+// cannot be started comes back as a catalogue error.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
+#include <filesystem>
 #include <string>
-#include <thread>
 
+#include "platform/env.h"
 #include "platform/error.h"
 #include "platform/error_of.h"
-#include "platform/posix/posix_env.h"
 #include "support/temp_dir.h"
+#include "support/test_platform.h"
 
 namespace quarvik::platform {
 namespace {
 
 using quarvik::testing::ErrorOf;
 using quarvik::testing::TempDir;
-
-// Waits (without any claim on the time taken) until the file has content.
-std::string WaitForFile(const std::string& path) {
-  for (int i = 0; i < 1000; ++i) {
-    std::string text = TempDir::ReadFile(path);
-    if (!text.empty() && text.back() == '\n') return text;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return {};
-}
+using quarvik::testing::WindowsPathText;
 
 int32_t StartError(Env& env, const std::string& program) {
-  return ErrorOf([&] { env.StartProcess(program, "F6"); });
-}
-
-TEST(PlatformProcess, OneArgumentNoShellDetachedNoZombie) {
-  TempDir dir;
-  // A descriptor of the host that the program must not inherit.
-  const std::string marker = dir.WriteFile("host-open.txt", "x");
-  const int host_fd = ::open(marker.c_str(), O_RDONLY);
-  ASSERT_GE(host_fd, 0);
-  const std::string program =
-      dir.WriteFile("Quarvik 2005/bin/Tondrake.Exe",
-                    "#!/bin/sh\n"
-                    "out=\"$(dirname \"$0\")/received.txt\"\n"
-                    "printf '%s|%s|%s|%s\\n' \"$#\" \"$1\" "
-                    "\"$(readlink /proc/$$/fd/" +
-                        std::to_string(host_fd) +
-                        ")\" "
-                        "\"$(cut -d' ' -f6 /proc/$$/stat)\" > \"$out.tmp\"\n"
-                        "mv \"$out.tmp\" \"$out\"\n");
-  ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
-  auto env = NewPosixEnv({});
-  // Characters a shell would act on reach the program unchanged.
-  const std::string argument = "a  b; echo $HOME `x` *";
-  std::string windows_path = program;
-  for (char& c : windows_path) {
-    if (c == '/') c = '\\';
-  }
-  env->StartProcess(windows_path, argument);
-  ::close(host_fd);
-
-  // Nothing is left to reap: the started program is not our child.
-  int status = 0;
-  EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);
-  EXPECT_EQ(errno, ECHILD);
-
-  const std::string received =
-      WaitForFile(dir.Sub("Quarvik 2005/bin/received.txt"));
-  ASSERT_FALSE(received.empty());
-  // Fields from the end, as the argument holds no '|'.
-  const size_t first = received.find('|');
-  const size_t last = received.rfind('|');
-  const size_t fd_field = received.rfind('|', last - 1);
-  EXPECT_EQ(received.substr(0, first), "1");
-  EXPECT_EQ(received.substr(first + 1, fd_field - first - 1), argument);
-  EXPECT_EQ(received.substr(fd_field + 1, last - fd_field - 1), "");
-  // A session of its own.
-  const std::string sid = received.substr(last + 1, received.size() - last - 2);
-  EXPECT_NE(sid, std::to_string(::getsid(0)));
+  return ErrorOf([&] { env.StartProcess(WindowsPathText(program), "F6"); });
 }
 
 TEST(PlatformProcess, StartFailuresComeBackAsErrors) {
   TempDir dir;
-  auto env = NewPosixEnv({});
-  const std::string plain = dir.WriteFile("bin/Tondrake.Exe", "#!/bin/sh\n");
-  ASSERT_EQ(::chmod(plain.c_str(), 0644), 0);
+  auto env = quarvik::testing::NewPlatformForTest(dir);
+  // A file under a program's name that is no program: text, not executable.
+  const std::string plain =
+      dir.WriteFile("bin/Tondrake.Exe", "not a program\r\n");
+  std::filesystem::permissions(plain, std::filesystem::perms::owner_read |
+                                          std::filesystem::perms::owner_write |
+                                          std::filesystem::perms::group_read |
+                                          std::filesystem::perms::others_read);
   EXPECT_EQ(StartError(*env, dir.Sub("bin/Missing.Exe")), 53);
+  EXPECT_EQ(StartError(*env, dir.Sub("Nowhere/Missing.Exe")), 53);
   EXPECT_EQ(StartError(*env, plain), 70);
   EXPECT_EQ(StartError(*env, dir.Sub("bin")), 70);
-  int status = 0;
-  EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
+// The platform double over the platform the build is for (under Wine: the
+// Win32 platform with a store of its own).
 #include "platform/test_env.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -117,7 +118,7 @@ TEST(PlatformTestEnv, RecordsMessagesBusyPointerAndReads) {
             kErrorFileNotFound);
   const std::string ini = dir.WriteFile("a.ini", "[s]\r\nk=v\r\n");
   EXPECT_EQ(env.GetPrivateProfileString("s", "k", "", 255, ini), "v");
-  EXPECT_EQ(env.GetPrivateProfileInt("s", "k", 3, ini), 3);
+  EXPECT_EQ(env.GetPrivateProfileInt("s", "k", 3, ini), 0);  // not a number
   EXPECT_EQ(env.registry_opens(), 1);
   EXPECT_EQ(env.profile_reads(), 2);
 
@@ -151,17 +152,18 @@ TEST(PlatformTestEnv, InMemoryStoreAndRealProcessStart) {
   EXPECT_EQ(ErrorOf([&] { env.StartProcess(dir.Sub("bin\\none.exe"), "F6"); }),
             53);
   EXPECT_TRUE(env.process_starts().empty());
-  const std::string program = dir.WriteFile(
-      "bin/Tondrake.Exe", "#!/bin/sh\nprintf '%s\\n' \"$1\" > \"$0.out\"\n");
-  ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+  // The program reports what it received in received.txt beside itself.
+  std::filesystem::create_directories(dir.path() / "bin");
+  std::filesystem::copy_file(QUARVIK_ARGUMENT_ECHO,
+                             dir.path() / "bin" / "Tondrake.Exe");
   env.StartProcess(dir.Sub("bin\\Tondrake.Exe"), "Kalvex");
   ASSERT_EQ(env.process_starts().size(), 1u);
   std::string out;
-  for (int i = 0; i < 1000 && out.empty(); ++i) {
-    out = TempDir::ReadFile(program + ".out");
+  for (int i = 0; i < 2000 && out.empty(); ++i) {
+    out = TempDir::ReadFile(dir.Sub("bin/received.txt"));
     if (out.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_EQ(out, "Kalvex\n");
+  EXPECT_EQ(out, "1\n[Kalvex]\n");
 }
 
 }  // namespace

@@ -24,6 +24,11 @@ std::string WindowsPathText(std::string path);
 // beginning with a dot is hidden).
 bool MarkFile(const std::string& path, bool hidden, bool system);
 
+// Makes Env::Default() of this process keep its settings in `dir` where the
+// platform's store is a file (POSIX); the Win32 platform's store is the
+// registry of the test run's own Wine prefix.
+void UseOwnSettingsStore(const TempDir& dir);
+
 }  // namespace quarvik::testing
 
 #endif  // QUARVIK_TESTS_SUPPORT_TEST_PLATFORM_H_

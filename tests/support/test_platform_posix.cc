@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include <stdlib.h>
+
 #include "platform/posix/posix_env.h"
 #include "support/test_platform.h"
 
@@ -18,5 +20,9 @@ std::string WindowsPathText(std::string path) {
 }
 
 bool MarkFile(const std::string&, bool, bool) { return false; }
+
+void UseOwnSettingsStore(const TempDir& dir) {
+  setenv("QUARVIK2005_REGISTRY", dir.Sub("none.reg").c_str(), 1);
+}
 
 }  // namespace quarvik::testing

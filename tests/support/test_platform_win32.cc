@@ -26,4 +26,6 @@ bool MarkFile(const std::string& path, bool hidden, bool system) {
   return ::SetFileAttributesW(wide->c_str(), attributes) != 0;
 }
 
+void UseOwnSettingsStore(const TempDir&) {}
+
 }  // namespace quarvik::testing

@@ -56,17 +56,25 @@ DWORD WriteAll(HANDLE file, const char* bytes, size_t size) {
   return 0;
 }
 
+// A file being written. A temporary file keeps its handle after Close(),
+// until it is destroyed: a handle is what marks it held for every process
+// (its sharing lets this process rename or delete it meanwhile).
 class Win32WritableFile : public WritableFile {
  public:
-  explicit Win32WritableFile(HANDLE file) : file_(file) {
+  Win32WritableFile(HANDLE file, bool hold_after_close)
+      : file_(file), hold_after_close_(hold_after_close) {
     buffer_.reserve(kBufferSize);
   }
   ~Win32WritableFile() override {
-    if (file_.valid()) WriteAll(file_.get(), buffer_.data(), buffer_.size());
+    if (!closed_ && file_.valid()) {
+      WriteAll(file_.get(), buffer_.data(), buffer_.size());
+    }
   }
 
   void Append(std::string_view bytes) override {
-    if (!file_.valid()) throw RuntimeError::FromCatalogue(kBadFileName);
+    if (closed_ || !file_.valid()) {
+      throw RuntimeError::FromCatalogue(kBadFileName);
+    }
     if (buffer_.size() + bytes.size() > kBufferSize) {
       Flush();
       if (bytes.size() >= kBufferSize) {
@@ -80,10 +88,11 @@ class Win32WritableFile : public WritableFile {
   }
 
   void Close() override {
-    if (!file_.valid()) return;
+    if (closed_ || !file_.valid()) return;
+    closed_ = true;
     const DWORD err = WriteAll(file_.get(), buffer_.data(), buffer_.size());
     buffer_.clear();
-    const DWORD close_err = file_.Close();
+    const DWORD close_err = hold_after_close_ ? 0 : file_.Close();
     if (err != 0) RaiseWin32(err);
     if (close_err != 0) RaiseWin32(close_err);
   }
@@ -96,6 +105,8 @@ class Win32WritableFile : public WritableFile {
   }
 
   Handle file_;
+  bool hold_after_close_;
+  bool closed_ = false;
   std::string buffer_;
 };
 
@@ -184,6 +195,7 @@ int32_t CatalogueNumberForWin32(uint32_t error) {
     case ERROR_LOCK_VIOLATION:
     case ERROR_WRITE_PROTECT:
     case ERROR_BAD_EXE_FORMAT:
+    case ERROR_BAD_FORMAT:
     case ERROR_EXE_MACHINE_TYPE_MISMATCH:
       return kPermissionDenied;
     case ERROR_INVALID_NAME:
@@ -230,6 +242,13 @@ std::optional<EntryInfo> FindEntry(const std::wstring& path) {
   if (find == INVALID_HANDLE_VALUE) {
     const DWORD error = ::GetLastError();
     if (IsNotFound(error)) return std::nullopt;
+    // A name below a file is refused as a name; it names no entry.
+    if (error == ERROR_INVALID_NAME || error == ERROR_DIRECTORY) {
+      if (::GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES &&
+          IsNotFound(::GetLastError())) {
+        return std::nullopt;
+      }
+    }
     RaiseWin32(error);
   }
   ::FindClose(find);
@@ -261,7 +280,7 @@ std::unique_ptr<WritableFile> OpenWritableFile(const std::wstring& path) {
     }
     RaiseWin32(error);
   }
-  return std::make_unique<Win32WritableFile>(file);
+  return std::make_unique<Win32WritableFile>(file, false);
 }
 
 std::unique_ptr<WritableFile> OpenTemporaryFile(const std::wstring& folder,
@@ -277,12 +296,12 @@ std::unique_ptr<WritableFile> OpenTemporaryFile(const std::wstring& folder,
     std::wstring candidate = L".quarvik-";
     for (int i = 0; i < 6; ++i) candidate.push_back(kLetters[pick(random)]);
     const std::wstring path = base + candidate;
-    const HANDLE file =
-        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                      FILE_ATTRIBUTE_HIDDEN, nullptr);
+    const HANDLE file = ::CreateFileW(
+        path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+        nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       *name = candidate;
-      return std::make_unique<Win32WritableFile>(file);
+      return std::make_unique<Win32WritableFile>(file, true);
     }
     const DWORD error = ::GetLastError();
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
@@ -308,8 +327,16 @@ int RemoveLeftoverTemporaryFiles(const std::wstring& folder) {
                                (c >= L'A' && c <= L'Z') ||
                                (c >= L'0' && c <= L'9');
                       });
-    if (ours && (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-        ::DeleteFileW((base + name).c_str())) {
+    if (!ours || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      continue;
+    }
+    // Opened with no sharing, the file is free: no process holds a handle
+    // (a writer, or one that closed it and has yet to rename it). It goes
+    // when this handle closes.
+    const HANDLE free_file = ::CreateFileW(
+        (base + name).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+        FILE_FLAG_DELETE_ON_CLOSE | FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (free_file != INVALID_HANDLE_VALUE && ::CloseHandle(free_file)) {
       ++removed;
     }
   } while (::FindNextFileW(search, &found));

@@ -73,7 +73,15 @@ void StartProcess(const std::wstring& program, const std::wstring& argument) {
   PROCESS_INFORMATION process{};
   if (!::CreateProcessW(program.c_str(), buffer.data(), nullptr, nullptr, FALSE,
                         0, nullptr, nullptr, &startup, &process)) {
-    RaiseWin32(::GetLastError());
+    const DWORD error = ::GetLastError();
+    // A folder is no program (Wine answers an invalid handle for it).
+    const DWORD attributes = ::GetFileAttributesW(program.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      RaiseWin32(ERROR_ACCESS_DENIED);
+    }
+    // A program in a missing folder is a missing program.
+    RaiseWin32(error == ERROR_PATH_NOT_FOUND ? ERROR_FILE_NOT_FOUND : error);
   }
   ::CloseHandle(process.hThread);
   ::CloseHandle(process.hProcess);

@@ -1,0 +1,130 @@
+// SPDX-License-Identifier: MIT
+// The POSIX platform's own file cases: what only a POSIX file system holds
+// (names differing in case, FIFOs, devices) and its message output.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/error_of.h"
+#include "platform/posix/posix_env.h"
+#include "support/temp_dir.h"
+
+namespace quarvik::platform {
+namespace {
+
+using quarvik::testing::ErrorOf;
+using quarvik::testing::TempDir;
+
+// Windows-style path text of a native path.
+std::string Win(std::string native) {
+  for (char& c : native) {
+    if (c == '/') c = '\\';
+  }
+  return native;
+}
+
+std::vector<std::string> ReadAllLines(Env& env, const std::string& path) {
+  std::vector<std::string> lines;
+  auto reader = env.NewLineReader(path);
+  std::string line;
+  while (reader->ReadLine(&line)) lines.push_back(line);
+  EXPECT_FALSE(reader->ReadLine(&line));  // stays at the end
+  reader->Close();
+  return lines;
+}
+
+class PosixPlatformFiles : public ::testing::Test {
+ protected:
+  TempDir dir_;
+  std::unique_ptr<Env> env_ = NewPosixEnv({});
+};
+
+// Where a POSIX folder holds several names differing only in letter case
+// (which Windows cannot hold), the exact one is taken, else the first in
+// sorted order; national letters fold as on Windows. The shared platform
+// test covers the rest of the rule.
+TEST_F(PosixPlatformFiles, OfSeveralNamesDifferingInCaseTheExactOrTheFirst) {
+  dir_.WriteFile("Data/Twice.lqp", "exact");
+  dir_.WriteFile("Data/TWICE.lqp", "upper");
+  dir_.WriteFile("Data/twice.LQP", "other");
+  dir_.WriteFile("Data/N\xC3\xB8rre.lqp", "national");
+  const std::string root = Win(dir_.path().string());
+  const struct {
+    std::string path;
+    std::string contents;  // "" : not found
+  } cases[] = {
+      {root + "\\Data\\Twice.lqp", "exact"},
+      {root + "\\Data\\TWICE.lqp", "upper"},
+      {root + "\\Data\\twice.lqp", "upper"},  // TWICE < Twice < twice
+      {root + "\\data\\TwIcE.LqP", "upper"},
+      {root + "\\Data\\N\xC3\x98RRE.lqp", "national"},
+      {root + "\\Data\\Twice.lqp\\below", ""},
+  };
+  for (const auto& c : cases) {
+    const std::optional<EntryInfo> entry = env_->FindEntry(c.path);
+    ASSERT_EQ(entry.has_value(), !c.contents.empty()) << c.path;
+    if (!entry) continue;
+    EXPECT_EQ(ReadAllLines(*env_, c.path), std::vector<std::string>{c.contents})
+        << c.path;
+  }
+  env_->DeleteFile(root + "\\DATA\\n\xC3\xB8RRE.LQP");
+  EXPECT_FALSE(std::filesystem::exists(dir_.Sub("Data/N\xC3\xB8rre.lqp")));
+}
+
+// Only regular files are read: a FIFO would block the reader for ever.
+TEST_F(PosixPlatformFiles, FifoAndDeviceAreNotRead) {
+  const std::string root = Win(dir_.path().string());
+  ASSERT_EQ(::mkfifo(dir_.Sub("fifo").c_str(), 0600), 0);
+  EXPECT_EQ(ErrorOf([&] { env_->NewLineReader(root + "\\fifo"); }), 75);
+  EXPECT_EQ(ErrorOf([&] { env_->NewLineReader("\\dev\\zero"); }), 75);
+}
+
+TEST_F(PosixPlatformFiles, FullDiskReportedByAppendOrClose) {
+  if (!env_->FindEntry("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  auto file = env_->NewWritableFile("/dev/full");
+  const int32_t number = ErrorOf([&] {
+    file->Append(std::string(100, 'x'));
+    file->Close();
+  });
+  EXPECT_EQ(number, 61);
+  EXPECT_EQ(ErrorOf([&] { file->Append("x"); }), 52);  // closed
+}
+
+// A closed temporary file still held is deleted at once (on Windows its
+// name would stay until the handle goes).
+TEST_F(PosixPlatformFiles, HeldTemporaryFileDeletedAtOnce) {
+  std::string path;
+  auto file = env_->NewTemporaryFile(Win(dir_.path().string()), &path);
+  file->Close();
+  env_->DeleteFile(path);
+  EXPECT_FALSE(env_->FindEntry(path));
+}
+
+TEST(PlatformMessages, CallbacksAndDefaultOutput) {
+  std::vector<std::string> shown;
+  std::vector<bool> busy;
+  PosixEnvOptions options;
+  options.message_box = [&](std::string_view t) { shown.emplace_back(t); };
+  options.busy_pointer = [&](bool b) { busy.push_back(b); };
+  auto env = NewPosixEnv(options);
+  env->ShowMessage("Please select a layer.");
+  env->SetBusyPointer(true);
+  env->SetBusyPointer(false);
+  EXPECT_EQ(shown, std::vector<std::string>{"Please select a layer."});
+  EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+
+  auto plain = NewPosixEnv({});
+  ::testing::internal::CaptureStdout();
+  plain->ShowMessage("A Map must be active.");
+  plain->SetBusyPointer(true);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "message: A Map must be active.\n");
+}
+
+}  // namespace
+}  // namespace quarvik::platform
