@@ -169,6 +169,19 @@ bool IsNotFound(DWORD error) {
   }
 }
 
+// Raises the failure `error` of an operation on the file `path`: the
+// catalogue's `folder_error` where `path` names a folder, else the Win32
+// error itself.
+[[noreturn]] void RaiseFileError(const std::wstring& path, DWORD error,
+                                 ErrorNumber folder_error) {
+  const DWORD attributes = ::GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    throw RuntimeError::FromCatalogue(folder_error);
+  }
+  RaiseWin32(error);
+}
+
 }  // namespace
 
 std::wstring WidePathOrRaise(std::string_view path) {
@@ -257,14 +270,8 @@ std::optional<EntryInfo> FindEntry(const std::wstring& path) {
 
 void RemoveFile(const std::wstring& path) {
   if (::DeleteFileW(path.c_str())) return;
-  const DWORD error = ::GetLastError();
   // Deleting a folder is not deleting a file.
-  const DWORD attributes = ::GetFileAttributesW(path.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES &&
-      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    throw RuntimeError::FromCatalogue(kFileNotFound);
-  }
-  RaiseWin32(error);
+  RaiseFileError(path, ::GetLastError(), kFileNotFound);
 }
 
 std::unique_ptr<WritableFile> OpenWritableFile(const std::wstring& path) {
@@ -272,13 +279,7 @@ std::unique_ptr<WritableFile> OpenWritableFile(const std::wstring& path) {
       ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                     CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    const DWORD error = ::GetLastError();
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      throw RuntimeError::FromCatalogue(kPathFileAccessError);
-    }
-    RaiseWin32(error);
+    RaiseFileError(path, ::GetLastError(), kPathFileAccessError);
   }
   return std::make_unique<Win32WritableFile>(file, false);
 }
@@ -369,13 +370,7 @@ std::unique_ptr<LineReader> OpenLineReader(const std::wstring& path) {
       path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    const DWORD error = ::GetLastError();
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      throw RuntimeError::FromCatalogue(kPathFileAccessError);
-    }
-    RaiseWin32(error);
+    RaiseFileError(path, ::GetLastError(), kPathFileAccessError);
   }
   return std::make_unique<Win32LineReader>(file);
 }
