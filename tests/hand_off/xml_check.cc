@@ -67,16 +67,4 @@ XmlDocument ParseLatin1Xml(std::string_view bytes) {
   return result;
 }
 
-::testing::AssertionResult IsKalvexDocument(std::string_view bytes) {
-  const XmlDocument doc = ParseLatin1Xml(bytes);
-  if (!doc.well_formed) {
-    return ::testing::AssertionFailure()
-           << "not well-formed ISO-8859-1 XML: " << doc.error;
-  }
-  if (doc.root != "Kalvex") {
-    return ::testing::AssertionFailure() << "root element is " << doc.root;
-  }
-  return ::testing::AssertionSuccess();
-}
-
 }  // namespace quarvik::testing
