@@ -112,6 +112,7 @@ class IFeatureCursor : public ICursor {
 };
 
 // Spatial relation codes.
+inline constexpr int32_t kSpatialRelIntersects = 1;
 inline constexpr int32_t kSpatialRelContains = 8;
 
 struct SpatialFilter {

@@ -453,7 +453,8 @@ SpatialTest::SpatialTest(std::shared_ptr<host::IGeometry> shape,
     : shape_(std::move(shape)),
       geometry_(&RequireOgrGeometry(shape_, "search shape")),
       relation_(relation) {
-  if (relation_ != 1 && relation_ != host::kSpatialRelContains) {
+  if (relation_ != host::kSpatialRelIntersects &&
+      relation_ != host::kSpatialRelContains) {
     RaiseHostError(kHostInvalidArgument, "The spatial relation " +
                                              std::to_string(relation_) +
                                              " is not supported");

@@ -71,7 +71,7 @@ class SelectionEnvironment : public host::ISelectionEnvironment {
 
  private:
   int32_t linear_ = 1;
-  int32_t area_ = 1;
+  int32_t area_ = host::kSpatialRelIntersects;
 };
 
 }  // namespace quarvik::map_host

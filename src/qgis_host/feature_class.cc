@@ -132,7 +132,8 @@ class ShapeTest {
  public:
   ShapeTest(QgsGeometry shape, int32_t relation)
       : shape_(std::move(shape)), relation_(relation) {
-    if (relation_ != host::kSpatialRelContains && relation_ != 1) {
+    if (relation_ != host::kSpatialRelContains &&
+        relation_ != host::kSpatialRelIntersects) {
       RaiseHostError(kHostInvalidArgument, "The spatial relation " +
                                                std::to_string(relation_) +
                                                " is not supported");

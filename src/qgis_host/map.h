@@ -61,7 +61,7 @@ class SelectionEnvironment : public host::ISelectionEnvironment {
 
  private:
   int32_t linear_ = 1;
-  int32_t area_ = 1;
+  int32_t area_ = host::kSpatialRelIntersects;
 };
 
 class QgisMap : public virtual host::IMap,

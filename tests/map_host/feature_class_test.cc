@@ -236,7 +236,7 @@ TEST_F(MapHostFeatureClassTest, ContainsSearchFindsOnlyWholeGeometries) {
             (std::vector<int32_t>{1}));
 
   filter.where_clause.clear();
-  filter.spatial_rel = 1;  // intersects
+  filter.spatial_rel = host::kSpatialRelIntersects;
   EXPECT_EQ(Ids(*feature_class->Search(filter, false)),
             (std::vector<int32_t>{0, 1, 2, 4, 5}));
 }
