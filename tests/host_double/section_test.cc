@@ -15,6 +15,7 @@
 #include "hand_off/install.h"
 #include "hand_off/xml_check.h"
 #include "host_double.h"
+#include "platform/error.h"
 #include "platform/test_env.h"
 #include "section/frm_select_by_line.h"
 #include "section/section_builder.h"
@@ -83,9 +84,11 @@ struct SectionCase {
   bool comma_decimals = false;
 };
 
-class SectionOnHostDouble : public ::testing::TestWithParam<SectionCase> {
+// An install root with its Work folder and activator; a map of one boring
+// layer; the dialog on it.
+class SectionOnHostDoubleBase : public ::testing::Test {
  protected:
-  SectionOnHostDouble() {
+  SectionOnHostDoubleBase() {
     std::filesystem::create_directories(dir_.path() / "root" / "Work");
     dir_.WriteFile("root/bin/Tondrake.Exe", "activator");
     context_.location.install_root = WindowsPathText(dir_.Sub("root"));
@@ -93,13 +96,42 @@ class SectionOnHostDouble : public ::testing::TestWithParam<SectionCase> {
         context_.location.install_root + std::string(hand_off::kWorkFileTail);
   }
 
+  // A map of Borings with the line graphic `line` selected (none when
+  // empty), and the dialog shown on it.
+  void Open(std::vector<XY> line) {
+    LayerData borings;
+    borings.name = "Borings";
+    borings.workspace = WindowsPathText(dir_.Sub("data"));
+    borings.fields = {"BOREHOLENO"};
+    borings.features = {{{std::string("a1")}, {{1000, 1000}}}};
+    application_ =
+        std::make_shared<DoubleApplication>(std::vector<LayerData>{borings});
+    if (!line.empty()) application_->Map().SelectLineGraphic(std::move(line));
+    dialog_ = std::make_unique<section::frmSelectByLine>(context_);
+    dialog_->SetApplication(application_);
+    dialog_->Show();
+  }
+  void ChooseLayer() { dialog_->SetListIndex(section::kLayerList, 0); }
+  void PressOk() {
+    section::RunSectionBuilder(context_, application_, *dialog_);
+  }
+
   std::string WorkFile() const {
     return TempDir::ReadFile(dir_.Sub("root/Work/Quarvik2005.shl"));
+  }
+  std::string ActivatorPath() const {
+    return context_.location.install_root + "\\bin\\Tondrake.Exe";
   }
 
   TempDir dir_;
   platform::TestEnv env_;
   hand_off::ActionContext context_{&env_, {}};
+  std::shared_ptr<DoubleApplication> application_;
+  std::unique_ptr<section::frmSelectByLine> dialog_;
+};
+
+class SectionOnHostDouble : public SectionOnHostDoubleBase,
+                            public ::testing::WithParamInterface<SectionCase> {
 };
 
 TEST_P(SectionOnHostDouble, DocumentIsWrittenExactly) {
@@ -110,32 +142,21 @@ TEST_P(SectionOnHostDouble, DocumentIsWrittenExactly) {
     danish.group_separator = ".";
     env_.set_regional(danish);
   }
-  LayerData borings;
-  borings.name = "Borings";
-  borings.workspace = WindowsPathText(dir_.Sub("data"));
-  borings.fields = {"BOREHOLENO"};
-  borings.features = {{{std::string("a1")}, {{1000, 1000}}}};
-  auto application =
-      std::make_shared<DoubleApplication>(std::vector<LayerData>{borings});
-  application->Map().SelectLineGraphic(c.line);
-  section::frmSelectByLine dialog(context_);
-  dialog.SetApplication(application);
-  dialog.Show();
-  if (c.company) dialog.SetText(section::kCompanyBox, c.company);
-  if (c.job) dialog.SetText(section::kJobBox, c.job);
-  if (c.section) dialog.SetText(section::kSectionBox, c.section);
-  if (c.distance) dialog.SetText(section::kDistanceBox, c.distance);
-  dialog.SetListIndex(section::kLayerList, 0);
-  section::RunSectionBuilder(context_, application, dialog);
+  Open(c.line);
+  if (c.company) dialog_->SetText(section::kCompanyBox, c.company);
+  if (c.job) dialog_->SetText(section::kJobBox, c.job);
+  if (c.section) dialog_->SetText(section::kSectionBox, c.section);
+  if (c.distance) dialog_->SetText(section::kDistanceBox, c.distance);
+  ChooseLayer();
+  PressOk();
 
   EXPECT_TRUE(env_.messages().empty()) << env_.messages().front();
   EXPECT_EQ(WorkFile(), Document(c.lines));
   EXPECT_TRUE(IsKalvexDocument(WorkFile()));
   ASSERT_EQ(env_.process_starts().size(), 1u);
-  EXPECT_EQ(env_.process_starts()[0].program,
-            context_.location.install_root + "\\bin\\Tondrake.Exe");
+  EXPECT_EQ(env_.process_starts()[0].program, ActivatorPath());
   EXPECT_EQ(env_.process_starts()[0].argument, "F6");
-  EXPECT_FALSE(dialog.Loaded());
+  EXPECT_FALSE(dialog_->Loaded());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -246,6 +267,138 @@ INSTANTIATE_TEST_SUITE_P(
                     true}),
     [](const ::testing::TestParamInfo<SectionCase>& info) {
       return std::string(info.param.name);
+    });
+
+// Zero and negative distances go to the host's buffer unchanged (covering
+// nothing); the document carries the whole number with its sign.
+TEST_F(SectionOnHostDoubleBase, ZeroAndNegativeDistancesReachTheHostUnchanged) {
+  for (const char* distance : {"0", "-5"}) {
+    SCOPED_TRACE(distance);
+    Open({{900, 1000}, {1100, 1000}});
+    dialog_->SetText(section::kDistanceBox, distance);
+    ChooseLayer();
+    PressOk();
+    EXPECT_EQ(
+        WorkFile(),
+        Document(Concat(kDefaultHead,
+                        std::vector<std::string>{
+                            StraightSec(distance, R"(x1="900" y1="1000" )"
+                                                  R"(x2="1100" y2="1000")"),
+                            kDefaultForm})));
+    EXPECT_TRUE(application_->Map().Selected(0).empty());
+  }
+  EXPECT_TRUE(env_.messages().empty());
+  EXPECT_EQ(env_.process_starts().size(), 2u);
+}
+
+TEST_F(SectionOnHostDoubleBase, DistanceAboveInt16EndsOnTheErrorPath) {
+  Open({{900, 1000}, {1100, 1000}});
+  dialog_->SetText(section::kDistanceBox, "40000");
+  ChooseLayer();
+  PressOk();
+  EXPECT_EQ(env_.messages(),
+            std::vector<std::string>{"Overflow(error number: 6)"});
+  EXPECT_FALSE(dialog_->Loaded());
+  EXPECT_EQ(env_.busy_pointer_calls(), (std::vector<bool>{true, false}));
+  EXPECT_EQ(WorkFile(), "");
+  EXPECT_TRUE(env_.process_starts().empty());
+  EXPECT_TRUE(application_->Map().added_elements().empty());
+}
+
+TEST_F(SectionOnHostDoubleBase, MissingWorkFolderShowsThePlatformError) {
+  Open({{900, 1000}, {1100, 1000}});
+  ChooseLayer();
+  std::filesystem::remove_all(dir_.path() / "root" / "Work");
+  PressOk();
+  EXPECT_EQ(env_.messages(),
+            std::vector<std::string>{"Path not found(error number: 76)"});
+  EXPECT_FALSE(dialog_->Loaded());
+  EXPECT_TRUE(env_.process_starts().empty());
+  // The outline was drawn before.
+  EXPECT_EQ(application_->Map().added_elements().size(), 1u);
+}
+
+TEST_F(SectionOnHostDoubleBase, FailedActivatorStartIsReportedAfterAFile) {
+  Open({{900, 1000}, {1100, 1000}});
+  ChooseLayer();
+  env_.FailOn(platform::Operation::kStartProcess, 70);
+  PressOk();
+  EXPECT_EQ(env_.messages(),
+            std::vector<std::string>{"Permission denied(error number: 70)"});
+  EXPECT_TRUE(IsKalvexDocument(WorkFile()));
+  EXPECT_FALSE(dialog_->Loaded());
+}
+
+TEST_F(SectionOnHostDoubleBase, MissingInstallRootLeavesTheDialogOpen) {
+  Open({{900, 1000}, {1100, 1000}});
+  ChooseLayer();
+  context_.location = {};
+  PressOk();
+  EXPECT_EQ(env_.messages(),
+            std::vector<std::string>{
+                "Could not find path to Morvane in Registry - program "
+                "aborted."});
+  EXPECT_TRUE(dialog_->Loaded());
+  EXPECT_TRUE(env_.busy_pointer_calls().empty());
+  EXPECT_TRUE(application_->Map().added_elements().empty());
+  EXPECT_TRUE(context_.location.work_file_path.empty());
+}
+
+// What the dialog's values lead to when they cannot make a section.
+struct InputCase {
+  const char* label;
+  const char* message;
+  const char* company = "ArcGIS";
+  const char* job = "ArcGIS";
+  const char* section = "ArcGIS";
+  const char* distance = "100";
+  bool choose_layer = true;
+};
+
+class SectionInputOnHostDouble
+    : public SectionOnHostDoubleBase,
+      public ::testing::WithParamInterface<InputCase> {};
+
+TEST_P(SectionInputOnHostDouble, ShowsItsMessageAndHandsNothingOff) {
+  const InputCase& c = GetParam();
+  Open({{900, 1000}, {1100, 1000}});
+  if (c.choose_layer) ChooseLayer();
+  dialog_->SetText(section::kCompanyBox, c.company);
+  dialog_->SetText(section::kJobBox, c.job);
+  dialog_->SetText(section::kSectionBox, c.section);
+  dialog_->SetText(section::kDistanceBox, c.distance);
+  PressOk();
+  EXPECT_EQ(env_.messages(), std::vector<std::string>{c.message});
+  EXPECT_FALSE(dialog_->Loaded());
+  EXPECT_EQ(env_.busy_pointer_calls(), (std::vector<bool>{true, false}));
+  EXPECT_EQ(WorkFile(), "");
+  EXPECT_TRUE(env_.process_starts().empty());
+  EXPECT_TRUE(application_->Map().added_elements().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SectionInputOnHostDouble,
+    ::testing::Values(
+        InputCase{.label = "DistanceEmpty",
+                  .message = "Please enter a distance",
+                  .distance = ""},
+        InputCase{.label = "DistanceNotNumeric",
+                  .message = "Distance must be a number",
+                  .distance = "12m"},
+        InputCase{.label = "CompanyEmpty",
+                  .message = "Please enter Company, Job, Section.",
+                  .company = ""},
+        InputCase{.label = "JobEmpty",
+                  .message = "Please enter Company, Job, Section.",
+                  .job = ""},
+        InputCase{.label = "SectionEmpty",
+                  .message = "Please enter Company, Job, Section.",
+                  .section = ""},
+        InputCase{.label = "NoLayerChosen",
+                  .message = "Please select a layer.",
+                  .choose_layer = false}),
+    [](const ::testing::TestParamInfo<InputCase>& info) {
+      return std::string(info.param.label);
     });
 
 }  // namespace
