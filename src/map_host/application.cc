@@ -10,16 +10,6 @@
 #include "map_host/graphics.h"
 
 namespace quarvik::map_host {
-namespace {
-
-bool SameProgId(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
-}  // namespace
 
 MxDocument::MxDocument(std::vector<std::shared_ptr<HostMap>> maps, size_t focus,
                        std::shared_ptr<PageLayout> layout, bool layout_active)
@@ -79,10 +69,7 @@ Application::DisplayTransformation() const {
 
 host::ComPtr<host::IUnknown> Application::FindExtensionByProgId(
     std::string_view prog_id) {
-  for (const auto& [id, extension] : extensions_) {
-    if (SameProgId(id, prog_id)) return extension;
-  }
-  return nullptr;
+  return extensions_.Find(prog_id);
 }
 
 std::shared_ptr<host::IElement> Application::NewPolygonElement() {
@@ -101,21 +88,9 @@ Application::NewSelectionEnvironment() {
 
 void Application::AddExtension(std::string_view prog_id,
                                host::ComPtr<host::IUnknown> extension) {
-  for (auto& [id, held] : extensions_) {
-    if (SameProgId(id, prog_id)) {
-      held = std::move(extension);
-      return;
-    }
-  }
-  extensions_.emplace_back(std::string(prog_id), std::move(extension));
+  extensions_.Add(prog_id, std::move(extension));
 }
 
-void Application::ReleaseExtensions() {
-  // Released in reverse order of loading; an extension may still reach the
-  // application while it goes.
-  auto extensions = std::move(extensions_);
-  extensions_.clear();
-  while (!extensions.empty()) extensions.pop_back();
-}
+void Application::ReleaseExtensions() { extensions_.ReleaseAll(); }
 
 }  // namespace quarvik::map_host

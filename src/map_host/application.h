@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/component.h"
+#include "host/extension_table.h"
 #include "host/host.h"
 #include "map_host/map.h"
 
@@ -82,7 +83,7 @@ class Application : public host::IApplication {
   std::shared_ptr<MxDocument> document_;
   std::shared_ptr<DisplayState> display_;
   std::map<int32_t, std::string> status_;
-  std::vector<std::pair<std::string, host::ComPtr<host::IUnknown>>> extensions_;
+  host::ExtensionTable extensions_;
 };
 
 }  // namespace quarvik::map_host

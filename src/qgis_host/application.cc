@@ -15,13 +15,6 @@
 namespace quarvik::qgis_host {
 namespace {
 
-bool SameName(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
 class CanvasTransformation : public host::IDisplayTransformation {
  public:
   explicit CanvasTransformation(QgsMapToPixel map_to_pixel)
@@ -90,10 +83,7 @@ Application::DisplayTransformation() const {
 
 host::ComPtr<host::IUnknown> Application::FindExtensionByProgId(
     std::string_view prog_id) {
-  for (const auto& [name, extension] : extensions_) {
-    if (SameName(name, prog_id)) return extension;
-  }
-  return nullptr;
+  return extensions_.Find(prog_id);
 }
 
 std::shared_ptr<host::IElement> Application::NewPolygonElement() {
@@ -111,9 +101,9 @@ Application::NewSelectionEnvironment() {
 
 void Application::AddExtension(std::string_view prog_id,
                                host::ComPtr<host::IUnknown> extension) {
-  extensions_.emplace_back(std::string(prog_id), std::move(extension));
+  extensions_.Add(prog_id, std::move(extension));
 }
 
-void Application::ReleaseExtensions() { extensions_.clear(); }
+void Application::ReleaseExtensions() { extensions_.ReleaseAll(); }
 
 }  // namespace quarvik::qgis_host

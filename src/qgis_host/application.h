@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/component.h"
+#include "host/extension_table.h"
 #include "host/host.h"
 #include "qgis_host/host_context.h"
 
@@ -58,7 +59,7 @@ class Application : public host::IApplication {
  private:
   HostContext context_;
   std::map<int32_t, std::string> status_;
-  std::vector<std::pair<std::string, host::ComPtr<host::IUnknown>>> extensions_;
+  host::ExtensionTable extensions_;
 };
 
 }  // namespace quarvik::qgis_host
