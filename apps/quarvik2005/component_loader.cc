@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "library/class_object.h"
 #include "library/interfaces.h"
 
 namespace quarvik::cli {
@@ -118,14 +119,7 @@ std::string ComponentLibrary::ClassIdOf(std::string_view prog_id) const {
 
 host::ComPtr<host::IUnknown> ComponentLibrary::Create(
     const std::string& clsid) {
-  void* raw = nullptr;
-  const int32_t result = get_class_object_(
-      clsid.c_str(), std::string(library::IClassFactory::kIid).c_str(), &raw);
-  if (result != library::kSOk || raw == nullptr) return nullptr;
-  auto factory = host::ComPtr<library::IClassFactory>::Adopt(
-      static_cast<library::IClassFactory*>(raw));
-  return host::ComPtr<host::IUnknown>::Adopt(static_cast<host::IUnknown*>(
-      factory->CreateInstance(host::IUnknown::kIid)));
+  return library::CreateThroughClassObject(get_class_object_, clsid);
 }
 
 std::string ComponentLibrary::WorkFile() const { return work_file_(); }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "library/class_object.h"
 #include "library/interfaces.h"
 
 namespace quarvik::qgis_plugin {
@@ -124,14 +125,7 @@ host::ComPtr<host::IUnknown> ComponentLibrary::Create(
     if (own == nullptr) return nullptr;
     clsid = own;
   }
-  void* raw = nullptr;
-  const int32_t result = get_class_object_(
-      clsid.c_str(), std::string(library::IClassFactory::kIid).c_str(), &raw);
-  if (result != library::kSOk || raw == nullptr) return nullptr;
-  auto factory = host::ComPtr<library::IClassFactory>::Adopt(
-      static_cast<library::IClassFactory*>(raw));
-  return host::ComPtr<host::IUnknown>::Adopt(static_cast<host::IUnknown*>(
-      factory->CreateInstance(host::IUnknown::kIid)));
+  return library::CreateThroughClassObject(get_class_object_, clsid);
 }
 
 std::string ComponentLibrary::WorkFile() const { return work_file_(); }
