@@ -15,17 +15,15 @@
 #include "platform/posix/case_insensitive_path.h"
 #include "platform/posix/posix_io.h"
 #include "platform/profile_file.h"
-#include "platform/registry_store.h"
+#include "platform/registry_file_env.h"
 
 namespace quarvik::platform {
 namespace {
 
-class PosixEnv : public Env {
+class PosixEnv : public internal::RegistryFileEnv<Env> {
  public:
   explicit PosixEnv(PosixEnvOptions options)
-      : options_(std::move(options)), store_(options_.registry_path) {}
-
-  StoreFileState store_state() { return store_.state(); }
+      : RegistryFileEnv(options.registry_path), options_(std::move(options)) {}
 
   std::optional<EntryInfo> FindEntry(std::string_view path) override {
     return internal::StatEntry(internal::NativePathOrRaise(path));
@@ -116,28 +114,6 @@ class PosixEnv : public Env {
     return error ? std::string(info.dli_fname) : path.string();
   }
 
-  int32_t RegOpenKeyEx(RegKey root, std::string_view sub_key,
-                       RegKey* result) override {
-    return store_.Open(root, sub_key, result);
-  }
-  int32_t RegQueryValueEx(RegKey key, std::string_view value_name,
-                          uint32_t* type, uint8_t* data,
-                          uint32_t* size) override {
-    return store_.Query(key, value_name, type, data, size);
-  }
-  int32_t RegCloseKey(RegKey key) override { return store_.Close(key); }
-  int32_t RegCreateKeyEx(RegKey root, std::string_view sub_key,
-                         RegKey* result) override {
-    return store_.Create(root, sub_key, result);
-  }
-  int32_t RegSetValueEx(RegKey key, std::string_view value_name, uint32_t type,
-                        std::string_view data) override {
-    return store_.Set(key, value_name, type, data);
-  }
-  int32_t RegDeleteTree(RegKey root, std::string_view sub_key) override {
-    return store_.DeleteTree(root, sub_key);
-  }
-
   std::string GetPrivateProfileString(std::string_view section,
                                       std::string_view key,
                                       std::string_view fallback,
@@ -169,7 +145,6 @@ class PosixEnv : public Env {
   }
 
   PosixEnvOptions options_;
-  internal::RegistryStore store_;
 };
 
 }  // namespace
