@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cases/section_dialog_cases.h"
 #include "hand_off/action_context.h"
 #include "hand_off/install.h"
 #include "hand_off/xml_check.h"
@@ -344,23 +345,14 @@ TEST_F(SectionOnHostDoubleBase, MissingInstallRootLeavesTheDialogOpen) {
   EXPECT_TRUE(context_.location.work_file_path.empty());
 }
 
-// What the dialog's values lead to when they cannot make a section.
-struct InputCase {
-  const char* label;
-  const char* message;
-  const char* company = "ArcGIS";
-  const char* job = "ArcGIS";
-  const char* section = "ArcGIS";
-  const char* distance = "100";
-  bool choose_layer = true;
-};
+using cases::SectionDialogCase;
 
 class SectionInputOnHostDouble
     : public SectionOnHostDoubleBase,
-      public ::testing::WithParamInterface<InputCase> {};
+      public ::testing::WithParamInterface<SectionDialogCase> {};
 
 TEST_P(SectionInputOnHostDouble, ShowsItsMessageAndHandsNothingOff) {
-  const InputCase& c = GetParam();
+  const SectionDialogCase& c = GetParam();
   Open({{900, 1000}, {1100, 1000}});
   if (c.choose_layer) ChooseLayer();
   dialog_->SetText(section::kCompanyBox, c.company);
@@ -378,26 +370,8 @@ TEST_P(SectionInputOnHostDouble, ShowsItsMessageAndHandsNothingOff) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SectionInputOnHostDouble,
-    ::testing::Values(
-        InputCase{.label = "DistanceEmpty",
-                  .message = "Please enter a distance",
-                  .distance = ""},
-        InputCase{.label = "DistanceNotNumeric",
-                  .message = "Distance must be a number",
-                  .distance = "12m"},
-        InputCase{.label = "CompanyEmpty",
-                  .message = "Please enter Company, Job, Section.",
-                  .company = ""},
-        InputCase{.label = "JobEmpty",
-                  .message = "Please enter Company, Job, Section.",
-                  .job = ""},
-        InputCase{.label = "SectionEmpty",
-                  .message = "Please enter Company, Job, Section.",
-                  .section = ""},
-        InputCase{.label = "NoLayerChosen",
-                  .message = "Please select a layer.",
-                  .choose_layer = false}),
-    [](const ::testing::TestParamInfo<InputCase>& info) {
+    ::testing::ValuesIn(cases::kSectionDialogCases),
+    [](const ::testing::TestParamInfo<SectionDialogCase>& info) {
       return std::string(info.param.label);
     });
 

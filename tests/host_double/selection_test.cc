@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cases/selection_number_cases.h"
 #include "hand_off/action_context.h"
 #include "hand_off/install.h"
 #include "hand_off/xml_check.h"
@@ -205,20 +206,14 @@ TEST_F(SelectionOnHostDouble, DanishLettersAndAmpersandInARecordOnly) {
   ExpectHandedOff();
 }
 
-// What a typed selection text leads to.
-struct NumberCase {
-  const char* name;
-  const char* text;
-  const char* number;   // the saved number, or null
-  const char* message;  // the message shown, or null
-};
+using cases::SelectionNumberCase;
 
 class SelectionNumberOnHostDouble
     : public SelectionOnHostDouble,
-      public ::testing::WithParamInterface<NumberCase> {};
+      public ::testing::WithParamInterface<SelectionNumberCase> {};
 
 TEST_P(SelectionNumberOnHostDouble, TypedTextBecomesTheNumberOrAMessage) {
-  const NumberCase& c = GetParam();
+  const SelectionNumberCase& c = GetParam();
   EXPECT_EQ(Save(Borings(), c.text), AfterSave::kCloseDialog);
   if (c.number != nullptr) {
     EXPECT_EQ(WorkFile(), SelectionDocument(c.number, BoringRecords(c.number)));
@@ -232,19 +227,8 @@ TEST_P(SelectionNumberOnHostDouble, TypedTextBecomesTheNumberOrAMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, SelectionNumberOnHostDouble,
-    ::testing::Values(
-        NumberCase{"Letters", "abc", nullptr,
-                   "Please enter a number for the selection"},
-        NumberCase{"Empty", "", nullptr,
-                   "Please enter a number for the selection"},
-        NumberCase{"TwelveAndAHalfToEven", "12.5", "12", nullptr},
-        NumberCase{"ThirteenAndAHalfToEven", "13.5", "14", nullptr},
-        NumberCase{"Negative", "-42", "-42", nullptr},
-        NumberCase{"BlanksAround", " 7 ", "7", nullptr},
-        NumberCase{"LargestWhole", "2147483647", "2147483647", nullptr},
-        NumberCase{"BeyondThirtyTwoBits", "2147483648", nullptr, "Overflow"},
-        NumberCase{"BelowThirtyTwoBits", "-2147483649", nullptr, "Overflow"}),
-    [](const ::testing::TestParamInfo<NumberCase>& info) {
+    ::testing::ValuesIn(cases::kSelectionNumberCases),
+    [](const ::testing::TestParamInfo<SelectionNumberCase>& info) {
       return std::string(info.param.name);
     });
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cases/section_dialog_cases.h"
 #include "hand_off/install.h"
 #include "section/frm_select_by_line.h"
 #include "section_fixture.h"
@@ -435,63 +436,61 @@ TEST_P(SectionFailureTest, ShowsItsMessageAndHandsNothingOff) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, SectionFailureTest,
-    ::testing::Values(
-        FailureCase{.label = "DistanceEmpty",
-                    .message = "Please enter a distance",
-                    .distance = ""},
-        FailureCase{.label = "DistanceNotNumeric",
-                    .message = "Distance must be a number",
-                    .distance = "12m"},
-        FailureCase{.label = "CompanyEmpty",
-                    .message = "Please enter Company, Job, Section.",
-                    .company = ""},
-        FailureCase{.label = "JobEmpty",
-                    .message = "Please enter Company, Job, Section.",
-                    .job = ""},
-        FailureCase{.label = "SectionEmpty",
-                    .message = "Please enter Company, Job, Section.",
-                    .section = ""},
-        FailureCase{.label = "NoLayerChosen",
-                    .message = "Please select a layer.",
-                    .choose_layer = false},
-        FailureCase{.label = "LayoutActiveAtOk",
-                    .message = "A Map must be active.",
-                    .open_after = true,
-                    .map_at_ok = MapAtOk::kLayout},
-        FailureCase{.label = "LayerGoneFromMap",
-                    .message = "The layer was not found in Map.",
-                    .map_at_ok = MapAtOk::kWithoutLayer},
-        FailureCase{.label = "LayerNameDiffersInCase",
-                    .message = "The layer was not found in Map.",
-                    .map_at_ok = MapAtOk::kOtherCase},
-        FailureCase{.label = "NoGraphicSelected",
-                    .message = "Please select exactly one object.",
-                    .graphics = {Graphic(kTwoPointLine, false)}},
-        FailureCase{.label = "OnlyAFeatureSelected",
-                    .message = "Please select exactly one object.",
-                    .graphics = {Graphic(kTwoPointLine, false)},
-                    .layer_extra = "\"selection\": [1]"},
-        FailureCase{.label = "TwoGraphicsSelected",
-                    .message = "Please select exactly one object.",
-                    .graphics = {Graphic(kTwoPointLine),
-                                 Graphic("LINESTRING (0 0, 10 10)")}},
-        FailureCase{.label = "RectangleSelected",
-                    .message = "Selected object is not a line.",
-                    .graphics = {Graphic("POLYGON ((0 0, 0 5, 5 5, 5 0, 0 0))",
-                                         true, "rectangle")}},
-        FailureCase{
-            .label = "PolygonSelected",
-            .message = "Selected object is not a line.",
-            .graphics = {Graphic("POLYGON ((0 0, 0 5, 5 5, 0 0))", true)}},
-        FailureCase{.label = "PointSelected",
-                    .message = "Selected object is not a line.",
-                    .graphics = {Graphic("POINT (5 5)", true)}},
-        FailureCase{.label = "TextSelected",
-                    .message = "Selected object is not a line.",
-                    .graphics = {Graphic("POINT (5 5)", true, "text")}}),
-    PrintLabel);
+// The dialog's values every host shares, then what only a map on this host
+// can change between loading the dialog and Ok.
+std::vector<FailureCase> FailureCases() {
+  std::vector<FailureCase> rows;
+  for (const cases::SectionDialogCase& v : cases::kSectionDialogCases) {
+    rows.push_back(FailureCase{.label = v.label,
+                               .message = v.message,
+                               .company = v.company,
+                               .job = v.job,
+                               .section = v.section,
+                               .distance = v.distance,
+                               .choose_layer = v.choose_layer});
+  }
+  const std::vector<FailureCase> map_rows = {
+      FailureCase{.label = "LayoutActiveAtOk",
+                  .message = "A Map must be active.",
+                  .open_after = true,
+                  .map_at_ok = MapAtOk::kLayout},
+      FailureCase{.label = "LayerGoneFromMap",
+                  .message = "The layer was not found in Map.",
+                  .map_at_ok = MapAtOk::kWithoutLayer},
+      FailureCase{.label = "LayerNameDiffersInCase",
+                  .message = "The layer was not found in Map.",
+                  .map_at_ok = MapAtOk::kOtherCase},
+      FailureCase{.label = "NoGraphicSelected",
+                  .message = "Please select exactly one object.",
+                  .graphics = {Graphic(kTwoPointLine, false)}},
+      FailureCase{.label = "OnlyAFeatureSelected",
+                  .message = "Please select exactly one object.",
+                  .graphics = {Graphic(kTwoPointLine, false)},
+                  .layer_extra = "\"selection\": [1]"},
+      FailureCase{.label = "TwoGraphicsSelected",
+                  .message = "Please select exactly one object.",
+                  .graphics = {Graphic(kTwoPointLine),
+                               Graphic("LINESTRING (0 0, 10 10)")}},
+      FailureCase{.label = "RectangleSelected",
+                  .message = "Selected object is not a line.",
+                  .graphics = {Graphic("POLYGON ((0 0, 0 5, 5 5, 5 0, 0 0))",
+                                       true, "rectangle")}},
+      FailureCase{
+          .label = "PolygonSelected",
+          .message = "Selected object is not a line.",
+          .graphics = {Graphic("POLYGON ((0 0, 0 5, 5 5, 0 0))", true)}},
+      FailureCase{.label = "PointSelected",
+                  .message = "Selected object is not a line.",
+                  .graphics = {Graphic("POINT (5 5)", true)}},
+      FailureCase{.label = "TextSelected",
+                  .message = "Selected object is not a line.",
+                  .graphics = {Graphic("POINT (5 5)", true, "text")}}};
+  rows.insert(rows.end(), map_rows.begin(), map_rows.end());
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SectionFailureTest,
+                         ::testing::ValuesIn(FailureCases()), PrintLabel);
 
 }  // namespace
 }  // namespace quarvik::section::testing

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "cases/selection_number_cases.h"
 #include "platform/test_env.h"
 #include "selection/frm_insert_selection.h"
 #include "selection_fixture.h"
@@ -232,21 +233,14 @@ TEST_F(SaveSelectionTest, DanishLettersAndAmpersandInARecordOnly) {
   ExpectHandedOff();
 }
 
-// What a typed selection text leads to.
-struct NumberCase {
-  const char* name;
-  const char* text;
-  const char* number;   // the saved number, or null
-  const char* message;  // the message shown, or null
-};
+using cases::SelectionNumberCase;
 
-void PrintTo(const NumberCase& c, std::ostream* out) { *out << c.name; }
-
-class SelectionNumberTest : public SaveSelectionTest,
-                            public ::testing::WithParamInterface<NumberCase> {};
+class SelectionNumberTest
+    : public SaveSelectionTest,
+      public ::testing::WithParamInterface<SelectionNumberCase> {};
 
 TEST_P(SelectionNumberTest, TypedTextBecomesTheNumberOrAMessage) {
-  const NumberCase& c = GetParam();
+  const SelectionNumberCase& c = GetParam();
   LoadBorings();
   Save(c.text);
   EXPECT_FALSE(dialog_.Loaded());
@@ -267,19 +261,8 @@ TEST_P(SelectionNumberTest, TypedTextBecomesTheNumberOrAMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, SelectionNumberTest,
-    ::testing::Values(
-        NumberCase{"Letters", "abc", nullptr,
-                   "Please enter a number for the selection"},
-        NumberCase{"Empty", "", nullptr,
-                   "Please enter a number for the selection"},
-        NumberCase{"TwelveAndAHalfToEven", "12.5", "12", nullptr},
-        NumberCase{"ThirteenAndAHalfToEven", "13.5", "14", nullptr},
-        NumberCase{"Negative", "-42", "-42", nullptr},
-        NumberCase{"BlanksAround", " 7 ", "7", nullptr},
-        NumberCase{"LargestWhole", "2147483647", "2147483647", nullptr},
-        NumberCase{"BeyondThirtyTwoBits", "2147483648", nullptr, "Overflow"},
-        NumberCase{"BelowThirtyTwoBits", "-2147483649", nullptr, "Overflow"}),
-    [](const ::testing::TestParamInfo<NumberCase>& info) {
+    ::testing::ValuesIn(cases::kSelectionNumberCases),
+    [](const ::testing::TestParamInfo<SelectionNumberCase>& info) {
       return std::string(info.param.name);
     });
 
