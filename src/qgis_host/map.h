@@ -13,6 +13,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/value_objects.h"
 #include "qgis_host/host_context.h"
 
 namespace quarvik::qgis_host {
@@ -41,28 +42,8 @@ class PolygonElement : public GraphicElement,
   std::shared_ptr<host::ISimpleFillSymbol> symbol_;
 };
 
-// Style 0 solid (the default), 1 hollow.
-class SimpleFillSymbol : public host::ISimpleFillSymbol {
- public:
-  void SetStyle(int32_t style) override { style_ = style; }
-  int32_t Style() const override { return style_; }
-
- private:
-  int32_t style_ = 0;
-};
-
-// Both methods start at 1 (the shape intersects the feature).
-class SelectionEnvironment : public host::ISelectionEnvironment {
- public:
-  int32_t LinearSelectionMethod() const override { return linear_; }
-  void SetLinearSelectionMethod(int32_t method) override { linear_ = method; }
-  int32_t AreaSelectionMethod() const override { return area_; }
-  void SetAreaSelectionMethod(int32_t method) override { area_ = method; }
-
- private:
-  int32_t linear_ = 1;
-  int32_t area_ = host::kSpatialRelIntersects;
-};
+using host::SelectionEnvironment;
+using host::SimpleFillSymbol;
 
 class QgisMap : public virtual host::IMap,
                 public virtual host::IActiveView,

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cmath>
 
+#include "host/value_objects.h"
+#include "host/value_objects.h"
 #include "platform/error.h"
 
 namespace quarvik::testing {
@@ -295,15 +297,6 @@ class Element : public host::IElement, public host::IFillShapeElement {
   std::shared_ptr<host::ISimpleFillSymbol> symbol_;
 };
 
-class FillSymbol : public host::ISimpleFillSymbol {
- public:
-  void SetStyle(int32_t style) override { style_ = style; }
-  int32_t Style() const override { return style_; }
-
- private:
-  int32_t style_ = 0;
-};
-
 class SelectionEnvironment : public host::ISelectionEnvironment {
  public:
   int32_t LinearSelectionMethod() const override { return linear_; }
@@ -350,7 +343,7 @@ std::shared_ptr<host::IElement> DoubleApplication::NewPolygonElement() {
 }
 std::shared_ptr<host::ISimpleFillSymbol>
 DoubleApplication::NewSimpleFillSymbol() {
-  return std::make_shared<FillSymbol>();
+  return std::make_shared<host::SimpleFillSymbol>();
 }
 std::shared_ptr<host::ISelectionEnvironment>
 DoubleApplication::NewSelectionEnvironment() {
