@@ -40,7 +40,7 @@ done
 
 # --- Build --------------------------------------------------------------
 jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$root" --preset bench -B "$build" >/dev/null
 cmake --build "$build" -j "$jobs" --target quarvik2005 Quarvik2005ArcGIS \
   quarvik_make_points floor_row_read floor_open_query floor_buffer_query \
   >"$work-build.log" 2>&1 || {

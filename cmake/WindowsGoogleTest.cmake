@@ -11,10 +11,8 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
 add_subdirectory(${QUARVIK_GOOGLETEST_SOURCE}
                  ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-# Its own warnings are not ours to mend.
-foreach(target gtest gtest_main gmock gmock_main)
-  target_compile_options(${target} PRIVATE -w)
-endforeach()
+# It builds with its own flags: the project's warnings are only on our
+# targets (cmake/QuarvikWarnings.cmake).
 foreach(target gtest gtest_main gmock gmock_main)
   if(NOT TARGET GTest::${target})
     add_library(GTest::${target} ALIAS ${target})

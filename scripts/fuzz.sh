@@ -19,9 +19,7 @@ packages=(clang libfuzzer-14-dev cmake make pkg-config libgdal-dev libicu-dev
 install_packages "${packages[@]}"
 
 jobs=$(nproc 2>/dev/null || echo 2)
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUARVIK_FUZZ=ON -DQUARVIK_BUILD_TESTS=OFF -DQUARVIK_BUILD_BENCH=OFF \
-  -DQUARVIK_QGIS=OFF >/dev/null
+cmake --preset fuzz >/dev/null
 cmake --build build-fuzz -j "$jobs" --target quarvik_fuzzers >/dev/null
 
 targets=("$@")

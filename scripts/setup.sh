@@ -14,7 +14,9 @@ install_packages "${packages[@]}"
 
 jobs=$(nproc 2>/dev/null || echo 2)
 # QUARVIK_WERROR=ON in the environment makes every warning an error (the test
-# script and CI build that way).
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUARVIK_WERROR="${QUARVIK_WERROR:-OFF}" >/dev/null
+# script and CI build that way): the preset werror, else default
+# (CMakePresets.json).
+preset=default
+[ "${QUARVIK_WERROR:-OFF}" = ON ] && preset=werror
+cmake --preset "$preset" >/dev/null
 cmake --build build -j "$jobs"

@@ -12,6 +12,6 @@ packages=(libqgis-dev qgis xvfb xauth python3)
 install_packages "${packages[@]}"
 
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUARVIK_QGIS=ON >/dev/null
+cmake --preset qgis >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" -L '^qgis'

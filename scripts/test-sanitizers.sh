@@ -14,14 +14,9 @@ packages=(g++ cmake)
 . scripts/packages.sh
 install_packages "${packages[@]}"
 
-flags="-O1 -g -fno-omit-frame-pointer -fsanitize=address,undefined"
-flags+=" -fno-sanitize-recover=undefined"
 jobs=$(nproc 2>/dev/null || echo 2)
-cmake -S . -B build-sanitizers -DCMAKE_BUILD_TYPE=Debug \
-  -DQUARVIK_BUILD_BENCH=OFF -DQUARVIK_QGIS=OFF \
-  "-DCMAKE_CXX_FLAGS=$flags" \
-  "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" \
-  "-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=address,undefined" >/dev/null
+# The preset sanitizers (CMakePresets.json) has the flags.
+cmake --preset sanitizers >/dev/null
 cmake --build build-sanitizers -j "$jobs"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1
