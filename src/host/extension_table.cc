@@ -2,23 +2,14 @@
 #include "host/extension_table.h"
 
 #include <algorithm>
-#include <cctype>
+
+#include "platform/text.h"
 
 namespace quarvik::host {
-namespace {
-
-bool SameProgId(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
-}  // namespace
 
 void ExtensionTable::Add(std::string_view prog_id, ComPtr<IUnknown> extension) {
   for (auto& [id, held] : entries_) {
-    if (SameProgId(id, prog_id)) {
+    if (platform::SameTextIgnoringCase(id, prog_id)) {
       held = std::move(extension);
       return;
     }
@@ -28,7 +19,7 @@ void ExtensionTable::Add(std::string_view prog_id, ComPtr<IUnknown> extension) {
 
 ComPtr<IUnknown> ExtensionTable::Find(std::string_view prog_id) const {
   for (const auto& [id, extension] : entries_) {
-    if (SameProgId(id, prog_id)) return extension;
+    if (platform::SameTextIgnoringCase(id, prog_id)) return extension;
   }
   return nullptr;
 }

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "library/classes.h"
+#include "platform/text.h"
 
 namespace quarvik::library {
 namespace {
@@ -22,26 +23,20 @@ constexpr ClassInfo kClasses[] = {
      &CreateExtMorvaneHotlink},
 };
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) {
-    return std::tolower(x) == std::tolower(y);
-  });
-}
-
 }  // namespace
 
 std::span<const ClassInfo> ClassTable() { return kClasses; }
 
 const ClassInfo* FindClassByProgId(std::string_view prog_id) {
   for (const ClassInfo& info : kClasses) {
-    if (EqualsIgnoringCase(info.prog_id, prog_id)) return &info;
+    if (platform::SameTextIgnoringCase(info.prog_id, prog_id)) return &info;
   }
   return nullptr;
 }
 
 const ClassInfo* FindClassByClsid(std::string_view clsid) {
   for (const ClassInfo& info : kClasses) {
-    if (EqualsIgnoringCase(info.clsid, clsid)) return &info;
+    if (platform::SameTextIgnoringCase(info.clsid, clsid)) return &info;
   }
   return nullptr;
 }

@@ -7,18 +7,9 @@
 
 #include "library/picture_file.h"
 #include "platform/error.h"
+#include "platform/text.h"
 
 namespace quarvik::library {
-namespace {
-
-bool SameKey(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) {
-    return std::tolower(x) == std::tolower(y);
-  });
-}
-
-}  // namespace
-
 ImageList::ImageList(std::string name, int32_t first_handle)
     : name_(std::move(name)), next_handle_(first_handle) {}
 
@@ -36,7 +27,7 @@ void ImageList::AddCursor(std::string_view key, const PixelMap& map,
 
 void ImageList::Add(Picture picture) {
   for (const Picture& held : pictures_) {
-    if (SameKey(held.key, picture.key)) {
+    if (platform::SameTextIgnoringCase(held.key, picture.key)) {
       throw std::invalid_argument(name_ + ": key \"" + picture.key +
                                   "\" is not unique");
     }
@@ -47,7 +38,7 @@ void ImageList::Add(Picture picture) {
 
 int32_t ImageList::Handle(std::string_view key) const {
   for (const Picture& picture : pictures_) {
-    if (SameKey(picture.key, key)) return picture.handle;
+    if (platform::SameTextIgnoringCase(picture.key, key)) return picture.handle;
   }
   throw platform::RuntimeError(kElementNotFound, name_, "Element not found");
 }

@@ -8,19 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/text.h"
+
 namespace quarvik::map_host {
 namespace {
 
 constexpr std::string_view kPrefix = "PG:";
 
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::equal(prefix.begin(), prefix.end(), text.begin(),
-                    [](char a, char b) {
-                      return std::tolower(static_cast<unsigned char>(a)) ==
-                             std::tolower(static_cast<unsigned char>(b));
-                    });
-}
+using platform::SameTextIgnoringCase;
+using platform::StartsWithIgnoringCase;
 
 bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)); }
 
@@ -70,9 +66,7 @@ std::vector<Setting> KeywordSettings(std::string_view body, size_t offset) {
     if (i >= body.size()) break;
     Setting setting;
     while (i < body.size() && body[i] != '=' && !IsBlank(body[i])) {
-      setting.key +=
-          static_cast<char>(std::tolower(static_cast<unsigned char>(body[i])));
-      ++i;
+      setting.key += body[i++];
     }
     while (i < body.size() && IsBlank(body[i])) ++i;
     if (i >= body.size() || body[i] != '=') break;  // not a setting any more
@@ -127,10 +121,7 @@ std::vector<Setting> UriSettings(std::string_view body, size_t offset) {
     const size_t equals = pair.find('=');
     if (equals != std::string_view::npos) {
       Setting setting;
-      for (char c : pair.substr(0, equals)) {
-        setting.key +=
-            static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      }
+      setting.key = pair.substr(0, equals);
       setting.value_begin = offset + i + equals + 1;
       setting.value_end = offset + end;
       setting.value = PercentDecoded(pair.substr(equals + 1));
@@ -200,9 +191,10 @@ std::string WithConnectTimeout(std::string_view connection) {
   const char* environment = std::getenv("PGCONNECT_TIMEOUT");
   if (environment != nullptr && *environment != '\0') return result;
   for (const Setting& setting : SettingsOf(connection)) {
-    if (setting.key == "connect_timeout") return result;
+    if (SameTextIgnoringCase(setting.key, "connect_timeout")) return result;
     // A setting in the string would win over the service's own.
-    if (setting.key == "service" && ServiceSetsTimeout(setting.value)) {
+    if (SameTextIgnoringCase(setting.key, "service") &&
+        ServiceSetsTimeout(setting.value)) {
       return result;
     }
   }
@@ -220,39 +212,20 @@ std::string WithConnectTimeout(std::string_view connection) {
   return result;
 }
 
-std::string MaskedConnection(std::string_view connection) {
-  std::string masked(connection);
-  std::vector<Setting> settings = SettingsOf(connection);
-  // From the back, so that the earlier positions stay right.
-  std::sort(settings.begin(), settings.end(),
-            [](const Setting& a, const Setting& b) {
-              return a.value_begin > b.value_begin;
-            });
-  for (const Setting& setting : settings) {
-    if (setting.key != "password") continue;
-    masked.replace(setting.value_begin, setting.value_end - setting.value_begin,
-                   kHiddenPassword);
-  }
-  return masked;
-}
-
 std::string WithoutPasswords(std::string text, std::string_view connection) {
+  text = platform::MaskPasswords(text);
   if (!IsDatabaseConnection(connection)) return text;
-  // The whole string first (it may be quoted as given), then each password
-  // as written and as meant.
+  // Then each password as written and as meant.
   std::vector<std::string> secrets;
-  const std::string masked = MaskedConnection(connection);
-  if (masked != connection) secrets.emplace_back(connection);
   for (const Setting& setting : SettingsOf(connection)) {
-    if (setting.key != "password") continue;
+    if (!SameTextIgnoringCase(setting.key, "password")) continue;
     secrets.emplace_back(connection.substr(
         setting.value_begin, setting.value_end - setting.value_begin));
     secrets.push_back(setting.value);
   }
   for (const std::string& secret : secrets) {
     if (secret.empty()) continue;
-    const std::string_view replacement =
-        secret == connection ? std::string_view(masked) : kHiddenPassword;
+    const std::string_view replacement = platform::kHiddenPassword;
     for (size_t at = text.find(secret); at != std::string::npos;
          at = text.find(secret, at + replacement.size())) {
       text.replace(at, secret.size(), replacement);

@@ -11,9 +11,6 @@
 
 namespace quarvik::map_host {
 
-// What stands for a password wherever a connection string is shown.
-inline constexpr std::string_view kHiddenPassword = "***";
-
 // The connect timeout, in seconds, given to a connection string without one.
 inline constexpr int kConnectTimeoutSeconds = 5;
 
@@ -25,13 +22,10 @@ bool IsDatabaseConnection(std::string_view source);
 // names in its service file); anything else as is.
 std::string WithConnectTimeout(std::string_view connection);
 
-// `connection` as it may be shown: the value of every password (a
-// `password=` setting, a URI's `user:password@` or `?password=`) replaced by
-// kHiddenPassword. Anything that is not a connection string comes back as is.
-std::string MaskedConnection(std::string_view connection);
-
-// `text` (a message that may quote `connection`, whole or in part) with
-// every occurrence of `connection`'s passwords replaced by kHiddenPassword.
+// `text` (a message that may quote `connection`, whole or in part) as it may
+// be shown: masked by platform::MaskPasswords, and every occurrence of
+// `connection`'s passwords, as written and as meant (percent-decoded),
+// replaced by platform::kHiddenPassword.
 std::string WithoutPasswords(std::string text, std::string_view connection);
 
 }  // namespace quarvik::map_host

@@ -2,8 +2,6 @@
 #include "map_host/data_source.h"
 
 #include <cpl_error.h>
-#include <unicode/uchar.h>
-#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <cmath>
@@ -16,17 +14,6 @@
 #include "platform/text.h"
 
 namespace quarvik::map_host {
-namespace {
-
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  const auto ua = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(a.data(), static_cast<int32_t>(a.size())));
-  const auto ub = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(b.data(), static_cast<int32_t>(b.size())));
-  return ua.caseCompare(ub, U_FOLD_CASE_DEFAULT) == 0;
-}
-
-}  // namespace
 
 FieldList::FieldList(OGRLayer& layer)
     : has_shape_(layer.GetLayerDefn()->GetGeomFieldCount() > 0) {
@@ -61,7 +48,8 @@ std::string FieldList::FieldName(int32_t index) const {
 
 int32_t FieldList::FindField(std::string_view name) const {
   for (size_t i = 0; i < names_.size(); ++i) {
-    if (SameNameIgnoringCase(names_[i], name)) return static_cast<int32_t>(i);
+    if (platform::SameTextIgnoringCase(names_[i], name))
+      return static_cast<int32_t>(i);
   }
   return -1;
 }

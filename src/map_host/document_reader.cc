@@ -22,7 +22,6 @@
 #include "map_host/geometry.h"
 #include "map_host/graphics.h"
 #include "map_host/map_session.h"
-#include "map_host/masked_source.h"
 #include "platform/nearest_name.h"
 #include "platform/text.h"
 
@@ -83,10 +82,10 @@ std::string WorkspaceOf(const std::string& path) {
 std::vector<std::string> ShownOptions(std::vector<std::string> options) {
   for (std::string& option : options) {
     const size_t equals = option.find('=');
-    std::string key = option.substr(0, equals);
-    for (char& c : key) c = static_cast<char>(std::toupper(c));
-    if (equals != std::string::npos && key == "PASSWORD") {
-      option = option.substr(0, equals + 1) + std::string(kHiddenPassword);
+    if (equals != std::string::npos &&
+        platform::SameTextIgnoringCase(option.substr(0, equals), "PASSWORD")) {
+      option =
+          option.substr(0, equals + 1) + std::string(platform::kHiddenPassword);
     }
   }
   return options;
@@ -258,7 +257,7 @@ std::shared_ptr<host::ILayer> OpenDataLayer(const DataLayerSpec& spec,
     log.warnings.emplace_back(spec.place, std::move(text));
   };
   // Connection strings are shown with their passwords hidden.
-  const std::string shown_source = MaskedConnection(source_text);
+  const std::string shown_source = platform::MaskPasswords(source_text);
   // A database that did not answer is not asked again for the next layer:
   // each attempt may wait out the connect timeout.
   std::string connection_key = source_path;
@@ -307,7 +306,7 @@ std::shared_ptr<host::ILayer> OpenDataLayer(const DataLayerSpec& spec,
     }
   } else {
     // No password of a connection string reaches a message.
-    reason = MaskedSource(OneLine(reason));
+    reason = platform::MaskPasswords(OneLine(reason));
     warn(name_ + ": " + path + ": layer '" + name +
          "' is not valid: cannot open " + shown_source +
          (table.empty() ? "" : " table " + table) + ": " + reason);
@@ -519,7 +518,7 @@ class Reader {
   // Refuses a data path that reaches the network unless that is allowed.
   void CheckReach(const std::string& data_path, const std::string& path) const {
     if (options_.allow_network || !ReachesTheNetwork(data_path)) return;
-    Fail(path, platform::QuotedInput(MaskedSource(data_path)) +
+    Fail(path, platform::QuotedInput(platform::MaskPasswords(data_path)) +
                    " is on a network file system or a URL; give "
                    "--allow-network to open it");
   }
@@ -623,8 +622,8 @@ class Reader {
           name, Resolve(*raster, pointer / "raster"));
       if (!layer->Valid()) {
         Warn(name_ + ": " + path + ": layer '" + name +
-             "' is not valid: cannot open " + MaskedSource(*raster) + ": " +
-             MaskedSource(OneLine(layer->reason())));
+             "' is not valid: cannot open " + platform::MaskPasswords(*raster) +
+             ": " + platform::MaskPasswords(OneLine(layer->reason())));
       }
       return layer;
     }

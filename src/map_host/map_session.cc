@@ -21,7 +21,7 @@
 #include "map_host/graphics.h"
 #include "map_host/layers.h"
 #include "map_host/map.h"
-#include "map_host/masked_source.h"
+#include "platform/text.h"
 
 namespace quarvik::map_host {
 namespace {
@@ -295,7 +295,7 @@ class Session : public MapSession {
         description.source = raster->get<std::string>();
       }
       if (const auto raster = std::dynamic_pointer_cast<RasterLayer>(layer)) {
-        description.reason = MaskedSource(raster->reason());
+        description.reason = platform::MaskPasswords(raster->reason());
       }
       return description;
     }
@@ -303,7 +303,7 @@ class Session : public MapSession {
     description.kind = feature ? "feature" : "table";
     for (const auto& data : loaded_.log->data_layers) {
       if (data.layer != table) continue;
-      description.source = MaskedSource(data.source);
+      description.source = platform::MaskPasswords(data.source);
       description.table = data.table;
       description.open_options = data.open_options;
       description.reason = data.reason;

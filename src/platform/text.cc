@@ -178,6 +178,106 @@ std::string CaseFoldUtf8(std::string_view utf8) {
   return out;
 }
 
+namespace {
+
+// The full case folding that SameTextIgnoringCase compares.
+std::string FullFolded(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  ForEachCodePoint(
+      text,
+      [&out](char32_t c, std::string_view) {
+        internal::AppendFullFold(c, &out);
+      },
+      [&out](std::string_view bytes) { out.append(bytes); });
+  return out;
+}
+
+bool IsWordCharacter(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') ||
+         (b >= 'a' && b <= 'z') || b == '_' || b >= 0x80;
+}
+
+bool IsBlankCharacter(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' ||
+         c == '\f';
+}
+
+// The end of a `password` key's value that starts at `value`: after its
+// closing quote, or at the next blank (in a URI's query also "&" or "#").
+size_t PasswordValueEnd(std::string_view text, size_t value, bool in_query) {
+  size_t end = value;
+  if (end < text.size() && text[end] == '\'') {
+    for (++end; end < text.size() && text[end] != '\''; ++end) {
+      if (text[end] == '\\') ++end;
+    }
+    return end < text.size() ? end + 1 : text.size();
+  }
+  while (end < text.size() && !IsBlankCharacter(text[end]) &&
+         !(in_query && (text[end] == '&' || text[end] == '#'))) {
+    ++end;
+  }
+  return end;
+}
+
+}  // namespace
+
+bool SameTextIgnoringCase(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  return FullFolded(a) == FullFolded(b);
+}
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+  return FullFolded(text).starts_with(FullFolded(prefix));
+}
+
+std::string MaskPasswords(std::string_view text) {
+  static constexpr std::string_view kKey = "password";
+  std::string shown;
+  shown.reserve(text.size());
+  size_t at = 0;
+  while (at < text.size()) {
+    const bool word_start = at == 0 || !IsWordCharacter(text[at - 1]);
+    if (word_start && (text[at] == 'p' || text[at] == 'P') &&
+        text.size() - at > kKey.size() &&
+        StartsWithIgnoringCase(text.substr(at, kKey.size()), kKey) &&
+        !IsWordCharacter(text[at + kKey.size()])) {
+      size_t value = at + kKey.size();
+      while (value < text.size() && IsBlankCharacter(text[value])) ++value;
+      if (value < text.size() && text[value] == '=') {
+        ++value;
+        while (value < text.size() && text[value] == ' ') ++value;
+        const bool in_query =
+            at > 0 && (text[at - 1] == '?' || text[at - 1] == '&');
+        shown.append(text.substr(at, value - at));
+        shown += kHiddenPassword;
+        at = PasswordValueEnd(text, value, in_query);
+        continue;
+      }
+    }
+    // A URI's user information: scheme://user:secret@host
+    if (text.compare(at, 3, "://") == 0) {
+      const size_t authority = at + 3;
+      const size_t end = text.find_first_of("/?# \t\r\n", authority);
+      const std::string_view user_info = text.substr(
+          authority,
+          (end == std::string_view::npos ? text.size() : end) - authority);
+      const size_t at_sign = user_info.rfind('@');
+      const size_t colon = user_info.find(':');
+      if (at_sign != std::string_view::npos &&
+          colon != std::string_view::npos && colon < at_sign) {
+        shown.append(text.substr(at, 3 + colon + 1));
+        shown += kHiddenPassword;
+        at = authority + at_sign;
+        continue;
+      }
+    }
+    shown += text[at++];
+  }
+  return shown;
+}
+
 bool IsValidUtf8(std::string_view text) {
   size_t at = 0;
   while (at < text.size()) {

@@ -56,6 +56,28 @@ std::string_view TrimBlanks(std::string_view text);
 // UTF-8 bytes are kept as they are.
 std::string CaseFoldUtf8(std::string_view utf8);
 
+// Whether two names are the same without regard to letter case, by Unicode
+// full case folding ("Straße" is "STRASSE", "BORINGSNR_ÆØÅ" is
+// "boringsnr_æøå"): the one rule for the names users and hosts give (field,
+// class and extension names, keys of their own). Windows folds each
+// character alone (its system mapping). Bytes that are not UTF-8 compare as
+// they are, A-Z folded to a-z.
+bool SameTextIgnoringCase(std::string_view a, std::string_view b);
+// Whether `text` begins with `prefix`, compared as SameTextIgnoringCase does.
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix);
+
+// What stands for a password wherever text that may hold one is shown.
+inline constexpr std::string_view kHiddenPassword = "***";
+
+// `text` as it may be shown: every password replaced by kHiddenPassword. One
+// rule for connection strings ("PG:dbname=gis password='s e'"), service
+// definitions ("password=secret" lines), URIs ("postgresql://user:secret@db",
+// "...?sslmode=require&password=secret") and any text quoting them: the value
+// of a `password` key (any case, at the start of a word, before optional
+// blanks and "="), quoted or up to the next blank (in a URI's query also "&"
+// or "#"), and the secret of a URI's user information.
+std::string MaskPasswords(std::string_view text);
+
 // Input echoed in a message: in double quotes, cut after its first
 // kQuotedInputLimit characters, then "..." and its full length in bytes.
 inline constexpr size_t kQuotedInputLimit = 300;

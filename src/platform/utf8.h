@@ -108,6 +108,9 @@ namespace internal {
 // Unicode simple case folding of one code point: ICU's data on POSIX, the
 // system's lower-case mapping on Windows.
 char32_t FoldCase(char32_t c);
+// Unicode full case folding of one code point appended to *out as UTF-8
+// (ß becomes "ss"): ICU's data on POSIX; on Windows the simple folding.
+void AppendFullFold(char32_t c, std::string* out);
 }  // namespace internal
 
 }  // namespace quarvik::platform

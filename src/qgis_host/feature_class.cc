@@ -19,19 +19,12 @@
 #include <limits>
 #include <map>
 
+#include "platform/text.h"
 #include "qgis_host/geometry.h"
 #include "qgis_host/host_error.h"
 
 namespace quarvik::qgis_host {
 namespace {
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
 
 QVariantMap DecodedSource(const QgsVectorLayer& layer) {
   return QgsProviderRegistry::instance()->decodeUri(layer.providerType(),
@@ -281,9 +274,10 @@ std::string FieldList::FieldName(int32_t index) const {
 }
 
 int32_t FieldList::FindField(std::string_view name) const {
-  const std::string wanted = Lower(name);
   for (size_t i = 0; i < names_.size(); ++i) {
-    if (Lower(names_[i]) == wanted) return static_cast<int32_t>(i);
+    if (platform::SameTextIgnoringCase(names_[i], name)) {
+      return static_cast<int32_t>(i);
+    }
   }
   return -1;
 }

@@ -67,7 +67,8 @@ std::unique_ptr<ContractHost> MakeContractHost();
 // Writes the scene's data into `folder` (EPSG:25832):
 //   borings.gpkg, layer "borings" (bor text, depth integer), fids 1 to 5:
 //     B1 (10 10) 5, B2 (20 10) 15, B3 (30 10) 25, B4 (40 10) 35, B5 (20 30) 45
-//   works.gpkg, layer "works" (plantid integer, name text), fids 1 and 2:
+//   works.gpkg, layer "works" (plantid integer, name, BORINGSNR_ÆØÅ and
+//   Straße text), fids 1 and 2:
 //     (60 20) 101 "North", (70 20) 102 "South"
 void WriteSceneData(const std::string& folder);
 

@@ -156,6 +156,21 @@ TEST_F(Contract, FieldsObjectIdThenShapeThenAttributes) {
   EXPECT_THROW(fields->FieldName(4), platform::RuntimeError);
   EXPECT_EQ(feature_class->WorkspacePathName(), dir_.path().string());
 
+  // Names beyond ASCII match without regard to case too, by full folding.
+  auto works = QueryHost<IFeatureLayer>(
+                   QueryHost<ICompositeLayer>(map->Layer(1))->Layer(0))
+                   ->FeatureClass()
+                   ->Fields();
+  const struct {
+    const char* given;
+    int32_t found;
+  } national[] = {{"BORINGSNR_ÆØÅ", 4}, {"boringsnr_æøå", 4},
+                  {"Boringsnr_Æøå", 4}, {"STRASSE", 5},
+                  {"straße", 5},        {"boringsnr_aoa", -1}};
+  for (const auto& c : national) {
+    EXPECT_EQ(works->FindField(c.given), c.found) << c.given;
+  }
+
   auto cursor = QueryHost<IFeatureSelection>(map->Layer(0))
                     ->SelectionSet()
                     ->Search(false);

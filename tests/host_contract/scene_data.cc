@@ -60,9 +60,12 @@ void WriteSceneData(const std::string& folder) {
              {"POINT (20 30)", {"B5", "45"}}});
   OGRFieldDefn plantid("plantid", OFTInteger);
   OGRFieldDefn name("name", OFTString);
-  WriteGpkg(folder + "/works.gpkg", "works", {&plantid, &name},
-            {{"POINT (60 20)", {"101", "North"}},
-             {"POINT (70 20)", {"102", "South"}}});
+  OGRFieldDefn national("BORINGSNR_ÆØÅ", OFTString);
+  OGRFieldDefn street("Straße", OFTString);
+  WriteGpkg(folder + "/works.gpkg", "works",
+            {&plantid, &name, &national, &street},
+            {{"POINT (60 20)", {"101", "North", "N1", "Nordvej"}},
+             {"POINT (70 20)", {"102", "South", "S1", "Sydvej"}}});
 }
 
 }  // namespace quarvik::contract

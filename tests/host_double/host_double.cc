@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "host/value_objects.h"
-#include "host/value_objects.h"
 #include "platform/error.h"
+#include "platform/text.h"
 
 namespace quarvik::testing {
 namespace {
@@ -99,12 +99,6 @@ class Polyline : public host::IGeometry {
   std::vector<XY> vertices_;
 };
 
-bool SameName(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) {
-    return std::tolower(x) == std::tolower(y);
-  });
-}
-
 class Fields : public host::IFields {
  public:
   explicit Fields(std::vector<std::string> names) : names_(std::move(names)) {}
@@ -116,7 +110,8 @@ class Fields : public host::IFields {
   }
   int32_t FindField(std::string_view name) const override {
     for (size_t i = 0; i < names_.size(); ++i) {
-      if (SameName(names_[i], name)) return static_cast<int32_t>(i);
+      if (platform::SameTextIgnoringCase(names_[i], name))
+        return static_cast<int32_t>(i);
     }
     return -1;
   }

@@ -24,31 +24,6 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-TEST(ConnectionTest, PasswordsAreHiddenInEveryForm) {
-  struct Case {
-    std::string given;
-    std::string shown;
-  };
-  const std::vector<Case> cases = {
-      {"PG:dbname=gis password=s3cret host=db",
-       "PG:dbname=gis password=*** host=db"},
-      {"PG:dbname=gis password = 's3 cr\\'et' user=me",
-       "PG:dbname=gis password = *** user=me"},
-      {"pg:PASSWORD=s3cret", "pg:PASSWORD=***"},
-      {"PG:password=a password=b", "PG:password=*** password=***"},
-      {"PG:postgresql://me:s3%40cret@db:5432/gis?sslmode=require",
-       "PG:postgresql://me:***@db:5432/gis?sslmode=require"},
-      {"PG:postgres://me@db/gis?password=s3cret&application_name=x",
-       "PG:postgres://me@db/gis?password=***&application_name=x"},
-      {"PG:service=region", "PG:service=region"},
-      {"PG:dbname=gis passwordless=1", "PG:dbname=gis passwordless=1"},
-      {"data/password=x.gpkg", "data/password=x.gpkg"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(MaskedConnection(c.given), c.shown) << c.given;
-  }
-}
-
 TEST(ConnectionTest, MessagesLoseThePasswordAsWrittenAndAsMeant) {
   const std::string connection = "PG:dbname=gis password='s3 cr\\'et'";
   const std::string message = WithoutPasswords(

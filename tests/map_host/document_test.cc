@@ -10,7 +10,6 @@
 
 #include "host/host.h"
 #include "map_host/map_session.h"
-#include "map_host/masked_source.h"
 #include "ogr_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -260,27 +259,6 @@ namespace {
 
 // No password of a connection string is shown: not in a warning, not in the
 // description of the map.
-TEST(MaskedSourceTest, PasswordsAreReplaced) {
-  const struct {
-    const char* source;
-    const char* shown;
-  } cases[] = {
-      {"data/borings.geojson", "data/borings.geojson"},
-      {"PG:dbname=gis user=ann password=secret host=db",
-       "PG:dbname=gis user=ann password=*** host=db"},
-      {"PG:password = 'se cret\\' x' dbname=gis",
-       "PG:password = *** dbname=gis"},
-      {"PG:dbname=gis PASSWORD=secret", "PG:dbname=gis PASSWORD=***"},
-      {"PG:postgresql://ann:secret@db:5432/gis",
-       "PG:postgresql://ann:***@db:5432/gis"},
-      {"PG:postgresql://db/gis", "PG:postgresql://db/gis"},
-      {"PG:dbname=gis mypassword=x", "PG:dbname=gis mypassword=x"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(MaskedSource(c.source), c.shown) << c.source;
-  }
-}
-
 TEST(MaskedSourceTest, ALayerThatDoesNotOpenShowsNoPassword) {
   TempDir dir;
   const auto session = MapSession::LoadFromText(

@@ -108,5 +108,84 @@ TEST(PlatformCaseFold, NamesMatchWithoutCase) {
   EXPECT_NE(CaseFoldUtf8("Path"), CaseFoldUtf8("Paths"));
 }
 
+// The one rule for names users and hosts give: letter case does not count,
+// beyond ASCII too; anything else does.
+TEST(PlatformSameText, NamesMatchWithoutRegardToCase) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"DEPTH", "depth", true},
+      {"BORINGSNR_ÆØÅ", "boringsnr_æøå", true},
+      {"Quarvik2005ArcGIS.clsMorvaneExt", "QUARVIK2005ARCGIS.CLSMORVANEEXT",
+       true},
+      {"ÉLAN", "élan", true},
+      {"bor", "bore", false},
+      {"boringsnr_aoa", "boringsnr_æøå", false},
+      {"", "", true},
+      // Bytes that are not UTF-8 compare as they are, A-Z folded.
+      {"\xC6X", "\xC6x", true},
+      {"\xC6X", "\xE6X", false},
+#ifndef _WIN32
+      // Full folding (Windows' own mapping folds each letter alone).
+      {"Straße", "STRASSE", true},
+      {"ﬁle", "FILE", true},
+#endif
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SameTextIgnoringCase(c.a, c.b), c.same) << c.a << " / " << c.b;
+    EXPECT_EQ(SameTextIgnoringCase(c.b, c.a), c.same) << c.b << " / " << c.a;
+  }
+  EXPECT_TRUE(StartsWithIgnoringCase("PG:dbname=gis", "pg:"));
+  EXPECT_TRUE(StartsWithIgnoringCase("ÆBLE", "æ"));
+  EXPECT_FALSE(StartsWithIgnoringCase("PG", "PG:"));
+}
+
+// One rule hides every password, whatever carries it: connection strings,
+// URIs, service definitions and messages quoting them.
+TEST(PlatformMaskPasswords, EveryFormIsHidden) {
+  const struct {
+    const char* given;
+    const char* shown;
+  } cases[] = {
+      {"data/borings.geojson", "data/borings.geojson"},
+      {"PG:dbname=gis user=ann password=secret host=db",
+       "PG:dbname=gis user=ann password=*** host=db"},
+      {"PG:password = 'se cret\\' x' dbname=gis",
+       "PG:password = *** dbname=gis"},
+      {"PG:dbname=gis PASSWORD=secret", "PG:dbname=gis PASSWORD=***"},
+      {"pg:PASSWORD=s3cret", "pg:PASSWORD=***"},
+      {"PG:password=a password=b", "PG:password=*** password=***"},
+      {"PG:postgresql://ann:secret@db:5432/gis",
+       "PG:postgresql://ann:***@db:5432/gis"},
+      {"PG:postgresql://me:s3%40cret@db:5432/gis?sslmode=require",
+       "PG:postgresql://me:***@db:5432/gis?sslmode=require"},
+      {"PG:postgres://me@db/gis?password=s3cret&application_name=x",
+       "PG:postgres://me@db/gis?password=***&application_name=x"},
+      {"PG:postgresql://db/gis", "PG:postgresql://db/gis"},
+      {"PG:service=region", "PG:service=region"},
+      {"PG:dbname=gis mypassword=x", "PG:dbname=gis mypassword=x"},
+      {"PG:dbname=gis passwordless=1", "PG:dbname=gis passwordless=1"},
+      // A service definition, line by line.
+      {"[region]\nhost=db\npassword=secret\nuser=ann\n",
+       "[region]\nhost=db\npassword=***\nuser=ann\n"},
+      // A message quoting a connection string. An unquoted value runs to
+      // the next blank, as the client library reads it, so what a message
+      // puts right after it goes too.
+      {"Unable to open `PG:dbname=gis password=secret host=db': no server",
+       "Unable to open `PG:dbname=gis password=*** host=db': no server"},
+      {"Unable to open `PG:dbname=gis password=se'cret': no server",
+       "Unable to open `PG:dbname=gis password=*** no server"},
+      {"cannot open \"PG:postgresql://ann:secret@db/gis\"",
+       "cannot open \"PG:postgresql://ann:***@db/gis\""},
+      // Anything that says password= is masked, a file name too.
+      {"data/password=x.gpkg", "data/password=***"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MaskPasswords(c.given), c.shown) << c.given;
+  }
+}
+
 }  // namespace
 }  // namespace quarvik::platform

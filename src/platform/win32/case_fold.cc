@@ -29,4 +29,9 @@ char32_t FoldCase(char32_t c) {
   return c;
 }
 
+// The system has no full folding; each character folds alone.
+void AppendFullFold(char32_t c, std::string* out) {
+  AppendCodePoint(FoldCase(c), out);
+}
+
 }  // namespace quarvik::platform::internal
