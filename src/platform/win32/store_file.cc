@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/error.h"
+#include "platform/win32/handle.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_io.h"
 #include "platform/win32/windows_lean.h"
@@ -70,23 +71,22 @@ StoreFileKind StatStoreFile(const std::string& native_path,
 std::optional<std::string> ReadStoreFile(const std::string& native_path) {
   const std::optional<std::wstring> path = win32::Utf8ToWide(native_path);
   if (!path) return std::nullopt;
-  const HANDLE file = ::CreateFileW(
+  const win32::Handle file(::CreateFileW(
       path->c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return std::nullopt;
   std::string bytes;
   char chunk[64 * 1024];
   bool ok = true;
   for (;;) {
     DWORD got = 0;
-    if (!::ReadFile(file, chunk, sizeof chunk, &got, nullptr)) {
+    if (!::ReadFile(file.get(), chunk, sizeof chunk, &got, nullptr)) {
       ok = false;
       break;
     }
     if (got == 0) break;
     bytes.append(chunk, got);
   }
-  ::CloseHandle(file);
   if (!ok) return std::nullopt;
   return bytes;
 }

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <utility>
 
 #include "platform/buffered_line_reader.h"
 #include "platform/error.h"
+#include "platform/win32/handle.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_io.h"
 #include "platform/win32/windows_lean.h"
@@ -18,27 +20,6 @@ namespace {
 constexpr size_t kBufferSize = 64 * 1024;
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
-
-// A handle closed with its owner.
-class Handle {
- public:
-  explicit Handle(HANDLE handle = INVALID_HANDLE_VALUE) : handle_(handle) {}
-  ~Handle() { Close(); }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  HANDLE get() const { return handle_; }
-  bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-  // 0, or the error of closing.
-  DWORD Close() {
-    if (!valid()) return 0;
-    const BOOL ok = ::CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
-    return ok ? 0 : ::GetLastError();
-  }
-
- private:
-  HANDLE handle_;
-};
 
 // 0, or the error of a write that did not take every byte.
 DWORD WriteAll(HANDLE file, const char* bytes, size_t size) {
@@ -61,8 +42,8 @@ DWORD WriteAll(HANDLE file, const char* bytes, size_t size) {
 // (its sharing lets this process rename or delete it meanwhile).
 class Win32WritableFile : public WritableFile {
  public:
-  Win32WritableFile(HANDLE file, bool hold_after_close)
-      : file_(file), hold_after_close_(hold_after_close) {
+  Win32WritableFile(Handle file, bool hold_after_close)
+      : file_(std::move(file)), hold_after_close_(hold_after_close) {
     buffer_.reserve(kBufferSize);
   }
   ~Win32WritableFile() override {
@@ -112,7 +93,7 @@ class Win32WritableFile : public WritableFile {
 
 class Win32LineReader : public internal::BufferedLineReader {
  public:
-  explicit Win32LineReader(HANDLE file) : file_(file) {}
+  explicit Win32LineReader(Handle file) : file_(std::move(file)) {}
 
   void Close() override { file_.Close(); }
 
@@ -251,8 +232,8 @@ std::optional<EntryInfo> FindEntry(const std::wstring& path) {
     return info;
   }
   WIN32_FIND_DATAW data{};
-  const HANDLE find = ::FindFirstFileW(target.c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) {
+  const FindHandle find(::FindFirstFileW(target.c_str(), &data));
+  if (!find.valid()) {
     const DWORD error = ::GetLastError();
     if (IsNotFound(error)) return std::nullopt;
     // A name below a file is refused as a name; it names no entry.
@@ -264,7 +245,6 @@ std::optional<EntryInfo> FindEntry(const std::wstring& path) {
     }
     RaiseWin32(error);
   }
-  ::FindClose(find);
   return InfoOf(data.dwFileAttributes);
 }
 
@@ -275,13 +255,13 @@ void RemoveFile(const std::wstring& path) {
 }
 
 std::unique_ptr<WritableFile> OpenWritableFile(const std::wstring& path) {
-  const HANDLE file =
-      ::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                    CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  Handle file(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                            nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                            nullptr));
+  if (!file.valid()) {
     RaiseFileError(path, ::GetLastError(), kPathFileAccessError);
   }
-  return std::make_unique<Win32WritableFile>(file, false);
+  return std::make_unique<Win32WritableFile>(std::move(file), false);
 }
 
 std::unique_ptr<WritableFile> OpenTemporaryFile(const std::wstring& folder,
@@ -297,12 +277,12 @@ std::unique_ptr<WritableFile> OpenTemporaryFile(const std::wstring& folder,
     std::wstring candidate = L".quarvik-";
     for (int i = 0; i < 6; ++i) candidate.push_back(kLetters[pick(random)]);
     const std::wstring path = base + candidate;
-    const HANDLE file = ::CreateFileW(
-        path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-        nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
+    Handle file(::CreateFileW(path.c_str(), GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr));
+    if (file.valid()) {
       *name = candidate;
-      return std::make_unique<Win32WritableFile>(file, true);
+      return std::make_unique<Win32WritableFile>(std::move(file), true);
     }
     const DWORD error = ::GetLastError();
     if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
@@ -316,9 +296,9 @@ int RemoveLeftoverTemporaryFiles(const std::wstring& folder) {
   std::wstring base = folder.empty() ? L"." : folder;
   if (!IsSeparator(base.back())) base.push_back(L'\\');
   WIN32_FIND_DATAW found;
-  const HANDLE search =
-      ::FindFirstFileW((base + L".quarvik-??????").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return 0;
+  const FindHandle search(
+      ::FindFirstFileW((base + L".quarvik-??????").c_str(), &found));
+  if (!search.valid()) return 0;
   int removed = 0;
   do {
     const std::wstring name = found.cFileName;
@@ -334,14 +314,11 @@ int RemoveLeftoverTemporaryFiles(const std::wstring& folder) {
     // Opened with no sharing, the file is free: no process holds a handle
     // (a writer, or one that closed it and has yet to rename it). It goes
     // when this handle closes.
-    const HANDLE free_file = ::CreateFileW(
+    Handle free_file(::CreateFileW(
         (base + name).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
-        FILE_FLAG_DELETE_ON_CLOSE | FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (free_file != INVALID_HANDLE_VALUE && ::CloseHandle(free_file)) {
-      ++removed;
-    }
-  } while (::FindNextFileW(search, &found));
-  ::FindClose(search);
+        FILE_FLAG_DELETE_ON_CLOSE | FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (free_file.valid() && free_file.Close() == 0) ++removed;
+  } while (::FindNextFileW(search.get(), &found));
   return removed;
 }
 
@@ -366,13 +343,13 @@ void MoveFileReplacing(const std::wstring& from, const std::wstring& to) {
 }
 
 std::unique_ptr<LineReader> OpenLineReader(const std::wstring& path) {
-  const HANDLE file = ::CreateFileW(
-      path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  Handle file(::CreateFileW(path.c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) {
     RaiseFileError(path, ::GetLastError(), kPathFileAccessError);
   }
-  return std::make_unique<Win32LineReader>(file);
+  return std::make_unique<Win32LineReader>(std::move(file));
 }
 
 }  // namespace quarvik::platform::win32

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/win32/handle.h"
 #include "platform/win32/win32_io.h"
 #include "platform/win32/windows_lean.h"
 
@@ -83,8 +84,8 @@ void StartProcess(const std::wstring& program, const std::wstring& argument) {
     // A program in a missing folder is a missing program.
     RaiseWin32(error == ERROR_PATH_NOT_FOUND ? ERROR_FILE_NOT_FOUND : error);
   }
-  ::CloseHandle(process.hThread);
-  ::CloseHandle(process.hProcess);
+  // Nothing is waited for: both handles close at once.
+  const ProcessHandles handles(process);
 }
 
 }  // namespace quarvik::platform::win32
