@@ -15,6 +15,7 @@
 #include "action_session.h"
 #include "command_line.h"
 #include "commands.h"
+#include "hotlink/parameter_file.h"
 #include "json_output.h"
 #include "map_host/map_description.h"
 #include "map_host/map_session.h"
@@ -82,9 +83,9 @@ Json ParametersJson(const LayerReport& report) {
   if (!report.parameters) return nullptr;
   const ParameterFileReport& file = *report.parameters;
   Json keys = Json::object();
-  for (const std::string& key : ParameterKeys()) {
+  for (const std::string_view key : hotlink::kHotlinkKeys) {
     auto found = file.values.find(key);
-    if (found != file.values.end()) keys[key] = found->second;
+    if (found != file.values.end()) keys[std::string(key)] = found->second;
   }
   Json problems = Json::array();
   for (const ParameterProblem& problem : file.problems) {
@@ -239,7 +240,7 @@ void PrintWords(platform::Env& env, const std::vector<MapDescription>& maps) {
         std::cout << more << "  cannot be read: " << file.read_error << "\n";
         continue;
       }
-      for (const std::string& key : ParameterKeys()) {
+      for (const std::string_view key : hotlink::kHotlinkKeys) {
         auto found = file.values.find(key);
         if (found == file.values.end()) continue;
         std::cout << more << "  " << key << "=" << found->second << "\n";

@@ -5,15 +5,14 @@
 #include <cctype>
 #include <memory>
 
+#include "hand_off/install.h"
+#include "hotlink/parameter_file.h"
 #include "platform/error.h"
 #include "platform/posix/posix_env.h"
 #include "platform/text.h"
 
 namespace quarvik::cli {
 namespace {
-
-// The longest value a line gives, in characters (bytes of the code page).
-constexpr size_t kMaxValue = 1000;
 
 bool IsNameCharacter(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '_' ||
@@ -77,9 +76,7 @@ ParameterFileReport CheckParameterFile(platform::Env& env,
   ParameterFileReport report;
   report.path = path;
   try {
-    const std::optional<platform::EntryInfo> entry = env.FindEntry(path);
-    report.found =
-        entry && !entry->is_folder && !entry->hidden && !entry->system;
+    report.found = hand_off::FileExists(env, path);
   } catch (const std::exception& error) {
     report.read_error = error.what();
     return report;
@@ -87,63 +84,56 @@ ParameterFileReport CheckParameterFile(platform::Env& env,
   if (!report.found) return report;
   report.found_as = platform::ResolveNativePath(path);
 
-  std::map<std::string, bool> cut;
-  bool bare_line_feed = false;
+  hotlink::ParameterFileContents contents;
   try {
     std::unique_ptr<platform::LineReader> reader = env.NewLineReader(path);
-    std::string line;
-    while (reader->ReadLine(&line)) {
-      if (line.find('\n') != std::string::npos) bare_line_feed = true;
-      for (const std::string& key : ParameterKeys()) {
-        const std::string needle = platform::Utf8ToCp1252(key) + "=";
-        const size_t at = line.find(needle);
-        if (at == std::string::npos) continue;
-        const std::string raw = line.substr(at + needle.size());
-        cut[key] = raw.size() > kMaxValue;
-        report.values[key] = platform::UpperCaseCp1252(
-            platform::Cp1252ToUtf8(raw.substr(0, kMaxValue)));
-      }
-    }
+    hotlink::ReadParameters(*reader, hotlink::kHotlinkKeys, &contents);
     reader->Close();
   } catch (const platform::RuntimeError& error) {
     report.read_error = error.description();
     return report;
   }
+  for (const auto& [key, value] : contents.values) {
+    report.values[key] = value.text;
+  }
 
-  if (bare_line_feed) {
+  if (contents.bare_line_feed) {
     report.problems.push_back(
         {"",
          "lines are ended by LF alone, so the file reads as one line "
          "(a line ends at CR LF or a lone CR)"});
   }
-  for (const std::string& key : ParameterKeys()) {
-    auto found = report.values.find(key);
-    if (found == report.values.end()) {
-      if (key == "SQLDetail") {
+  for (const std::string_view key_view : hotlink::kHotlinkKeys) {
+    const std::string key(key_view);
+    auto found = contents.values.find(key);
+    if (found == contents.values.end()) {
+      if (key == hotlink::kSqlDetailKey) {
         report.problems.push_back(
             {key,
              "missing: the hotlink keeps the template an earlier layer "
              "left, or finds nothing"});
-      } else if (key != "DB") {
+      } else if (key != hotlink::kDbKey) {
         report.problems.push_back(
             {key, "missing: the document gets " + key +
                       "= without a value (not well-formed)"});
       }
       continue;
     }
-    const std::string& value = found->second;
-    if (cut[key]) {
+    const std::string& value = found->second.text;
+    if (found->second.cut) {
       report.problems.push_back(
-          {key, "the value is longer than 1000 characters and is cut there"});
+          {key, "the value is longer than " +
+                    std::to_string(hotlink::kMaxParameterLength) +
+                    " characters and is cut there"});
     }
-    if (key == "DB" && value.empty()) continue;  // no DB element
+    if (key == hotlink::kDbKey && value.empty()) continue;  // no DB element
     if (auto problem = AttributeProblem(value)) {
       report.problems.push_back({key, *problem});
     }
     if (value.find('<') != std::string::npos) {
       report.problems.push_back({key, "a bare < (not well-formed)"});
     }
-    if (key == "SQLDetail") {
+    if (key == hotlink::kSqlDetailKey) {
       for (const std::string& placeholder :
            UnfilledPlaceholders(value, fields)) {
         report.problems.push_back(

@@ -2,8 +2,9 @@
 // What a layer parameter file holds and what in it would break the hotlink
 // document, found before anyone clicks: the hotlink writes its values as
 // read, so a value without its quotes, a bare "&" or "<", a placeholder no
-// field fills, a value cut at 1000 characters or lines ended by LF alone
-// reach Morvane as they are.
+// field fills, a value cut at the length limit or lines ended by LF alone
+// reach Morvane as they are. The file is read by the hotlink's own parser
+// (hotlink/parameter_file.h).
 #ifndef QUARVIK_APPS_QUARVIK2005_PARAMETER_FILE_CHECK_H_
 #define QUARVIK_APPS_QUARVIK2005_PARAMETER_FILE_CHECK_H_
 
@@ -27,16 +28,9 @@ struct ParameterFileReport {
   std::string found_as;  // the file found (its own letter case)
   std::string read_error;
   // The values the hotlink reads (upper-cased, UTF-8), by key.
-  std::map<std::string, std::string> values;
+  std::map<std::string, std::string, std::less<>> values;
   std::vector<ParameterProblem> problems;
 };
-
-// The four keys the hotlink reads, in the order it uses them.
-inline const std::vector<std::string>& ParameterKeys() {
-  static const std::vector<std::string> keys = {"SQLDetail", "DB", "FormPage",
-                                                "FormRelation"};
-  return keys;
-}
 
 // Reads the parameter file at `path` through `env` as the hotlink does and
 // checks it against `fields` (the layer's field names without the shape

@@ -10,6 +10,7 @@
 #include "hand_off/write_sequence.h"
 #include "host/int16_counter.h"
 #include "hotlink/lqp_parameter.h"
+#include "hotlink/parameter_file.h"
 #include "platform/error.h"
 #include "platform/text.h"
 #include "platform/value.h"
@@ -105,7 +106,7 @@ void Run(platform::Env& env, hand_off::InstallLocation& location,
         feature_class->Search(spatial_filter, false)->NextFeature();
     if (!feature) return true;
 
-    if (!ReadLQPParameter(env, parameter_path, "SQLDetail", &filter)) {
+    if (!ReadLQPParameter(env, parameter_path, kSqlDetailKey, &filter)) {
       return true;
     }
     FillTemplate(*feature, shape_field_name, env.Regional(), filter);
@@ -123,9 +124,9 @@ void Run(platform::Env& env, hand_off::InstallLocation& location,
   // Results not tested: a missing key or a failed read leaves the value as
   // far as it got, and the request is still written.
   std::string database, form_page, form_relation;
-  ReadLQPParameter(env, parameter_path, "DB", &database);
-  ReadLQPParameter(env, parameter_path, "FormPage", &form_page);
-  ReadLQPParameter(env, parameter_path, "FormRelation", &form_relation);
+  ReadLQPParameter(env, parameter_path, kDbKey, &database);
+  ReadLQPParameter(env, parameter_path, kFormPageKey, &form_page);
+  ReadLQPParameter(env, parameter_path, kFormRelationKey, &form_relation);
 
   // The configured values bring their own quotation marks and are written
   // exactly as read.

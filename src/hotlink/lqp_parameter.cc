@@ -5,8 +5,8 @@
 #include <string>
 
 #include "hand_off/install.h"
+#include "hotlink/parameter_file.h"
 #include "platform/error.h"
-#include "platform/text.h"
 
 namespace quarvik::hotlink {
 namespace {
@@ -14,16 +14,11 @@ namespace {
 constexpr std::string_view kMissingFileMessage = "LQP fil findes ikke: ";
 constexpr std::string_view kReadErrorMessage = "Fejl i ReadLQPParameter\r\n";
 
-// The value a raw (Windows-1252) line gives for `needle` (key and "="), if
-// the line holds it.
-bool ValueOfLine(const std::string& line, const std::string& needle,
-                 std::string* value) {
-  const std::size_t at = line.find(needle);
-  if (at == std::string::npos) return false;
-  // One byte is one character in the code page, so the cut is by bytes.
-  const std::string raw = line.substr(at + needle.size(), kMaxParameterLength);
-  *value = platform::UpperCaseCp1252(platform::Cp1252ToUtf8(raw));
-  return true;
+// Sets *value to what the file gave for `key`, if it gave anything.
+void KeepValue(const ParameterFileContents& contents, std::string_view key,
+               std::string* value) {
+  auto found = contents.values.find(key);
+  if (found != contents.values.end()) *value = found->second.text;
 }
 
 }  // namespace
@@ -36,13 +31,17 @@ bool ReadLQPParameter(platform::Env& env, std::string_view path,
       env.ShowMessage(std::string(kMissingFileMessage) + std::string(path));
       return false;
     }
-    // The key is compared with the file's own bytes.
-    const std::string needle = platform::Utf8ToCp1252(key) + "=";
     reader = env.NewLineReader(path);
-    std::string line;
-    while (reader->ReadLine(&line)) {
-      ValueOfLine(line, needle, value);
+    const std::string_view keys[] = {key};
+    ParameterFileContents contents;
+    try {
+      ReadParameters(*reader, keys, &contents);
+    } catch (const std::exception&) {
+      // The value goes as far as the lines read before the failure.
+      KeepValue(contents, key, value);
+      throw;
     }
+    KeepValue(contents, key, value);
   } catch (const std::exception& error) {
     const auto* runtime = dynamic_cast<const platform::RuntimeError*>(&error);
     const std::string description =
