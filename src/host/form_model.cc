@@ -103,17 +103,6 @@ void FormModel::AddListItem(std::string_view control, std::string_view text) {
   state_[Find(control, ControlKind::kListBox)].items.emplace_back(text);
 }
 
-void FormModel::ClearList(std::string_view control) {
-  ControlState& list = state_[Find(control, ControlKind::kListBox)];
-  list.items.clear();
-  list.list_index = -1;
-}
-
-int32_t FormModel::ListCount(std::string_view control) const {
-  return static_cast<int32_t>(
-      state_[Find(control, ControlKind::kListBox)].items.size());
-}
-
 std::string FormModel::ListItem(std::string_view control, int32_t index) const {
   const ControlState& list = state_[Find(control, ControlKind::kListBox)];
   if (index < 0 || index >= static_cast<int64_t>(list.items.size())) {

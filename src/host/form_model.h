@@ -86,8 +86,6 @@ class FormModel : public DialogModel {
 
   // List box helpers for the hooks. Unknown names raise error 5.
   void AddListItem(std::string_view control, std::string_view text);
-  void ClearList(std::string_view control);
-  int32_t ListCount(std::string_view control) const;
   // The text of entry `index`; raises error 5 outside 0..count-1.
   std::string ListItem(std::string_view control, int32_t index) const;
 

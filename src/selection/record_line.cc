@@ -8,12 +8,6 @@ namespace {
 
 bool Present(int32_t position) { return position >= 0; }
 
-std::string AttributeValue(const host::IRow& feature, int32_t position,
-                           const platform::RegionalSettings& regional) {
-  return hand_off::EscapeAttribute(
-      platform::ValueToText(feature.Value(position), regional));
-}
-
 }  // namespace
 
 FieldPositions LookUpFieldPositions(const host::IFields& fields) {
@@ -38,63 +32,6 @@ RecordForm ChooseRecordForm(const FieldPositions& p) {
   if (Present(p.boreholeno)) return RecordForm::kBoreholeNo;
   if (Present(p.plantid)) return RecordForm::kPlantId;
   return RecordForm::kEmpty;
-}
-
-std::string BuildRecordLine(RecordForm form, const FieldPositions& p,
-                            const host::IRow& feature,
-                            std::string_view selection_number,
-                            const platform::RegionalSettings& regional) {
-  constexpr std::string_view kElement = "SelectedItems";
-  const auto value = [&](int32_t position) {
-    return AttributeValue(feature, position, regional);
-  };
-  switch (form) {
-    case RecordForm::kComJobBor: {
-      const std::string com = value(p.com);
-      const std::string job = value(p.job);
-      const std::string bor = value(p.bor);
-      return hand_off::EmptyElement(kElement,
-                                    {{"SelectionId", selection_number},
-                                     {"com", com},
-                                     {"job", job},
-                                     {"bor", bor}});
-    }
-    case RecordForm::kComJob: {
-      const std::string com = value(p.com);
-      const std::string job = value(p.job);
-      return hand_off::EmptyElement(kElement,
-                                    {{"SelectionId", selection_number},
-                                     {"com", com},
-                                     {"job", job},
-                                     {"bor", "-"}});
-    }
-    case RecordForm::kLocNo: {
-      const std::string loc = value(p.loc);
-      const std::string no = value(p.no);
-      return hand_off::EmptyElement(
-          kElement,
-          {{"SelectionId", selection_number}, {"loc", loc}, {"no", no}});
-    }
-    case RecordForm::kLoc: {
-      const std::string loc = value(p.loc);
-      return hand_off::EmptyElement(
-          kElement, {{"SelectionId", selection_number}, {"loc", loc}});
-    }
-    case RecordForm::kBoreholeNo: {
-      const std::string boreholeno = value(p.boreholeno);
-      return hand_off::EmptyElement(
-          kElement,
-          {{"SelectionId", selection_number}, {"boreholeno", boreholeno}});
-    }
-    case RecordForm::kPlantId: {
-      const std::string plantid = value(p.plantid);
-      return hand_off::EmptyElement(
-          kElement, {{"SelectionId", selection_number}, {"plantid", plantid}});
-    }
-    case RecordForm::kEmpty:
-      break;
-  }
-  return {};
 }
 
 std::vector<int32_t> RecordFields(RecordForm form, const FieldPositions& p) {

@@ -49,23 +49,16 @@ enum class RecordForm {
 // The first form whose fields are all present.
 RecordForm ChooseRecordForm(const FieldPositions& positions);
 
-// The record line of `feature` in `form`, before the Danish letters are
-// encoded: one blank and the SelectedItems element with the selection number
-// and the feature's values (value-to-text under `regional`, escaped as
-// attribute values), or the empty text. A null value raises error 94.
-std::string BuildRecordLine(RecordForm form, const FieldPositions& positions,
-                            const host::IRow& feature,
-                            std::string_view selection_number,
-                            const platform::RegionalSettings& regional);
-
 // The positions of the fields a line of `form` reads, in reading order.
 std::vector<int32_t> RecordFields(RecordForm form,
                                   const FieldPositions& positions);
 
 // Writes the record lines of one save straight into the document writer:
-// the bytes of writer.WriteLine(EncodeDanishLetters(BuildRecordLine(...))),
-// with the values read in the same order and the same errors. The parts of
-// the line that are the same on every line are encoded once.
+// for each feature one blank and the SelectedItems element with the
+// selection number and the feature's values of `form` (value-to-text under
+// `regional`, escaped as attribute values, Danish letters encoded), or an
+// empty line for RecordForm::kEmpty; a null value raises error 94. The parts
+// of the line that are the same on every line are encoded once.
 class RecordLineWriter {
  public:
   RecordLineWriter(RecordForm form, const FieldPositions& positions,
