@@ -100,6 +100,67 @@ bool CollectLineParts(const OGRGeometry& geometry,
   }
 }
 
+// The union of the buffers of a line's pieces, united as they come: a batch
+// of pieces is united at once, and batch unions are united pairwise in a
+// binary cascade (level k holds the union of 2^k batches), so that only a
+// batch and one partial union a level are held, not every piece until the
+// end. Neighbouring pieces meet first, as a cascaded union would unite them.
+class PieceUnion {
+ public:
+  void Add(std::unique_ptr<OGRGeometry> area) {
+    if (area->IsEmpty()) return;
+    const OGRwkbGeometryType type = wkbFlatten(area->getGeometryType());
+    if (type == wkbPolygon) {
+      batch_.addGeometryDirectly(area.release());
+    } else if (type == wkbMultiPolygon) {
+      for (const auto* polygon : *area->toMultiPolygon()) {
+        batch_.addGeometry(polygon);
+      }
+    }
+    if (batch_.getNumGeometries() >= kBatchPieces) Flush();
+  }
+
+  // The union of everything added (an empty polygon set when nothing was).
+  std::unique_ptr<OGRGeometry> Result() {
+    Flush();
+    std::unique_ptr<OGRGeometry> result;
+    for (std::unique_ptr<OGRGeometry>& level : levels_) {
+      if (level) result = result ? United(*level, *result) : std::move(level);
+    }
+    if (!result) result = std::make_unique<OGRMultiPolygon>();
+    return result;
+  }
+
+ private:
+  static constexpr int kBatchPieces = 32;
+
+  static std::unique_ptr<OGRGeometry> United(const OGRGeometry& a,
+                                             const OGRGeometry& b) {
+    std::unique_ptr<OGRGeometry> united(a.Union(&b));
+    if (!united) RaiseGdalError("The buffer could not be computed");
+    return united;
+  }
+
+  void Flush() {
+    if (batch_.IsEmpty()) return;
+    std::unique_ptr<OGRGeometry> carry(batch_.UnionCascaded());
+    if (!carry) RaiseGdalError("The buffer could not be computed");
+    batch_.empty();
+    for (std::unique_ptr<OGRGeometry>& level : levels_) {
+      if (!level) {
+        level = std::move(carry);
+        return;
+      }
+      carry = United(*level, *carry);
+      level.reset();
+    }
+    levels_.push_back(std::move(carry));
+  }
+
+  OGRMultiPolygon batch_;
+  std::vector<std::unique_ptr<OGRGeometry>> levels_;
+};
+
 // The buffer of a line with a long part, as the union of the buffers of its
 // pieces. GEOS's buffer of one dense line (a zigzag of thousands of vertices
 // a fraction of the distance apart) falls back to slow precision reduction
@@ -119,19 +180,11 @@ std::unique_ptr<OGRGeometry> BufferInPieces(const OGRGeometry& geometry,
   });
   if (!any_long) return nullptr;
 
-  OGRMultiPolygon pieces;
+  PieceUnion pieces;
   auto add_buffer = [&](const OGRLineString& line) {
     std::unique_ptr<OGRGeometry> area(line.Buffer(distance));
     if (!area) RaiseGdalError("The buffer could not be computed");
-    if (area->IsEmpty()) return;
-    const OGRwkbGeometryType type = wkbFlatten(area->getGeometryType());
-    if (type == wkbPolygon) {
-      pieces.addGeometryDirectly(area.release());
-    } else if (type == wkbMultiPolygon) {
-      for (const auto* polygon : *area->toMultiPolygon()) {
-        pieces.addGeometry(polygon);
-      }
-    }
+    pieces.Add(std::move(area));
   };
   for (const OGRLineString* part : parts) {
     const int count = part->getNumPoints();
@@ -147,9 +200,7 @@ std::unique_ptr<OGRGeometry> BufferInPieces(const OGRGeometry& geometry,
       add_buffer(piece);
     }
   }
-  std::unique_ptr<OGRGeometry> area(pieces.UnionCascaded());
-  if (!area) RaiseGdalError("The buffer could not be computed");
-  return area;
+  return pieces.Result();
 }
 
 // Gives a host geometry access to its OGR geometry and vertex list.
