@@ -333,6 +333,13 @@ int RunAction(const GlobalOptions& options, std::string_view item_prog_id,
       member = prog_id + ": OnClick";
       command->OnClick();
       member = prog_id;
+      // A section made in degrees, or in a system whose map units are far
+      // from metres on the ground there, is handed off as asked, but said.
+      if (prog_id == library::kProgIdExtSelectByLine) {
+        if (auto warning = session.map().SectionDistanceWarning()) {
+          PrintWarning(options, *warning);
+        }
+      }
       ActionContext context(item, session.map(), session.platform());
       after_click(context);
     }
@@ -340,6 +347,11 @@ int RunAction(const GlobalOptions& options, std::string_view item_prog_id,
     throw;
   } catch (const std::exception& error) {
     outcome.failure = FailureOf(member, error);
+  }
+  // What the searches met: a layer left out because its coordinate system
+  // cannot be transformed.
+  for (const std::string& warning : session.map().TakeNewWarnings()) {
+    PrintWarning(options, warning);
   }
 
   outcome.messages = session.platform().messages();

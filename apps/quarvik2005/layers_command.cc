@@ -5,6 +5,7 @@
 // host numbers them; for each layer the hotlink searches, its parameter file
 // and what in it would go wrong; the graphics with their selection.
 #include <algorithm>
+#include <cstdio>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -133,6 +134,10 @@ Json LayerJson(platform::Env& env, const LayerDescription& layer, int depth) {
   object["selectable"] = layer.selectable;
   object["geometryType"] =
       layer.geometry_type.empty() ? Json(nullptr) : Json(layer.geometry_type);
+  object["srs"] = layer.valid && layer.kind == "feature"
+                      ? (layer.srs.empty() ? Json(nullptr) : Json(layer.srs))
+                      : Json(nullptr);
+  object["extent"] = layer.extent ? Json(*layer.extent) : Json(nullptr);
   object["featureCount"] =
       layer.feature_count ? Json(*layer.feature_count) : Json(nullptr);
   object["selectedCount"] = layer.selected_count;
@@ -162,10 +167,19 @@ void PrintJson(platform::Env& env, const std::vector<MapDescription>& maps) {
     }
     list.push_back({{"name", map.name},
                     {"focus", map.focus},
+                    {"srs", map.srs.empty() ? Json(nullptr) : Json(map.srs)},
+                    {"srsGiven", map.srs_given},
                     {"layers", layers},
                     {"graphics", graphics}});
   }
   PrintJsonLine({{"maps", list}});
+}
+
+// A coordinate as the map document would give it.
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.15g", value);
+  return text;
 }
 
 // A geometry's WKT when it is short, else its type and vertex count (the
@@ -182,6 +196,9 @@ std::string ShortGeometry(const std::string& wkt) {
 void PrintWords(platform::Env& env, const std::vector<MapDescription>& maps) {
   for (const MapDescription& map : maps) {
     std::cout << "Map \"" << map.name << "\"" << (map.focus ? " (focus)" : "")
+              << "\n";
+    std::cout << "  coordinate system: " << (map.srs.empty() ? "none" : map.srs)
+              << (map.srs.empty() || map.srs_given ? "" : ", its first layer's")
               << "\n";
     std::vector<LayerReport> reports;
     Collect(env, map.layers, 0, reports);
@@ -213,6 +230,20 @@ void PrintWords(platform::Env& env, const std::vector<MapDescription>& maps) {
                                         : "unknown")
                 << ", selected: " << layer.selected_count
                 << (layer.selectable ? "" : ", not selectable") << "\n";
+      if (layer.kind == "feature") {
+        std::cout << more << "coordinate system: "
+                  << (layer.srs.empty() ? "none (taken to be the map's)"
+                                        : layer.srs)
+                  << ", extent in the map's: ";
+        if (layer.extent) {
+          const auto& e = *layer.extent;
+          std::cout << Number(e[0]) << " " << Number(e[1]) << " "
+                    << Number(e[2]) << " " << Number(e[3]);
+        } else {
+          std::cout << "none";
+        }
+        std::cout << "\n";
+      }
       if (!layer.definition_query.empty()) {
         std::cout << more << "definition query: " << layer.definition_query
                   << "\n";

@@ -202,12 +202,20 @@ void DataSource::UseReadFields(const ReadFields& fields) {
   read_fields_ = fields;
 }
 
-bool DataSource::Extent(OGREnvelope& extent) {
+bool DataSource::Extent(OGREnvelope& extent, bool force) {
   QuietGdalErrors quiet;
   layer_->SetSpatialFilter(nullptr);
   layer_->SetAttributeFilter(nullptr);
   reader_ = nullptr;
-  return layer_->GetExtent(&extent, TRUE) == OGRERR_NONE && extent.IsInit();
+  return layer_->GetExtent(&extent, force ? TRUE : FALSE) == OGRERR_NONE &&
+         extent.IsInit();
+}
+
+bool DataSource::MapExtent(OGREnvelope& extent) {
+  if (!Extent(extent)) return false;
+  if (!systems_ || systems_->InMapSystem()) return true;
+  const LayerProjection* projection = systems_->Projection();
+  return projection != nullptr && projection->ExtentToMap(extent);
 }
 
 int64_t DataSource::FeatureCount() {

@@ -17,6 +17,7 @@
 
 #include "host/host.h"
 #include "map_host/id_set.h"
+#include "map_host/projection.h"
 #include "platform/value.h"
 
 namespace quarvik::map_host {
@@ -112,8 +113,21 @@ class DataSource {
   // unless it already does.
   void UseReadFields(const ReadFields& fields);
 
-  // The extent of all features; false when the layer has none.
-  bool Extent(OGREnvelope& extent);
+  // The extent of all features; false when the layer has none. Without
+  // `force` only what the source knows without reading its features.
+  bool Extent(OGREnvelope& extent, bool force = true);
+  // The extent in the map's coordinate system; false when the layer has
+  // none or it cannot be transformed.
+  bool MapExtent(OGREnvelope& extent);
+
+  // The coordinate systems of a feature layer's data and its map; nullptr
+  // for a table, or data taken to be in the map's system.
+  const std::shared_ptr<const LayerSystems>& systems() const {
+    return systems_;
+  }
+  void SetSystems(std::shared_ptr<const LayerSystems> systems) {
+    systems_ = std::move(systems);
+  }
   // The number of all features (no filter).
   int64_t FeatureCount();
 
@@ -156,6 +170,7 @@ class DataSource {
   int64_t progress_min_features_ = 0;
   std::function<void(double)> progress_;
   ReadFields read_fields_;
+  std::shared_ptr<const LayerSystems> systems_;
 };
 
 // The value of OGR attribute `index` of `feature`: null for an unset or null

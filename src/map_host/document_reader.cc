@@ -17,11 +17,13 @@
 #include <utility>
 
 #include "map_host/connection.h"
+#include "map_host/coordinate_system.h"
 #include "map_host/data_source.h"
 #include "map_host/gdal_support.h"
 #include "map_host/geometry.h"
 #include "map_host/graphics.h"
 #include "map_host/map_session.h"
+#include "map_host/projection.h"
 #include "platform/nearest_name.h"
 #include "platform/text.h"
 
@@ -224,6 +226,8 @@ struct DataLayerSpec {
   std::vector<std::string> open_options;
   std::string workspace;  // the folder its parameter files are in
   size_t place;           // in document order, for the warnings
+  SpatialRef srs;         // its "srs": the system of data that have none
+  std::shared_ptr<MapSystem> map_system;
 };
 
 // Checks the definition query of `layer` against its data: a query GDAL
@@ -241,10 +245,44 @@ void CheckDefinitionQuery(DataSource& source, const DataLayerSpec& layer) {
   }
 }
 
+// The coordinate system of the data of `spec`: the data's own, else its
+// "srs". A geographic system whose coordinates cannot be degrees (a
+// GeoJSON file without "crs" holding projected coordinates) is not taken.
+SpatialRef LayerSystemOf(DataSource& source, const DataLayerSpec& spec,
+                         const std::function<void(std::string)>& warn) {
+  SpatialRef own = CoordinateSystemOf(source.layer());
+  const std::string where =
+      spec.document + ": " + spec.path + ": layer '" + spec.name + "': ";
+  // GeoJSON without "crs" says WGS 84 whatever its coordinates are.
+  if (own && own->IsGeographic()) {
+    OGREnvelope extent;
+    constexpr double kMargin = 1e-6;
+    if (source.Extent(extent) &&
+        (extent.MinX < -180 - kMargin || extent.MaxX > 360 + kMargin ||
+         extent.MinY < -90 - kMargin || extent.MaxY > 90 + kMargin)) {
+      if (!spec.srs) {
+        warn(where + "its data say " + SystemTitle(own.get()) +
+             ", a geographic coordinate system, but its coordinates are not "
+             "degrees: taken to be in the map's coordinate system (give it "
+             "\"srs\")");
+      }
+      return spec.srs;
+    }
+  }
+  if (own && spec.srs && !SameSystem(own, spec.srs)) {
+    warn(where + "its data have their own coordinate system " +
+         SystemTitle(own.get()) + "; its \"srs\" " +
+         SystemTitle(spec.srs.get()) + " is not used");
+  }
+  return own ? own : spec.srs;
+}
+
 // Opens the data of `spec` and makes its layer, noting it and its warnings
 // in `log`.
-std::shared_ptr<host::ILayer> OpenDataLayer(const DataLayerSpec& spec,
-                                            LoadedDocument::Log& log) {
+std::shared_ptr<host::ILayer> OpenDataLayer(
+    const DataLayerSpec& spec,
+    const std::shared_ptr<LoadedDocument::Log>& shared_log) {
+  LoadedDocument::Log& log = *shared_log;
   const std::string& name_ = spec.document;
   const std::string& path = spec.path;
   const std::string& source_text = spec.source_text;
@@ -310,6 +348,19 @@ std::shared_ptr<host::ILayer> OpenDataLayer(const DataLayerSpec& spec,
     warn(name_ + ": " + path + ": layer '" + name +
          "' is not valid: cannot open " + shown_source +
          (table.empty() ? "" : " table " + table) + ": " + reason);
+  }
+
+  if (source && source->fields()->has_shape()) {
+    // Warnings of later searches go to the log while it lasts.
+    auto later = [log = std::weak_ptr<LoadedDocument::Log>(shared_log),
+                  place = spec.place](std::string text) {
+      if (auto alive = log.lock()) {
+        alive->warnings.emplace_back(place, std::move(text));
+      }
+    };
+    source->SetSystems(std::make_shared<const LayerSystems>(
+        LayerSystemOf(*source, spec, warn), spec.map_system,
+        name_ + ": " + path + ": layer '" + name + "'", std::move(later)));
   }
 
   std::shared_ptr<TableLayer> layer;
@@ -536,8 +587,9 @@ class Reader {
   std::shared_ptr<HostMap> ReadMap(const Json& value, const std::string& path,
                                    const Json::json_pointer& pointer) {
     if (!value.is_object()) Fail(path, "expected an object");
-    CheckKeys(value, path, {"name", "extent", "layers", "graphics"});
+    CheckKeys(value, path, {"name", "extent", "layers", "graphics", "srs"});
     std::string name = String(value, "name", path + ".name").value_or("Layers");
+    map_system_ = std::make_shared<MapSystem>(ReadSystem(value, path + ".srs"));
     std::optional<host::Envelope> extent;
     if (const Json* extent_value = Find(value, "extent")) {
       extent = ReadExtent(*extent_value, path + ".extent");
@@ -554,10 +606,47 @@ class Reader {
             (*list)[i], path + ".graphics[" + std::to_string(i) + "]"));
       }
     }
+    map_system_->SetFindDefault(FirstLayerSystem(layers));
     if (!extent) extent = DataExtent(layers);
-    return std::make_shared<HostMap>(std::move(name), *extent,
-                                     std::move(layers), std::move(graphics),
-                                     result_.display);
+    auto map =
+        std::make_shared<HostMap>(std::move(name), *extent, std::move(layers),
+                                  std::move(graphics), result_.display);
+    map->SetSystem(std::move(map_system_));
+    return map;
+  }
+
+  // The "srs" of `value` (a map or a layer); nullptr when it has none.
+  SpatialRef ReadSystem(const Json& value, const std::string& path) const {
+    const auto text = String(value, "srs", path);
+    if (!text) return nullptr;
+    std::string error;
+    SpatialRef srs =
+        ReadCoordinateSystem(*text, options_.allow_network, &error);
+    if (!srs) {
+      Fail(path, "not a coordinate system: " + platform::QuotedInput(*text) +
+                     ": " + error);
+    }
+    return srs;
+  }
+
+  // Finds the system of the first valid feature layer of `layers` in tree
+  // order, opening the layers up to it.
+  static std::function<SpatialRef()> FirstLayerSystem(
+      const std::vector<std::shared_ptr<host::ILayer>>& layers) {
+    std::vector<std::weak_ptr<host::ILayer>> weak(layers.begin(), layers.end());
+    return [weak = std::move(weak)]() -> SpatialRef {
+      std::vector<std::shared_ptr<host::ILayer>> held;
+      for (const auto& layer : weak) {
+        if (auto locked = layer.lock()) held.push_back(std::move(locked));
+      }
+      for (const auto& layer : AllLayers(held)) {
+        auto feature_layer = std::dynamic_pointer_cast<FeatureLayer>(layer);
+        if (!feature_layer || !feature_layer->Valid()) continue;
+        const auto& systems = feature_layer->source()->systems();
+        if (systems && systems->own()) return systems->own();
+      }
+      return nullptr;
+    };
   }
 
   // The full extent of the map's data; the device's own extent when there
@@ -569,7 +658,7 @@ class Reader {
       auto feature_layer = std::dynamic_pointer_cast<FeatureLayer>(layer);
       if (!feature_layer || !feature_layer->Valid()) continue;
       OGREnvelope one;
-      if (feature_layer->source()->Extent(one)) all.Merge(one);
+      if (feature_layer->source()->MapExtent(one)) all.Merge(one);
     }
     if (!all.IsInit() || all.MaxX <= all.MinX || all.MaxY <= all.MinY) {
       return {0, 0, static_cast<double>(result_.display->device_width),
@@ -601,7 +690,7 @@ class Reader {
     } else {
       CheckKeys(value, path,
                 {"name", "source", "table", "selectable", "definitionQuery",
-                 "selection", "openOptions", "workspace"});
+                 "selection", "openOptions", "workspace", "srs"});
     }
     const int kinds = (Find(value, "source") != nullptr) +
                       (Find(value, "raster") != nullptr) +
@@ -690,15 +779,17 @@ class Reader {
                        std::move(selection),
                        std::move(open_options),
                        std::move(workspace),
-                       place_++};
+                       place_++,
+                       ReadSystem(value, path + ".srs"),
+                       map_system_};
     // A definition query is checked against the data when the document is
     // read, so that a bad one fails the reading; other layers open their
     // data when first needed.
-    if (!spec.query.empty()) return OpenDataLayer(spec, *result_.log);
+    if (!spec.query.empty()) return OpenDataLayer(spec, result_.log);
     std::string shown_name = spec.name;
     return std::make_shared<DeferredLayer>(
         std::move(shown_name), [spec = std::move(spec), log = result_.log] {
-          return OpenDataLayer(spec, *log);
+          return OpenDataLayer(spec, log);
         });
   }
 
@@ -793,6 +884,8 @@ class Reader {
   MapLoadOptions options_;
   fs::path base_;
   LoadedDocument result_;
+  // The system of the map being read.
+  std::shared_ptr<MapSystem> map_system_;
   size_t place_ = 0;  // the next place in document order
 };
 
@@ -834,6 +927,11 @@ void OpenAllLayers(const LoadedDocument& loaded) {
 
 std::vector<std::string> DocumentWarnings(const LoadedDocument& loaded) {
   OpenAllLayers(loaded);
+  // How each layer meets its map is known once every layer is open.
+  for (const auto& data : loaded.log->data_layers) {
+    const auto& source = data.layer->source();
+    if (source && source->systems()) source->systems()->Resolve();
+  }
   auto placed = loaded.log->warnings;
   std::stable_sort(
       placed.begin(), placed.end(),

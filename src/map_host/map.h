@@ -7,9 +7,11 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/host.h"
+#include "map_host/coordinate_system.h"
 #include "map_host/graphics.h"
 
 namespace quarvik::map_host {
@@ -68,6 +70,12 @@ class HostMap : public virtual host::IMap,
   // The elements added since the map was loaded, in the order added.
   std::vector<std::shared_ptr<GraphicElement>> AddedElements() const;
 
+  // The map's coordinate system: searches, extents and graphics are in it.
+  const std::shared_ptr<MapSystem>& system() const { return system_; }
+  void SetSystem(std::shared_ptr<MapSystem> system) {
+    system_ = std::move(system);
+  }
+
  private:
   std::string name_;
   host::Envelope extent_;
@@ -75,6 +83,7 @@ class HostMap : public virtual host::IMap,
   std::vector<std::shared_ptr<GraphicElement>> graphics_;
   size_t loaded_graphics_;
   std::shared_ptr<DisplayState> display_;
+  std::shared_ptr<MapSystem> system_ = std::make_shared<MapSystem>(nullptr);
 };
 
 // The page layout view.

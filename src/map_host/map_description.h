@@ -6,6 +6,7 @@
 #ifndef QUARVIK_MAP_HOST_MAP_DESCRIPTION_H_
 #define QUARVIK_MAP_HOST_MAP_DESCRIPTION_H_
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,10 +28,16 @@ struct LayerDescription {
   // Feature and table layers that are valid:
   std::optional<int64_t> feature_count;
   int64_t selected_count = 0;
-  std::vector<std::string> fields;       // index 0 the object id, 1 the shape
-  std::string shape_field;               // "" for a table
-  std::string geometry_type;             // OGR's name, "" for a table
-  std::string workspace;                 // feature layers: the workspace path
+  std::vector<std::string> fields;  // index 0 the object id, 1 the shape
+  std::string shape_field;          // "" for a table
+  std::string geometry_type;        // OGR's name, "" for a table
+  std::string workspace;            // feature layers: the workspace path
+  // Feature layers that are valid: the data's coordinate system (its
+  // authority code, else its name; "" for none, taken to be in the map's)
+  // and the extent of the data in the map's system (none when the layer
+  // has no features or its extent cannot be transformed).
+  std::string srs;
+  std::optional<std::array<double, 4>> extent;
   std::vector<LayerDescription> layers;  // group layers
 };
 
@@ -43,6 +50,11 @@ struct GraphicDescription {
 struct MapDescription {
   std::string name;
   bool focus = false;
+  // The map's coordinate system ("EPSG:25832 (ETRS89 / UTM zone 32N)"; ""
+  // for none) and whether the document names it ("srs") rather than its
+  // first layer.
+  std::string srs;
+  bool srs_given = false;
   std::vector<LayerDescription> layers;
   std::vector<GraphicDescription> graphics;
 };

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "map_host/application.h"
+#include "map_host/coordinate_system.h"
 #include "map_host/document_reader.h"
 #include "map_host/gdal_support.h"
 #include "map_host/geometry.h"
@@ -109,7 +110,38 @@ class Session : public MapSession {
   // Opens every layer: a layer's warnings are known once its data is.
   const std::vector<std::string>& Warnings() const override {
     warnings_ = DocumentWarnings(loaded_);
+    reported_ = loaded_.log->warnings.size();
     return warnings_;
+  }
+
+  std::vector<std::string> TakeNewWarnings() override {
+    std::vector<std::string> added;
+    auto& all = loaded_.log->warnings;
+    for (size_t i = reported_; i < all.size(); ++i) {
+      added.push_back(all[i].second);
+    }
+    reported_ = all.size();
+    return added;
+  }
+
+  std::optional<std::string> SectionDistanceWarning() const override {
+    const auto focus =
+        std::dynamic_pointer_cast<HostMap>(loaded_.document->FocusMap());
+    if (!focus) return std::nullopt;
+    const SpatialRef& srs = focus->system()->Get();
+    if (!srs) return std::nullopt;
+    for (const auto& element : focus->graphics()) {
+      if (!element->selected() || element->kind() != ElementKind::kLine) {
+        continue;
+      }
+      const OGRGeometry* line = OgrGeometryOf(*element->Geometry());
+      if (line == nullptr || line->IsEmpty()) return std::nullopt;
+      OGREnvelope box;
+      line->getEnvelope(&box);
+      return DistanceWarningAt(*srs, (box.MinX + box.MaxX) / 2,
+                               (box.MinY + box.MaxY) / 2);
+    }
+    return std::nullopt;
   }
 
   std::vector<MapDescription> Describe() const override {
@@ -120,6 +152,8 @@ class Session : public MapSession {
       MapDescription map;
       map.name = host_maps[i]->Name();
       map.focus = std::static_pointer_cast<host::IMap>(host_maps[i]) == focus;
+      map.srs = SystemTitle(host_maps[i]->system()->Get().get());
+      map.srs_given = host_maps[i]->system()->given();
       const std::string path = "$.maps[" + std::to_string(i) + "].layers";
       for (size_t j = 0; j < host_maps[i]->layers().size(); ++j) {
         map.layers.push_back(
@@ -192,20 +226,26 @@ class Session : public MapSession {
                                   " of layer '" + std::string(name) +
                                   "' has no geometry");
     }
-    if (wkbFlatten(geometry->getGeometryType()) == wkbPoint) {
-      const auto* point = geometry->toPoint();
+    return PointOf(*geometry);
+  }
+
+  // The point itself, else a point on its surface, else its envelope's
+  // centre.
+  static std::pair<double, double> PointOf(const OGRGeometry& geometry) {
+    if (wkbFlatten(geometry.getGeometryType()) == wkbPoint) {
+      const auto* point = geometry.toPoint();
       return {point->getX(), point->getY()};
     }
     QuietGdalErrors quiet;
     std::unique_ptr<OGRGeometry> inside(
         OGRGeometry::FromHandle(OGR_G_PointOnSurface(
-            OGRGeometry::ToHandle(const_cast<OGRGeometry*>(geometry)))));
+            OGRGeometry::ToHandle(const_cast<OGRGeometry*>(&geometry)))));
     if (inside && wkbFlatten(inside->getGeometryType()) == wkbPoint &&
         !inside->IsEmpty()) {
       return {inside->toPoint()->getX(), inside->toPoint()->getY()};
     }
     OGREnvelope envelope;
-    geometry->getEnvelope(&envelope);
+    geometry.getEnvelope(&envelope);
     return {(envelope.MinX + envelope.MaxX) / 2,
             (envelope.MinY + envelope.MaxY) / 2};
   }
@@ -325,6 +365,14 @@ class Session : public MapSession {
       description.workspace = feature_class->WorkspacePathName();
       description.geometry_type =
           OGRGeometryTypeToName(source->layer().GetGeomType());
+      if (source->systems()) {
+        description.srs = SystemCode(source->systems()->own().get());
+      }
+      OGREnvelope extent;
+      if (source->MapExtent(extent)) {
+        description.extent = {extent.MinX, extent.MinY, extent.MaxX,
+                              extent.MaxY};
+      }
     }
     return description;
   }
@@ -346,6 +394,7 @@ class Session : public MapSession {
   LoadedDocument loaded_;
   std::shared_ptr<map_host::Application> application_;
   mutable std::vector<std::string> warnings_;
+  mutable size_t reported_ = 0;  // warnings of the log already handed out
 };
 
 }  // namespace

@@ -63,6 +63,14 @@ class MapSession {
   // opened, an unknown key, a selected id the data lack; one line each,
   // naming the document and the JSON path.
   virtual const std::vector<std::string>& Warnings() const = 0;
+  // The warnings that arose after Warnings() was last asked for or this
+  // was last called: a layer left out of a search because its coordinate
+  // system cannot be transformed.
+  virtual std::vector<std::string> TakeNewWarnings() = 0;
+  // For a section: the warning its focus map's coordinate system deserves
+  // at the centre of the selected line graphic (geographic, or a scale
+  // factor beyond 1 % of 1); nullopt when none, or no line is selected.
+  virtual std::optional<std::string> SectionDistanceWarning() const = 0;
   // Every map of the document as the host sees it.
   virtual std::vector<MapDescription> Describe() const = 0;
   // The device pixel nearest to map point (x, y) in the active view;

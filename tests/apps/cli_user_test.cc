@@ -501,7 +501,8 @@ TEST_F(UserSetup, OpenOptionsMakeACsvAPointLayer) {
       "{\"name\": \"Water works\"",
       "{\"name\": \"Wells\", \"source\": \"data/wells.csv\", "
       "\"openOptions\": {\"X_POSSIBLE_NAMES\": \"x\", \"Y_POSSIBLE_NAMES\": "
-      "\"y\", \"KEEP_GEOM_COLUMNS\": \"NO\"}},\n      {\"name\": \"Water "
+      "\"y\", \"KEEP_GEOM_COLUMNS\": \"NO\"}, \"srs\": \"EPSG:25832\"},\n"
+      "      {\"name\": \"Water "
       "works\"");
   dir_.WriteFile("map/data/Wells.lqp",
                  "FormPage=\"1\"\r\nFormRelation=\"2\"\r\n"
@@ -576,7 +577,7 @@ TEST_F(UserSetup, ALargeSelectionShowsProgressOnATerminal) {
       R"({"type": "FeatureCollection", "features": [)" + features + "]}");
   const std::string map = dir_.WriteFile(
       "big/map.json",
-      R"({"maps": [{"layers": [{"name": "Many", "source": "many.geojson", )"
+      R"({"maps": [{"layers": [{"name": "Many", "source": "many.geojson", "srs": "EPSG:25832", )"
       R"("selection": [)" +
           ids + "]}]}]}");
   const std::string progress =

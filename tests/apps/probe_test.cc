@@ -99,8 +99,9 @@ class ProbeTest : public ::testing::Test {
             "focusMap": 0, "maps": [{"name": "Layers",
             "extent": [0, 0, 1000, 800], "layers": [
             {"name": "Borings", "source": ")" +
-            data + R"("}], "graphics": [{"geometry": ")" + line +
-            R"(", "selected": true}]}]})");
+            data + R"(", "srs": "LOCAL_CS[\"probe grid\",UNIT[\"metre\",1]]"}],
+            "graphics": [{"geometry": ")" +
+            line + R"(", "selected": true}]}]})");
   }
 
   ProgramResult Run(const std::vector<std::string>& args,

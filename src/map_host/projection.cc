@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: MIT
+#include "map_host/projection.h"
+
+#include <cpl_error.h>
+#include <ogr_geometry.h>
+#include <ogr_spatialref.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "map_host/gdal_support.h"
+
+namespace quarvik::map_host {
+namespace {
+
+// How finely a shape is cut before it is transformed: its larger side in
+// this many pieces at least.
+constexpr double kDensifyParts = 64;
+// Points along each side of an extent when it is transformed.
+constexpr int kExtentDensity = 21;
+
+std::unique_ptr<OGRCoordinateTransformation> MakeTransformation(
+    const OGRSpatialReference& from, const OGRSpatialReference& to) {
+  OGRCoordinateTransformationOptions options;
+  return std::unique_ptr<OGRCoordinateTransformation>(
+      OGRCreateCoordinateTransformation(&from, &to, options));
+}
+
+}  // namespace
+
+LayerProjection::LayerProjection(
+    std::unique_ptr<OGRCoordinateTransformation> to_layer,
+    std::unique_ptr<OGRCoordinateTransformation> to_map)
+    : to_layer_(std::move(to_layer)), to_map_(std::move(to_map)) {}
+
+LayerProjection::~LayerProjection() = default;
+
+std::unique_ptr<LayerProjection> LayerProjection::Make(const SpatialRef& map,
+                                                       const SpatialRef& layer,
+                                                       std::string* error) {
+  QuietGdalErrors quiet;
+  auto to_layer = MakeTransformation(*map, *layer);
+  auto to_map = to_layer ? MakeTransformation(*layer, *map) : nullptr;
+  if (!to_layer || !to_map) {
+    if (error != nullptr) {
+      *error = OneLine(CPLGetLastErrorMsg());
+      if (error->empty()) *error = "no transformation between them";
+    }
+    return nullptr;
+  }
+  return std::unique_ptr<LayerProjection>(
+      new LayerProjection(std::move(to_layer), std::move(to_map)));
+}
+
+std::unique_ptr<OGRGeometry> LayerProjection::ToLayer(
+    const OGRGeometry& shape) const {
+  std::unique_ptr<OGRGeometry> copy(shape.clone());
+  OGREnvelope box;
+  copy->getEnvelope(&box);
+  const double side = std::max(box.MaxX - box.MinX, box.MaxY - box.MinY);
+  QuietGdalErrors quiet;
+  if (side > 0) copy->segmentize(side / kDensifyParts);
+  if (copy->transform(to_layer_.get()) != OGRERR_NONE) return nullptr;
+  return copy;
+}
+
+bool LayerProjection::ToMap(OGRGeometry& geometry) const {
+  QuietGdalErrors quiet;
+  return geometry.transform(to_map_.get()) == OGRERR_NONE;
+}
+
+bool LayerProjection::ExtentToMap(OGREnvelope& extent) const {
+  QuietGdalErrors quiet;
+  double min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+  if (!to_map_->TransformBounds(extent.MinX, extent.MinY, extent.MaxX,
+                                extent.MaxY, &min_x, &min_y, &max_x, &max_y,
+                                kExtentDensity)) {
+    return false;
+  }
+  extent.MinX = min_x;
+  extent.MinY = min_y;
+  extent.MaxX = max_x;
+  extent.MaxY = max_y;
+  return true;
+}
+
+LayerSystems::LayerSystems(SpatialRef own, std::shared_ptr<MapSystem> map,
+                           std::string layer,
+                           std::function<void(std::string)> warn)
+    : own_(std::move(own)),
+      map_(std::move(map)),
+      layer_(std::move(layer)),
+      warn_(std::move(warn)) {}
+
+const SpatialRef& LayerSystems::map() const {
+  static const SpatialRef kNone;
+  return map_ ? map_->Get() : kNone;
+}
+
+void LayerSystems::Resolve() const {
+  if (resolved_) return;
+  resolved_ = true;
+  const SpatialRef& map_srs = map();
+  // A layer without a system is taken to be in the map's.
+  same_ = !own_ || !map_srs || SameSystem(own_, map_srs);
+  if (!own_ && map_srs && warn_) {
+    warn_(layer_ +
+          " has no coordinate system (its data name none; give it \"srs\"): "
+          "taken to be in the map's, " +
+          SystemTitle(map_srs.get()));
+  }
+  if (same_) return;
+  std::string error;
+  projection_ = LayerProjection::Make(map_srs, own_, &error);
+  if (!projection_ && warn_ && !warned_) {
+    warned_ = true;
+    warn_(layer_ + " is left out of searches and selections: " +
+          "its coordinate system " + SystemTitle(own_.get()) +
+          " cannot be transformed from the map's " +
+          SystemTitle(map_srs.get()) + ": " + error);
+  }
+}
+
+bool LayerSystems::InMapSystem() const {
+  Resolve();
+  return same_;
+}
+
+const LayerProjection* LayerSystems::Projection() const {
+  Resolve();
+  return projection_.get();
+}
+
+bool LayerSystems::Failed() const {
+  Resolve();
+  return !same_ && !projection_;
+}
+
+void LayerSystems::WarnLeftOut(const std::string& what) const {
+  if (warned_ || !warn_) return;
+  warned_ = true;
+  warn_(layer_ + " is left out of " + what +
+        ": the shape cannot be transformed from the map's coordinate system " +
+        SystemTitle(map().get()) + " into the layer's " +
+        SystemTitle(own_.get()));
+}
+
+}  // namespace quarvik::map_host
