@@ -8,12 +8,15 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 
+#include "map_host/arrow_decode.h"
 #include "map_host/gdal_support.h"
 #include "map_host/host_error.h"
+#include "map_host/id_lookup.h"
 
 namespace quarvik::map_host {
 namespace {
@@ -21,9 +24,6 @@ namespace {
 // Features per batch: enough to make the stream's own cost small, few enough
 // to keep a batch's memory small.
 constexpr const char* kBatchOption = "MAX_FEATURES_IN_BATCH=1024";
-
-// How a column's values are read.
-enum class ColumnKind { kInt16, kInt32, kBoolean, kInt64, kReal, kText };
 
 struct Column {
   int child = -1;  // index among the batch's columns
@@ -49,59 +49,6 @@ struct Batch {
   }
 };
 
-// The column kind of OGR field `definition`, where the stream gives its
-// values as a row read does; false otherwise.
-bool KindOf(const OGRFieldDefn& definition, ColumnKind* kind) {
-  switch (definition.GetType()) {
-    case OFTInteger:
-      switch (definition.GetSubType()) {
-        case OFSTBoolean:
-          *kind = ColumnKind::kBoolean;
-          return true;
-        case OFSTInt16:
-          *kind = ColumnKind::kInt16;
-          return true;
-        case OFSTNone:
-          *kind = ColumnKind::kInt32;
-          return true;
-        default:
-          return false;
-      }
-    case OFTInteger64:
-      *kind = ColumnKind::kInt64;
-      return true;
-    case OFTReal:
-      // A 32-bit real comes as a float, not as the double a row gives.
-      if (definition.GetSubType() != OFSTNone) return false;
-      *kind = ColumnKind::kReal;
-      return true;
-    case OFTString:
-      *kind = ColumnKind::kText;
-      return true;
-    default:
-      return false;
-  }
-}
-
-// The Arrow format a column of `kind` must have.
-bool FormatFits(ColumnKind kind, std::string_view format) {
-  switch (kind) {
-    case ColumnKind::kInt16:
-      return format == "s";
-    case ColumnKind::kInt32:
-      return format == "i";
-    case ColumnKind::kBoolean:
-      return format == "b";
-    case ColumnKind::kInt64:
-      return format == "l";
-    case ColumnKind::kReal:
-      return format == "g";
-    case ColumnKind::kText:
-      return format == "u";
-  }
-  return false;
-}
-
 // While alive, the stream reads its batches on the calling thread. A
 // reading thread of its own would hold a second page cache and batches in
 // flight, more memory than it saves time.
@@ -125,16 +72,6 @@ class OneReadingThread {
   std::string previous_;
   bool had_previous_ = false;
 };
-
-bool Bit(const void* bitmap, int64_t index) {
-  const auto* bytes = static_cast<const uint8_t*>(bitmap);
-  return (bytes[index >> 3] >> (index & 7)) & 1;
-}
-
-template <class T>
-T Fixed(const ArrowArray& column, int64_t row) {
-  return static_cast<const T*>(column.buffers[1])[column.offset + row];
-}
 
 // A feature of a batch: a row index into it.
 class ArrowFeature : public host::IFeature {
@@ -170,23 +107,7 @@ class ArrowFeature : public host::IFeature {
     }
     RequireRead(index);
     const Column& column = layout_->column_of[index];
-    const ArrowArray& values = Child(column.child);
-    if (IsNull(values)) return platform::Null{};
-    switch (column.kind) {
-      case ColumnKind::kInt16:
-        return Fixed<int16_t>(values, Row());
-      case ColumnKind::kInt32:
-        return Fixed<int32_t>(values, Row());
-      case ColumnKind::kBoolean:
-        return Bit(values.buffers[1], values.offset + Row());
-      case ColumnKind::kInt64:
-        return Fixed<int64_t>(values, Row());
-      case ColumnKind::kReal:
-        return Fixed<double>(values, Row());
-      case ColumnKind::kText:
-        return TextFieldValue(Text(values));
-    }
-    return platform::ObjectRef{};
+    return ArrowValue(Child(column.child), column.kind, Row());
   }
 
   bool TextValue(int32_t index, std::string_view* text) const override {
@@ -197,8 +118,8 @@ class ArrowFeature : public host::IFeature {
     const Column& column = layout_->column_of[index];
     if (column.child < 0 || column.kind != ColumnKind::kText) return false;
     const ArrowArray& values = Child(column.child);
-    if (IsNull(values)) return false;
-    const std::string_view bytes = Text(values);
+    if (ArrowIsNull(values, Row())) return false;
+    const std::string_view bytes = ArrowText(values, Row());
     if (!TextIsItsOwnValue(bytes)) return false;
     *text = bytes;
     return true;
@@ -209,25 +130,12 @@ class ArrowFeature : public host::IFeature {
     return nullptr;  // never read: a search that reads the shape reads rows
   }
 
-  int64_t Id() const {
-    return Fixed<int64_t>(Child(layout_->fid_child), Row());
-  }
+  int64_t Id() const { return ArrowInt64(Child(layout_->fid_child), Row()); }
 
  private:
   int64_t Row() const { return batch_->array.offset + row_; }
   const ArrowArray& Child(int child) const {
     return *batch_->array.children[child];
-  }
-  bool IsNull(const ArrowArray& values) const {
-    return values.null_count != 0 && values.buffers[0] != nullptr &&
-           !Bit(values.buffers[0], values.offset + Row());
-  }
-  std::string_view Text(const ArrowArray& values) const {
-    const auto* offsets = static_cast<const int32_t*>(values.buffers[1]);
-    const int64_t at = values.offset + Row();
-    const char* data = static_cast<const char*>(values.buffers[2]);
-    return {data + offsets[at],
-            static_cast<size_t>(offsets[at + 1] - offsets[at])};
   }
   void RequireRead(int32_t index) const {
     if (!layout_->read[index]) {
@@ -244,20 +152,19 @@ class ArrowFeature : public host::IFeature {
 
 class ArrowIdCursor : public host::IFeatureCursor {
  public:
-  ArrowIdCursor(std::shared_ptr<DataSource> source, IdList ids, ReadFields read,
+  ArrowIdCursor(std::shared_ptr<DataSource> source, LayerLease lease,
+                IdList ids, ReadFields read,
                 std::shared_ptr<ArrowLayout> layout,
                 std::vector<int> attribute_of)
       : source_(std::move(source)),
+        lease_(std::move(lease)),
         ids_(std::move(ids)),
         read_(std::move(read)),
         layout_(std::move(layout)),
         attribute_of_(std::move(attribute_of)),
         progress_(*source_, ids_->size()) {}
 
-  ~ArrowIdCursor() override {
-    CloseStream();
-    source_->Release(this);
-  }
+  ~ArrowIdCursor() override { CloseStream(); }
 
   std::shared_ptr<host::IFeature> NextFeature() override {
     for (;;) {
@@ -269,10 +176,9 @@ class ArrowIdCursor : public host::IFeatureCursor {
         }
       }
       const int64_t row = row_++;
-      const int64_t id =
-          Fixed<int64_t>(*batch_->array.children[layout_->fid_child],
-                         batch_->array.offset + row);
-      if (!Selected(id)) continue;
+      const int64_t id = ArrowInt64(*batch_->array.children[layout_->fid_child],
+                                    batch_->array.offset + row);
+      if (!ids_->Contains(id, &hint_)) continue;
       if (last_ && last_.use_count() == 1) {
         last_->Refill(batch_, row);
       } else {
@@ -285,37 +191,19 @@ class ArrowIdCursor : public host::IFeatureCursor {
   std::shared_ptr<host::IRow> NextRow() override { return NextFeature(); }
 
  private:
-  bool Selected(int64_t id) { return ids_->Contains(id, &hint_); }
-
-  // The next batch of the stream; false at its end. Opens the stream again,
-  // and moves past what was read, when another reader used the layer.
+  // The next batch of the stream, opened on the first call; false at its
+  // end, when the layer's copy goes back.
   bool NextBatch() {
-    if (done_) return false;
-    if (source_->Claim(this) || !open_) {
-      OpenStream();
-      int64_t skipped = 0;
-      while (skipped < rows_read_) {
-        auto batch = ReadBatch();
-        if (!batch) {
-          done_ = true;
-          return false;
-        }
-        const int64_t length = batch->array.length;
-        if (skipped + length > rows_read_) {
-          batch_ = std::move(batch);
-          row_ = rows_read_ - skipped;
-          return true;
-        }
-        skipped += length;
-      }
-    }
+    if (!lease_) return false;
+    if (!open_) OpenStream();
     auto batch = ReadBatch();
     batch_.reset();
     if (!batch) {
-      done_ = true;
+      CloseStream();
+      scope_.reset();
+      lease_.reset();
       return false;
     }
-    rows_read_ += batch->array.length;
     batch_ = std::move(batch);
     row_ = 0;
     return true;
@@ -337,16 +225,11 @@ class ArrowIdCursor : public host::IFeatureCursor {
   }
 
   void OpenStream() {
-    CloseStream();
     QuietGdalErrors quiet;
-    source_->UseReadFields(read_);
-    OGRLayer& layer = source_->layer();
-    layer.SetSpatialFilter(nullptr);
-    layer.SetAttributeFilter(nullptr);
-    layer.ResetReading();
+    scope_.emplace(lease_->layer(), read_);
     const char* options[] = {"INCLUDE_FID=YES", kBatchOption, nullptr};
     OneReadingThread one_thread;
-    if (!layer.GetArrowStream(&stream_, options)) {
+    if (!lease_->layer().GetArrowStream(&stream_, options)) {
       RaiseGdalError("The features could not be read");
     }
     open_ = true;
@@ -365,10 +248,11 @@ class ArrowIdCursor : public host::IFeatureCursor {
 
   // Finds the columns of the id and of every field read.
   bool MapColumns(const ArrowSchema& schema) {
-    const char* fid_column = source_->layer().GetFIDColumn();
+    OGRLayer& layer = lease_->layer();
+    const char* fid_column = layer.GetFIDColumn();
     const std::string fid_name =
         fid_column != nullptr && *fid_column != '\0' ? fid_column : "OGC_FID";
-    const OGRFeatureDefn* definition = source_->layer().GetLayerDefn();
+    const OGRFeatureDefn* definition = layer.GetLayerDefn();
     layout_->fid_child = -1;
     for (int child = 0; child < schema.n_children; ++child) {
       const ArrowSchema& column = *schema.children[child];
@@ -405,16 +289,16 @@ class ArrowIdCursor : public host::IFeatureCursor {
   }
 
   std::shared_ptr<DataSource> source_;
+  std::optional<LayerLease> lease_;        // until the stream's end
+  std::optional<LayerFilterScope> scope_;  // on lease_, while streaming
   IdList ids_;
   ReadFields read_;
   std::shared_ptr<ArrowLayout> layout_;
   std::vector<int> attribute_of_;  // OGR index by field-list position, or -1
   ArrowArrayStream stream_{};
   bool open_ = false;
-  bool done_ = false;
   std::shared_ptr<const Batch> batch_;
   int64_t row_ = 0;
-  int64_t rows_read_ = 0;
   size_t hint_ = 0;
   std::shared_ptr<ArrowFeature> last_;
   ReadProgress progress_;
@@ -427,26 +311,28 @@ std::shared_ptr<host::IFeatureCursor> MakeArrowIdCursor(
     const ReadFields& read, const std::vector<bool>& read_positions) {
   const auto& fields = source->fields();
   if (read.all || read.geometry || !fields->has_shape() ||
-      source->FetchIdsOneByOne(ids->size()) ||
-      !source->layer().TestCapability(OLCFastGetArrowStream)) {
+      FewIdsToFetch(*source, ids->size())) {
     return nullptr;
   }
+  LayerLease lease = source->Lend();
+  if (!lease.layer().TestCapability(OLCFastGetArrowStream)) return nullptr;
   auto layout = std::make_shared<ArrowLayout>();
   layout->fields = fields;
   layout->read = read_positions;
   layout->column_of.resize(read_positions.size());
   std::vector<int> attribute_of(read_positions.size(), -1);
-  const OGRFeatureDefn* definition = source->layer().GetLayerDefn();
+  const OGRFeatureDefn* definition = lease.layer().GetLayerDefn();
   for (size_t position = 0; position < read_positions.size(); ++position) {
     const int attribute = fields->OgrIndex(static_cast<int32_t>(position));
     attribute_of[position] = attribute;
     if (attribute < 0 || !read_positions[position]) continue;
-    if (!KindOf(*definition->GetFieldDefn(attribute),
-                &layout->column_of[position].kind)) {
+    if (!ColumnKindOf(*definition->GetFieldDefn(attribute),
+                      &layout->column_of[position].kind)) {
       return nullptr;  // rows give this field's values
     }
   }
-  return std::make_shared<ArrowIdCursor>(source, ids, read, std::move(layout),
+  return std::make_shared<ArrowIdCursor>(source, std::move(lease), ids, read,
+                                         std::move(layout),
                                          std::move(attribute_of));
 }
 

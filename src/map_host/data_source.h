@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// One OGR data set opened for one map layer, the field list the host shows
-// for it, and field values as platform variants.
+// One OGR data set opened for one map layer, the copies of it its readers
+// borrow, the field list the host shows for it, and field values as
+// platform variants.
 #ifndef QUARVIK_MAP_HOST_DATA_SOURCE_H_
 #define QUARVIK_MAP_HOST_DATA_SOURCE_H_
 
@@ -17,6 +18,8 @@
 
 #include "host/host.h"
 #include "map_host/id_set.h"
+#include "map_host/layer_filter_scope.h"
+#include "map_host/layer_lease.h"
 #include "map_host/projection.h"
 #include "platform/value.h"
 
@@ -42,18 +45,9 @@ class FieldList : public host::IFields {
   bool has_shape_;
 };
 
-// What a reader reads of each feature: every field and the geometry, or
-// only the listed attributes (OGR indexes, sorted) and maybe the geometry.
-struct ReadFields {
-  bool all = true;
-  std::vector<int> attributes;
-  bool geometry = true;
-  bool operator==(const ReadFields&) const = default;
-};
-
-// An opened data set and the one layer of it the map layer shows. The
-// layer's sequential reading is shared: whoever reads it claims it first and
-// repositions when someone else moved it in between.
+// An opened data set and the one layer of it the map layer shows. Each
+// reader borrows a copy of the layer of its own (Lend); the copy first
+// opened is also the one whose definition the host shows.
 //
 // A database connection (PG:...) is opened with a connect timeout, and its
 // filters run in the database: attribute filters as SQL conditions written
@@ -74,30 +68,37 @@ class DataSource {
       const std::vector<std::string>& open_options = {},
       std::string* reason = nullptr);
 
-  OGRLayer& layer() const { return *layer_; }
+  // The layer for its definition, names and capabilities; it is never read
+  // through this reference (readers borrow a copy: Lend).
+  OGRLayer& schema() const { return pool_->schema(); }
+  // The short name of the layer's driver ("GPKG", "PostgreSQL", ...).
+  std::string_view driver_name() const;
+  // A copy of the layer that nobody else reads while the lease lives:
+  // an idle one, else one opened now (a host error where it cannot be).
+  LayerLease Lend() const { return pool_->Lend(); }
+  // How many copies of the layer are open.
+  size_t open_copies() const { return pool_->open_count(); }
+
   // Whether the layer is a database's (a PG: connection): its filters run
   // there as SQL.
   bool in_database() const { return !connection_.empty(); }
   // Whether ids are looked up by the database (a connection whose layer has
   // a primary key) rather than by reading the layer.
   bool ids_in_database() const { return !id_column_.empty(); }
+  // The database's primary key column; empty unless ids_in_database().
+  const std::string& id_column() const { return id_column_; }
   // `text` (a message) with the connection's passwords hidden.
   std::string WithoutPasswords(std::string text) const;
 
-  // Sets the attribute filter `where` (none when empty) on the layer, as
-  // the database's SQL for a connection; false, with GDAL's message in
-  // `error`, when it is not a filter the layer accepts.
-  bool SetAttributeFilter(const std::string& where, std::string* error);
+  // The attribute filter `where` as the layer's driver is given it (for a
+  // database, the SQL OGR writes from the parsed filter); nullopt, with
+  // GDAL's message in `error`, when it is not a filter OGR can parse.
+  std::optional<std::string> FilterFor(const std::string& where,
+                                       std::string* error);
+  // Whether the layer accepts the attribute filter `where`; false, with
+  // GDAL's message in `error`, when it does not.
+  bool AcceptsFilter(const std::string& where, std::string* error);
   const std::shared_ptr<const FieldList>& fields() const { return fields_; }
-  // Whether `id_count` ids are better fetched one by one than found in one
-  // pass over the layer.
-  bool FetchIdsOneByOne(size_t id_count) const;
-
-  // Makes `reader` the current reader; true when another reader (or nobody)
-  // held the layer, so `reader` has to reposition it.
-  bool Claim(const void* reader);
-  // `reader` is done; the next reader repositions.
-  void Release(const void* reader);
 
   // Reading a selection of more than `min_features` features reports the
   // share read so far (0 to 1) to `progress`; an empty function reports
@@ -109,16 +110,13 @@ class DataSource {
   }
   int64_t progress_min_features() const { return progress_min_features_; }
   const std::function<void(double)>& progress() const { return progress_; }
-  // Makes the layer read `fields` from here on (OGR's ignored fields),
-  // unless it already does.
-  void UseReadFields(const ReadFields& fields);
 
   // The extent of all features; false when the layer has none. Without
   // `force` only what the source knows without reading its features.
-  bool Extent(OGREnvelope& extent, bool force = true);
+  bool Extent(OGREnvelope& extent, bool force = true) const;
   // The extent in the map's coordinate system; false when the layer has
   // none or it cannot be transformed.
-  bool MapExtent(OGREnvelope& extent);
+  bool MapExtent(OGREnvelope& extent) const;
 
   // The coordinate systems of a feature layer's data and its map; nullptr
   // for a table, or data taken to be in the map's system.
@@ -129,48 +127,29 @@ class DataSource {
     systems_ = std::move(systems);
   }
   // The number of all features (no filter).
-  int64_t FeatureCount();
-
-  // How many of `ids` (sorted) the layer holds, where the source can tell
-  // without reading its features; nullopt where it cannot.
-  std::optional<int64_t> CountExisting(const IdSet& ids);
-
-  // The ids of `ids` (sorted) that the layer holds, in the same order.
-  IdSet ExistingIds(const IdSet& ids);
-
-  // The features of the ids in `runs` (rising, no more than kIdBatch ids
-  // together; IdBatches cuts them) that the layer holds, in id order, from
-  // one query of the database. Only for ids_in_database(); a failure of the
-  // database raises.
-  std::vector<OGRFeatureUniquePtr> FetchIds(
-      const std::vector<IdSet::Run>& runs);
-  static constexpr size_t kIdBatch = 20000;
+  int64_t FeatureCount() const;
+  // The number of features where the layer knows it without counting them
+  // (asked once); -1 where it does not.
+  int64_t KnownFeatureCount() const;
+  // The feature `id` with every field; empty when the layer has none.
+  OGRFeatureUniquePtr Feature(int64_t id) const;
 
  private:
-  DataSource(GDALDatasetUniquePtr dataset, OGRLayer* layer,
-             std::string connection);
-  // CountExisting for ids_in_database(): counted by the database.
-  std::optional<int64_t> CountInDatabase(const IdSet& ids);
-  // Reads every feature the layer's filters pass; raises when the database
-  // fails.
-  std::vector<OGRFeatureUniquePtr> ReadAll(const std::string& what);
+  DataSource(std::shared_ptr<LayerPool> pool, std::string connection);
 
-  GDALDatasetUniquePtr dataset_;
-  OGRLayer* layer_;
+  std::shared_ptr<LayerPool> pool_;
   // The connection string as given (empty for a file), for hiding its
   // passwords in messages.
   std::string connection_;
   std::string id_column_;
-  // The last filter set on a connection's layer and its SQL.
+  // The last filter translated for a connection and its SQL.
   std::string filter_text_;
   std::string filter_sql_;
   std::shared_ptr<const FieldList> fields_;
-  bool random_read_;
-  const void* reader_ = nullptr;
   int64_t progress_min_features_ = 0;
   std::function<void(double)> progress_;
-  ReadFields read_fields_;
   std::shared_ptr<const LayerSystems> systems_;
+  mutable std::optional<int64_t> known_count_;
 };
 
 // The value of OGR attribute `index` of `feature`: null for an unset or null

@@ -22,6 +22,7 @@
 #include "map_host/gdal_support.h"
 #include "map_host/geometry.h"
 #include "map_host/graphics.h"
+#include "map_host/id_lookup.h"
 #include "map_host/map_session.h"
 #include "map_host/projection.h"
 #include "platform/nearest_name.h"
@@ -235,9 +236,7 @@ struct DataLayerSpec {
 void CheckDefinitionQuery(DataSource& source, const DataLayerSpec& layer) {
   if (layer.query.empty()) return;
   std::string message;
-  const bool accepted = source.SetAttributeFilter(layer.query, &message);
-  source.SetAttributeFilter("", nullptr);
-  if (!accepted) {
+  if (!source.AcceptsFilter(layer.query, &message)) {
     throw MapDocumentError(
         layer.document + ": " + layer.path +
         ".definitionQuery: " + "not a valid attribute filter" +
@@ -250,7 +249,7 @@ void CheckDefinitionQuery(DataSource& source, const DataLayerSpec& layer) {
 // GeoJSON file without "crs" holding projected coordinates) is not taken.
 SpatialRef LayerSystemOf(DataSource& source, const DataLayerSpec& spec,
                          const std::function<void(std::string)>& warn) {
-  SpatialRef own = CoordinateSystemOf(source.layer());
+  SpatialRef own = CoordinateSystemOf(source.schema());
   const std::string where =
       spec.document + ": " + spec.path + ": layer '" + spec.name + "': ";
   // GeoJSON without "crs" says WGS 84 whatever its coordinates are.
@@ -321,9 +320,9 @@ std::shared_ptr<host::ILayer> OpenDataLayer(
     }
     // The ids the data lack are named here; a GeoPackage tells whether
     // there are any from its index, without reading its features.
-    const auto count = source->CountExisting(*selection);
+    const auto count = CountExistingIds(*source, selection);
     if (!count || *count != static_cast<int64_t>(selection->size())) {
-      IdSet existing = source->ExistingIds(*selection);
+      IdSet existing = ExistingIds(*source, selection);
       if (existing.size() != selection->size()) {
         std::string missing;
         size_t missing_count = 0;

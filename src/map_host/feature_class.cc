@@ -15,254 +15,10 @@
 #include "map_host/gdal_support.h"
 #include "map_host/geometry.h"
 #include "map_host/host_error.h"
+#include "map_host/id_lookup.h"
 
 namespace quarvik::map_host {
 namespace {
-
-// Hands out the features of one source one after the other. They are read
-// a chunk at a time, growing from one feature, under one quiet error scope
-// per chunk; a failure is raised once the features read before it are out.
-class FeatureReader {
- public:
-  virtual ~FeatureReader() = default;
-
-  // The next feature, or empty at the end.
-  OGRFeatureUniquePtr Next() {
-    OGRFeatureUniquePtr feature = Read();
-    if (progress_) {
-      if (feature) {
-        progress_->Returned();
-      } else {
-        progress_->Ended();
-      }
-    }
-    return feature;
-  }
-
- protected:
-  // Reports the features handed out to `progress`.
-  void SetProgress(std::unique_ptr<ReadProgress> progress) {
-    progress_ = std::move(progress);
-  }
-
-  // Reads up to `count` more features into `chunk`; false once the source
-  // has no more. Runs inside a quiet error scope; raises on a failure.
-  virtual bool Fill(std::vector<OGRFeatureUniquePtr>& chunk, size_t count) = 0;
-
- private:
-  OGRFeatureUniquePtr Read() {
-    if (next_ == chunk_.size()) {
-      chunk_.clear();
-      next_ = 0;
-      if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
-      if (done_) return nullptr;
-      {
-        QuietGdalErrors quiet;
-        try {
-          done_ = !Fill(chunk_, chunk_size_);
-        } catch (...) {
-          failure_ = std::current_exception();
-          done_ = true;
-        }
-      }
-      chunk_size_ = std::min(chunk_size_ * 2, kMaxChunk);
-      if (chunk_.empty()) return Read();
-    }
-    return std::move(chunk_[next_++]);
-  }
-
-  static constexpr size_t kMaxChunk = 256;
-  std::vector<OGRFeatureUniquePtr> chunk_;
-  size_t next_ = 0;
-  size_t chunk_size_ = 1;
-  bool done_ = false;
-  std::exception_ptr failure_;
-  std::unique_ptr<ReadProgress> progress_;
-};
-
-// The features passing an attribute filter and a spatial test, in the
-// source's order, read through OGR's filters so that an index is used.
-class FilterReader : public FeatureReader {
- public:
-  // An empty `test` takes every feature the attribute filter passes.
-  // `fields`: what is read of each feature (the geometry always, where
-  // there is a test).
-  FilterReader(std::shared_ptr<DataSource> source,
-               std::shared_ptr<const SpatialTest> test, std::string where,
-               ReadFields fields = ReadFields{})
-      : source_(std::move(source)),
-        test_(std::move(test)),
-        where_(std::move(where)),
-        fields_(std::move(fields)) {
-    if (test_) fields_.geometry = true;
-    // A database filters by its own index whatever the share of the layer.
-    if (test_ && !source_->in_database()) {
-      sequential_ = CoversMostOfTheLayer(test_->envelope());
-    }
-    source_->Claim(this);
-    Position();
-  }
-  ~FilterReader() override { source_->Release(this); }
-
- protected:
-  bool Fill(std::vector<OGRFeatureUniquePtr>& chunk, size_t count) override {
-    if (source_->Claim(this)) Position();
-    OGRLayer& layer = source_->layer();
-    while (chunk.size() < count) {
-      OGRFeatureUniquePtr feature{layer.GetNextFeature()};
-      if (!feature) {
-        if (CPLGetLastErrorType() >= CE_Failure) {
-          RaiseHostError(kHostFail, source_->WithoutPasswords(
-                                        "The features could not be read: " +
-                                        OneLine(CPLGetLastErrorMsg())));
-        }
-        return false;
-      }
-      ++raw_read_;
-      if (!test_ || test_->Test(feature->GetGeometryRef())) {
-        chunk.push_back(std::move(feature));
-      }
-    }
-    return true;
-  }
-
- private:
-  // Sets this reader's filters on the shared layer and moves it to where
-  // this reader stopped.
-  void Position() {
-    QuietGdalErrors quiet;
-    source_->UseReadFields(fields_);
-    OGRLayer& layer = source_->layer();
-    if (test_ && sequential_) {
-      // The features in the box are most of the layer: reading it in order
-      // costs less than fetching them through the spatial index.
-      layer.SetSpatialFilter(nullptr);
-    } else if (test_) {
-      const OGREnvelope& box = test_->envelope();
-      layer.SetSpatialFilterRect(box.MinX, box.MinY, box.MaxX, box.MaxY);
-    } else {
-      layer.SetSpatialFilter(nullptr);
-    }
-    std::string error;
-    if (!source_->SetAttributeFilter(where_, &error)) {
-      source_->Release(this);
-      RaiseHostError(kHostFail, "The attribute condition \"" + where_ +
-                                    "\" could not be applied" +
-                                    (error.empty() ? "" : ": " + error));
-    }
-    layer.ResetReading();
-    for (int64_t i = 0; i < raw_read_; ++i) {
-      OGRFeatureUniquePtr skipped(layer.GetNextFeature());
-      if (!skipped) break;
-    }
-  }
-
-  // Whether `box` covers at least half of the layer's extent, as far as the
-  // layer knows its extent without reading its features.
-  bool CoversMostOfTheLayer(const OGREnvelope& box) const {
-    QuietGdalErrors quiet;
-    OGRLayer& layer = source_->layer();
-    OGREnvelope extent;
-    if (layer.GetExtent(&extent, FALSE) != OGRERR_NONE || !extent.IsInit()) {
-      return false;
-    }
-    const double area =
-        (extent.MaxX - extent.MinX) * (extent.MaxY - extent.MinY);
-    if (!(area > 0)) return false;
-    const double width =
-        std::min(box.MaxX, extent.MaxX) - std::max(box.MinX, extent.MinX);
-    const double height =
-        std::min(box.MaxY, extent.MaxY) - std::max(box.MinY, extent.MinY);
-    return width > 0 && height > 0 && width * height >= 0.5 * area;
-  }
-
-  std::shared_ptr<DataSource> source_;
-  std::shared_ptr<const SpatialTest> test_;
-  std::string where_;
-  ReadFields fields_;
-  bool sequential_ = false;
-  int64_t raw_read_ = 0;
-};
-
-// The features of a list of ids: asked of the database a batch of ids at a
-// time where it looks them up; else fetched one by one where the source
-// reads at random, else found in one pass over the source. Ids the source
-// lacks are passed over.
-class IdReader : public FeatureReader {
- public:
-  IdReader(std::shared_ptr<DataSource> source, IdList ids, ReadFields fields)
-      : source_(std::move(source)),
-        ids_(std::move(ids)),
-        fields_(std::move(fields)),
-        one_by_one_(source_->FetchIdsOneByOne(ids_->size())) {
-    SetProgress(std::make_unique<ReadProgress>(*source_, ids_->size()));
-  }
-  ~IdReader() override { source_->Release(this); }
-
- protected:
-  bool Fill(std::vector<OGRFeatureUniquePtr>& chunk, size_t count) override {
-    if (source_->ids_in_database()) return FillFromDatabase(chunk, count);
-    OGRLayer& layer = source_->layer();
-    if (one_by_one_) {
-      if (source_->Claim(this)) source_->UseReadFields(fields_);
-      while (chunk.size() < count) {
-        int64_t id = 0;
-        if (!walk_.Next(&id)) return false;
-        OGRFeatureUniquePtr feature(layer.GetFeature(id));
-        if (feature) chunk.push_back(std::move(feature));
-      }
-      return true;
-    }
-    if (source_->Claim(this)) {
-      source_->UseReadFields(fields_);
-      layer.SetSpatialFilter(nullptr);
-      layer.SetAttributeFilter(nullptr);
-      layer.ResetReading();
-      for (int64_t i = 0; i < raw_read_; ++i) {
-        OGRFeatureUniquePtr skipped(layer.GetNextFeature());
-        if (!skipped) break;
-      }
-    }
-    while (chunk.size() < count) {
-      OGRFeatureUniquePtr feature{layer.GetNextFeature()};
-      if (!feature) return false;
-      ++raw_read_;
-      // The ids come in the source's order, mostly rising.
-      if (ids_->Contains(feature->GetFID(), &hint_)) {
-        chunk.push_back(std::move(feature));
-      }
-    }
-    return true;
-  }
-
-  // One query of the database for each batch of ids, its answer handed out
-  // a chunk at a time.
-  bool FillFromDatabase(std::vector<OGRFeatureUniquePtr>& chunk, size_t count) {
-    while (chunk.size() < count) {
-      if (batch_next_ == batch_.size()) {
-        std::vector<IdSet::Run> runs;
-        if (!batches_.Next(&runs)) return false;
-        source_->UseReadFields(fields_);
-        batch_ = source_->FetchIds(runs);
-        batch_next_ = 0;
-        continue;
-      }
-      chunk.push_back(std::move(batch_[batch_next_++]));
-    }
-    return true;
-  }
-
-  std::shared_ptr<DataSource> source_;
-  IdList ids_;
-  ReadFields fields_;
-  IdBatches batches_{*ids_, DataSource::kIdBatch};
-  std::vector<OGRFeatureUniquePtr> batch_;
-  size_t batch_next_ = 0;
-  bool one_by_one_;
-  IdSet::Walk walk_{*ids_};
-  size_t hint_ = 0;
-  int64_t raw_read_ = 0;
-};
 
 // What the rows of one search carry: the field list and, for a search of
 // some fields only, which positions were read.
@@ -423,65 +179,6 @@ std::shared_ptr<const RowLayout> WholeRows(
 
 }  // namespace
 
-ReadProgress::ReadProgress(const DataSource& source, size_t total)
-    : total_(total), step_(std::max<size_t>(1, total / 100)) {
-  if (source.progress() &&
-      static_cast<int64_t>(total) > source.progress_min_features()) {
-    progress_ = source.progress();
-  }
-}
-
-void ReadProgress::Returned() {
-  if (progress_ && returned_++ % step_ == 0) {
-    progress_(static_cast<double>(returned_ - 1) / static_cast<double>(total_));
-  }
-}
-
-void ReadProgress::Ended() {
-  if (!progress_) return;
-  progress_(1.0);
-  progress_ = nullptr;
-}
-
-void SpatialTest::PreparedDeleter::operator()(
-    OGRPreparedGeometryH prepared) const {
-  OGRDestroyPreparedGeometry(prepared);
-}
-
-SpatialTest::SpatialTest(std::shared_ptr<host::IGeometry> shape,
-                         int32_t relation)
-    : shape_(std::move(shape)),
-      geometry_(&RequireOgrGeometry(shape_, "search shape")),
-      relation_(relation) {
-  if (relation_ != host::kSpatialRelIntersects &&
-      relation_ != host::kSpatialRelContains) {
-    RaiseHostError(kHostInvalidArgument, "The spatial relation " +
-                                             std::to_string(relation_) +
-                                             " is not supported");
-  }
-  geometry_->getEnvelope(&envelope_);
-  if (!geometry_->IsEmpty()) {
-    QuietGdalErrors quiet;
-    prepared_.reset(OGRCreatePreparedGeometry(
-        OGRGeometry::ToHandle(const_cast<OGRGeometry*>(geometry_))));
-  }
-}
-
-bool SpatialTest::Test(const OGRGeometry* feature_geometry) const {
-  if (feature_geometry == nullptr || feature_geometry->IsEmpty() ||
-      geometry_->IsEmpty()) {
-    return false;
-  }
-  auto* handle =
-      OGRGeometry::ToHandle(const_cast<OGRGeometry*>(feature_geometry));
-  if (relation_ == host::kSpatialRelContains) {
-    return prepared_ ? OGRPreparedGeometryContains(prepared_.get(), handle)
-                     : geometry_->Contains(feature_geometry);
-  }
-  return prepared_ ? OGRPreparedGeometryIntersects(prepared_.get(), handle)
-                   : geometry_->Intersects(feature_geometry);
-}
-
 std::shared_ptr<host::ICursor> MakeIdCursor(
     std::shared_ptr<DataSource> source, IdList ids,
     const std::vector<int32_t>* sub_fields) {
@@ -524,8 +221,8 @@ std::shared_ptr<host::ICursor> MakeIdCursor(
       return arrow;
     }
   }
-  auto reader = std::make_unique<IdReader>(std::move(source), std::move(ids),
-                                           std::move(read));
+  auto reader =
+      MakeIdReader(std::move(source), std::move(ids), std::move(read));
   if (fields->has_shape()) {
     return std::make_shared<FeatureCursor>(std::move(reader),
                                            std::move(layout));
@@ -544,9 +241,10 @@ std::vector<int64_t> FindIds(const std::shared_ptr<DataSource>& source,
     fields.all = false;
     fields.geometry = test != nullptr;
   }
-  FilterReader reader(source, std::move(test), where, std::move(fields));
+  auto reader =
+      MakeFilterReader(source, std::move(test), where, std::move(fields));
   std::vector<int64_t> ids;
-  while (OGRFeatureUniquePtr feature = reader.Next()) {
+  while (OGRFeatureUniquePtr feature = reader->Next()) {
     ids.push_back(feature->GetFID());
     if (just_one) break;
   }
@@ -581,8 +279,7 @@ std::shared_ptr<host::IFeatureCursor> FeatureClass::Search(
     }
     test = std::make_shared<SpatialTest>(filter.geometry, filter.spatial_rel);
   }
-  auto reader = std::make_unique<FilterReader>(source_, std::move(test),
-                                               filter.where_clause);
+  auto reader = MakeFilterReader(source_, std::move(test), filter.where_clause);
   return std::make_shared<FeatureCursor>(std::move(reader),
                                          WholeRows(source_->fields()));
 }
@@ -590,10 +287,10 @@ std::shared_ptr<host::IFeatureCursor> FeatureClass::Search(
 SelectionState::SelectionState(IdList ids, bool verified)
     : ids_(std::move(ids)), verified_(verified) {}
 
-int64_t SelectionState::Count(DataSource& source) {
+int64_t SelectionState::Count(const DataSource& source) {
   if (verified_) return static_cast<int64_t>(ids_->size());
   if (count_ < 0) {
-    if (auto count = source.CountExisting(*ids_)) {
+    if (auto count = CountExistingIds(source, ids_)) {
       count_ = *count;
     } else {
       VerifiedIds(source);
@@ -604,9 +301,9 @@ int64_t SelectionState::Count(DataSource& source) {
   return count_;
 }
 
-const IdList& SelectionState::VerifiedIds(DataSource& source) {
+const IdList& SelectionState::VerifiedIds(const DataSource& source) {
   if (!verified_ && count_ != static_cast<int64_t>(ids_->size())) {
-    ids_ = std::make_shared<const IdSet>(source.ExistingIds(*ids_));
+    ids_ = std::make_shared<const IdSet>(ExistingIds(source, ids_));
   }
   verified_ = true;
   count_ = -1;

@@ -3,8 +3,6 @@
 #ifndef QUARVIK_MAP_HOST_FEATURE_CLASS_H_
 #define QUARVIK_MAP_HOST_FEATURE_CLASS_H_
 
-#include <ogr_api.h>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,47 +11,10 @@
 
 #include "host/host.h"
 #include "map_host/data_source.h"
+#include "map_host/feature_reader.h"
 #include "map_host/id_set.h"
 
 namespace quarvik::map_host {
-
-// A relation test of features against one shape: the envelope narrows the
-// search through the layer's spatial index, Test decides exactly.
-class SpatialTest {
- public:
-  // `relation`: 1 the shape intersects the feature, 8 the shape contains the
-  // feature's whole geometry. Another code raises the invalid-argument error.
-  SpatialTest(std::shared_ptr<host::IGeometry> shape, int32_t relation);
-
-  const OGREnvelope& envelope() const { return envelope_; }
-  bool Test(const OGRGeometry* feature_geometry) const;
-
- private:
-  struct PreparedDeleter {
-    void operator()(OGRPreparedGeometryH prepared) const;
-  };
-  std::shared_ptr<host::IGeometry> shape_;  // keeps the OGR geometry alive
-  const OGRGeometry* geometry_;
-  std::unique_ptr<_OGRPreparedGeometry, PreparedDeleter> prepared_;
-  int32_t relation_;
-  OGREnvelope envelope_;
-};
-
-// Reports a long read of `total` selected ids to the progress function of
-// the source (DataSource::SetSelectionProgress): 0 at the first feature
-// handed out, each further hundredth, 1 at the end.
-class ReadProgress {
- public:
-  ReadProgress(const DataSource& source, size_t total);
-  void Returned();
-  void Ended();
-
- private:
-  std::function<void(double)> progress_;  // empty: nothing to report
-  size_t total_;
-  size_t step_;
-  size_t returned_ = 0;
-};
 
 // The selection a layer keeps; shared by the layer and its selection sets.
 // The ids a map document names may include ids its data lacks: they are
@@ -67,9 +28,9 @@ class SelectionState {
   // The ids, perhaps with some the data lacks (searches pass over those).
   const IdList& ids() const { return ids_; }
   // The number of ids of the selection the data of `source` holds.
-  int64_t Count(DataSource& source);
+  int64_t Count(const DataSource& source);
   // The ids the data of `source` holds.
-  const IdList& VerifiedIds(DataSource& source);
+  const IdList& VerifiedIds(const DataSource& source);
   void Replace(IdList ids);
 
  private:

@@ -209,13 +209,9 @@ class Session : public MapSession {
       throw std::invalid_argument("layer '" + std::string(name) +
                                   "' is not valid: its data cannot be opened");
     }
-    OGRFeatureUniquePtr feature;
-    {
-      QuietGdalErrors quiet;
-      layer->source()->Claim(this);
-      feature.reset(layer->source()->layer().GetFeature(fid));
-      layer->source()->Release(this);  // the next reader repositions
-    }
+    // Read on a plain copy of the layer: whatever other readers filter or
+    // leave out, this is the whole feature.
+    const OGRFeatureUniquePtr feature = layer->source()->Feature(fid);
     const OGRGeometry* geometry = feature ? feature->GetGeometryRef() : nullptr;
     if (!feature) {
       throw std::invalid_argument("layer '" + std::string(name) +
@@ -364,7 +360,7 @@ class Session : public MapSession {
       description.shape_field = feature_class->ShapeFieldName();
       description.workspace = feature_class->WorkspacePathName();
       description.geometry_type =
-          OGRGeometryTypeToName(source->layer().GetGeomType());
+          OGRGeometryTypeToName(source->schema().GetGeomType());
       if (source->systems()) {
         description.srs = SystemCode(source->systems()->own().get());
       }

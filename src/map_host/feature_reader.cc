@@ -1,0 +1,224 @@
+// SPDX-License-Identifier: MIT
+#include "map_host/feature_reader.h"
+
+#include <cpl_error.h>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "map_host/gdal_support.h"
+#include "map_host/geometry.h"
+#include "map_host/host_error.h"
+#include "map_host/id_lookup.h"
+
+namespace quarvik::map_host {
+namespace {
+
+// Whether `box` covers at least half of the extent of `layer`, as far as the
+// layer knows its extent without reading its features.
+bool CoversMostOf(OGRLayer& layer, const OGREnvelope& box) {
+  QuietGdalErrors quiet;
+  OGREnvelope extent;
+  if (layer.GetExtent(&extent, FALSE) != OGRERR_NONE || !extent.IsInit()) {
+    return false;
+  }
+  const double area = (extent.MaxX - extent.MinX) * (extent.MaxY - extent.MinY);
+  if (!(area > 0)) return false;
+  const double width =
+      std::min(box.MaxX, extent.MaxX) - std::max(box.MinX, extent.MinX);
+  const double height =
+      std::min(box.MaxY, extent.MaxY) - std::max(box.MinY, extent.MinY);
+  return width > 0 && height > 0 && width * height >= 0.5 * area;
+}
+
+// The features passing an attribute filter and a spatial test, read through
+// OGR's filters so that an index is used.
+class FilterReader : public FeatureReader {
+ public:
+  FilterReader(std::shared_ptr<DataSource> source,
+               std::shared_ptr<const SpatialTest> test,
+               const std::string& where, ReadFields fields)
+      : source_(std::move(source)),
+        test_(std::move(test)),
+        lease_(source_->Lend()) {
+    if (test_) fields.geometry = true;
+    // Where the features in the box are most of the layer, reading it in
+    // order costs less than fetching them through the spatial index; a
+    // database filters by its own index whatever the share.
+    const OGREnvelope* box = test_ ? &test_->envelope() : nullptr;
+    if (box != nullptr && !source_->in_database() &&
+        CoversMostOf(lease_->layer(), *box)) {
+      box = nullptr;
+    }
+    scope_.emplace(lease_->layer(), fields, box);
+    std::string error;
+    const std::optional<std::string> filter = source_->FilterFor(where, &error);
+    if (!filter || !scope_->SetWhere(*filter, &error)) {
+      RaiseHostError(kHostFail, "The attribute condition \"" + where +
+                                    "\" could not be applied" +
+                                    (error.empty() ? "" : ": " + error));
+    }
+  }
+
+ protected:
+  bool Fill(std::vector<OGRFeatureUniquePtr>& chunk, size_t count) override {
+    if (!lease_) return false;
+    OGRLayer& layer = lease_->layer();
+    while (chunk.size() < count) {
+      OGRFeatureUniquePtr feature{layer.GetNextFeature()};
+      if (!feature) {
+        if (CPLGetLastErrorType() >= CE_Failure) {
+          RaiseHostError(kHostFail, source_->WithoutPasswords(
+                                        "The features could not be read: " +
+                                        OneLine(CPLGetLastErrorMsg())));
+        }
+        // Done: the copy goes back for the next reader.
+        scope_.reset();
+        lease_.reset();
+        return false;
+      }
+      if (!test_ || test_->Test(feature->GetGeometryRef())) {
+        chunk.push_back(std::move(feature));
+      }
+    }
+    return true;
+  }
+
+ private:
+  std::shared_ptr<DataSource> source_;
+  std::shared_ptr<const SpatialTest> test_;
+  std::optional<LayerLease> lease_;
+  std::optional<LayerFilterScope> scope_;  // on lease_
+};
+
+// The features of a list of ids, the way MakeIdLookup chooses.
+class IdReader : public FeatureReader {
+ public:
+  IdReader(std::shared_ptr<DataSource> source, IdList ids, ReadFields fields)
+      : source_(std::move(source)),
+        lookup_(MakeIdLookup(*source_, ids, fields)) {
+    SetProgress(std::make_unique<ReadProgress>(*source_, ids->size()));
+  }
+
+ protected:
+  bool Fill(std::vector<OGRFeatureUniquePtr>& chunk, size_t count) override {
+    if (!lookup_) return false;
+    if (lookup_->Fill(chunk, count)) return true;
+    lookup_.reset();  // its copy of the layer goes back
+    return false;
+  }
+
+ private:
+  std::shared_ptr<DataSource> source_;
+  std::unique_ptr<IdLookup> lookup_;  // reads *source_
+};
+
+}  // namespace
+
+OGRFeatureUniquePtr FeatureReader::Next() {
+  OGRFeatureUniquePtr feature = Read();
+  if (progress_) {
+    if (feature) {
+      progress_->Returned();
+    } else {
+      progress_->Ended();
+    }
+  }
+  return feature;
+}
+
+OGRFeatureUniquePtr FeatureReader::Read() {
+  if (next_ == chunk_.size()) {
+    chunk_.clear();
+    next_ = 0;
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+    if (done_) return nullptr;
+    {
+      QuietGdalErrors quiet;
+      try {
+        done_ = !Fill(chunk_, chunk_size_);
+      } catch (...) {
+        failure_ = std::current_exception();
+        done_ = true;
+      }
+    }
+    chunk_size_ = std::min(chunk_size_ * 2, kMaxChunk);
+    if (chunk_.empty()) return Read();
+  }
+  return std::move(chunk_[next_++]);
+}
+
+std::unique_ptr<FeatureReader> MakeFilterReader(
+    std::shared_ptr<DataSource> source, std::shared_ptr<const SpatialTest> test,
+    const std::string& where, ReadFields fields) {
+  return std::make_unique<FilterReader>(std::move(source), std::move(test),
+                                        where, std::move(fields));
+}
+
+std::unique_ptr<FeatureReader> MakeIdReader(std::shared_ptr<DataSource> source,
+                                            IdList ids, ReadFields fields) {
+  return std::make_unique<IdReader>(std::move(source), std::move(ids),
+                                    std::move(fields));
+}
+
+ReadProgress::ReadProgress(const DataSource& source, size_t total)
+    : total_(total), step_(std::max<size_t>(1, total / 100)) {
+  if (source.progress() &&
+      static_cast<int64_t>(total) > source.progress_min_features()) {
+    progress_ = source.progress();
+  }
+}
+
+void ReadProgress::Returned() {
+  if (progress_ && returned_++ % step_ == 0) {
+    progress_(static_cast<double>(returned_ - 1) / static_cast<double>(total_));
+  }
+}
+
+void ReadProgress::Ended() {
+  if (!progress_) return;
+  progress_(1.0);
+  progress_ = nullptr;
+}
+
+void SpatialTest::PreparedDeleter::operator()(
+    OGRPreparedGeometryH prepared) const {
+  OGRDestroyPreparedGeometry(prepared);
+}
+
+SpatialTest::SpatialTest(std::shared_ptr<host::IGeometry> shape,
+                         int32_t relation)
+    : shape_(std::move(shape)),
+      geometry_(&RequireOgrGeometry(shape_, "search shape")),
+      relation_(relation) {
+  if (relation_ != host::kSpatialRelIntersects &&
+      relation_ != host::kSpatialRelContains) {
+    RaiseHostError(kHostInvalidArgument, "The spatial relation " +
+                                             std::to_string(relation_) +
+                                             " is not supported");
+  }
+  geometry_->getEnvelope(&envelope_);
+  if (!geometry_->IsEmpty()) {
+    QuietGdalErrors quiet;
+    prepared_.reset(OGRCreatePreparedGeometry(
+        OGRGeometry::ToHandle(const_cast<OGRGeometry*>(geometry_))));
+  }
+}
+
+bool SpatialTest::Test(const OGRGeometry* feature_geometry) const {
+  if (feature_geometry == nullptr || feature_geometry->IsEmpty() ||
+      geometry_->IsEmpty()) {
+    return false;
+  }
+  auto* handle =
+      OGRGeometry::ToHandle(const_cast<OGRGeometry*>(feature_geometry));
+  if (relation_ == host::kSpatialRelContains) {
+    return prepared_ ? OGRPreparedGeometryContains(prepared_.get(), handle)
+                     : geometry_->Contains(feature_geometry);
+  }
+  return prepared_ ? OGRPreparedGeometryIntersects(prepared_.get(), handle)
+                   : geometry_->Intersects(feature_geometry);
+}
+
+}  // namespace quarvik::map_host
