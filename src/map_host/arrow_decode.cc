@@ -1,10 +1,23 @@
 // SPDX-License-Identifier: MIT
 #include "map_host/arrow_decode.h"
 
+#include <gdal.h>
+
+#include <cstdlib>
+
 #include "map_host/data_source.h"
 
 namespace quarvik::map_host {
 namespace {
+
+// Before GDAL 3.8.3 the Arrow streams of the GeoPackage and FlatGeobuf
+// drivers set the wrong bits of a boolean column (GDAL issue 8998), so
+// booleans are read from rows there.
+bool BooleansStreamRight() {
+  static const bool right =
+      std::atoi(GDALVersionInfo("VERSION_NUM")) >= 3080300;
+  return right;
+}
 
 bool Bit(const void* bitmap, int64_t index) {
   const auto* bytes = static_cast<const uint8_t*>(bitmap);
@@ -24,7 +37,7 @@ bool ColumnKindOf(const OGRFieldDefn& definition, ColumnKind* kind) {
       switch (definition.GetSubType()) {
         case OFSTBoolean:
           *kind = ColumnKind::kBoolean;
-          return true;
+          return BooleansStreamRight();
         case OFSTInt16:
           *kind = ColumnKind::kInt16;
           return true;

@@ -20,7 +20,7 @@ enum class ColumnKind { kInt16, kInt32, kBoolean, kInt64, kReal, kText };
 
 // The column kind of OGR field `definition`, where the stream gives its
 // values as a row read does; false otherwise (dates, times, 32-bit reals,
-// binaries, lists and other subtypes).
+// binaries, lists and other subtypes; booleans before GDAL 3.8.3).
 bool ColumnKindOf(const OGRFieldDefn& definition, ColumnKind* kind);
 
 // Whether a column of Arrow format `format` holds values of `kind`.
