@@ -16,6 +16,7 @@
 #include "library/classes.h"
 #include "library/entry_points.h"
 #include "library/interfaces.h"
+#include "map_host_choice.h"
 #include "platform/error.h"
 #include "platform/posix/posix_env.h"
 
@@ -208,6 +209,13 @@ std::string ChosenMapPath(const GlobalOptions& options) {
       "uses the bundled sample map)");
 }
 
+MapHostChoice& ChosenHost(const GlobalOptions& options) {
+  if (!options.map_host) {
+    throw BadInput("no map host chosen", "internal");
+  }
+  return *options.map_host;
+}
+
 BadInput MapError(const std::string& map_path, const std::string& what) {
   // "FILE: $.maps[0].layers[2].source: expected a string"
   std::string json_path;
@@ -223,8 +231,8 @@ std::unique_ptr<map_host::MapSession> LoadMapDocument(
     const GlobalOptions& options, MapNeed need) {
   if (need == MapNeed::kOptional && options.map_path.empty()) {
     // No map open: an empty data frame, as the desktop GIS starts.
-    return map_host::MapSession::LoadFromText(
-        R"({"maps": [{"name": "Layers", "layers": []}]})", ".", "(no map)");
+    return ChosenHost(options).LoadFromText(
+        R"({"maps": [{"name": "Layers", "layers": []}]})", ".", "(no map)", {});
   }
   const std::string map_path = ChosenMapPath(options);
   std::error_code error;
@@ -235,7 +243,9 @@ std::unique_ptr<map_host::MapSession> LoadMapDocument(
   try {
     map_host::MapLoadOptions load;
     load.allow_network = options.allow_network;
-    map = map_host::MapSession::Load(map_path, load);
+    map = ChosenHost(options).Load(map_path, load);
+  } catch (const BadInput&) {
+    throw;
   } catch (const map_host::MapDocumentError& bad) {
     throw MapError(map_path, bad.what());
   } catch (const std::exception& bad) {

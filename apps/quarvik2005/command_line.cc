@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "json_output.h"
+#include "map_host_choice.h"
 #include "platform/nearest_name.h"
 #include "platform/text.h"
 
@@ -89,6 +90,15 @@ CommandLine::CommandLine()
   app_.add_option("--extension-state", options_.extension_state,
                   "the state the host gives the extension")
       ->default_str("1");
+  app_.add_option("--host", options_.host,
+                  MapHostChoice::QgisBuilt()
+                      ? "the map host the actions run on: embedded (GDAL) or "
+                        "qgis (QGIS's core, headless); default: "
+                        "$QUARVIK2005_HOST, else embedded"
+                      : "the map host the actions run on: embedded (this "
+                        "build has no QGIS host); default: $QUARVIK2005_HOST, "
+                        "else embedded")
+      ->type_name("embedded|qgis");
   app_.require_subcommand(0, 1);
   app_.fallthrough();
 }
@@ -125,6 +135,8 @@ int CommandLine::Run(int argc, const char* const* argv) {
   if (const char* map = std::getenv("QUARVIK2005_MAP")) {
     options_.map_path = map;
   }
+  const char* host = std::getenv("QUARVIK2005_HOST");
+  options_.host = host != nullptr && *host != '\0' ? host : kEmbeddedHost;
   try {
     app_.parse(argc, argv);
   } catch (const CLI::CallForHelp& help) {
@@ -155,6 +167,13 @@ int CommandLine::Run(int argc, const char* const* argv) {
                   BadInput(WithLongArgumentsCut(error.what(), argc, argv)));
     return kExitBadInput;
   }
+  if (options_.host != kEmbeddedHost && options_.host != kQgisHost) {
+    PrintBadInput(options_,
+                  BadInput("--host " + platform::QuotedInput(options_.host) +
+                           ": expected embedded or qgis"));
+    return kExitBadInput;
+  }
+  options_.map_host = std::make_shared<MapHostChoice>(options_.host);
   for (const Subcommand& sub : subcommands_) {
     if (!sub.app->parsed()) continue;
     try {

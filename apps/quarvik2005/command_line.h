@@ -12,6 +12,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -19,6 +20,8 @@
 #include <vector>
 
 namespace quarvik::cli {
+
+class MapHostChoice;
 
 // Exit statuses.
 inline constexpr int kExitHandedOff = 0;  // the activator was started
@@ -39,6 +42,10 @@ struct GlobalOptions {
   bool allow_network = false;  // --allow-network: layers may be remote
   std::string save_path;       // empty: the map document is not written back
   int32_t extension_state = 1;
+  // --host: "embedded" or "qgis" (default $QUARVIK2005_HOST, else
+  // "embedded"), and the host chosen, shared by the run's sessions.
+  std::string host;
+  std::shared_ptr<MapHostChoice> map_host;
 };
 
 // Bad input: printed as one line (with --json as one object
@@ -46,7 +53,8 @@ struct GlobalOptions {
 // written. `kind` says what was bad: "usage", "map", "store", "library",
 // "save", "sandbox", or "internal" (an error no check foresaw, out of memory
 // among them); `file` the file concerned and `path` the JSON path
-// inside a map document ("" when they do not apply).
+// inside a map document ("" when they do not apply); "host" a map host that
+// cannot start.
 class BadInput : public std::runtime_error {
  public:
   explicit BadInput(const std::string& message, std::string kind = "usage",

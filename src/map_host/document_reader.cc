@@ -18,6 +18,7 @@
 
 #include "map_host/connection.h"
 #include "map_host/coordinate_system.h"
+#include "map_host/data_path.h"
 #include "map_host/data_source.h"
 #include "map_host/gdal_support.h"
 #include "map_host/geometry.h"
@@ -36,18 +37,6 @@ namespace fs = std::filesystem;
 constexpr int32_t kDefaultDeviceWidth = 1000;
 constexpr int32_t kDefaultDeviceHeight = 800;
 constexpr host::Envelope kDefaultLayoutExtent{0, 0, 297, 210};
-
-// A data path that names a file or folder (not a virtual file system path
-// or a driver's connection string), so that it is taken relative to the
-// document's folder.
-bool IsFilePath(const std::string& path) {
-  if (path.rfind("/vsi", 0) == 0) return false;
-  const size_t colon = path.find(':');
-  if (colon == std::string::npos || colon < 2) return true;
-  return !std::all_of(path.begin(), path.begin() + colon, [](char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-  });
-}
 
 // A data path GDAL would fetch over the network: one of its network file
 // systems (anywhere in a chain, as in /vsizip//vsicurl/...) or a URL. A
@@ -575,12 +564,11 @@ class Reader {
 
   std::string Resolve(const std::string& data_path,
                       const Json::json_pointer& pointer) {
-    if (!IsFilePath(data_path)) return data_path;
-    fs::path path(data_path);
-    if (path.is_absolute()) return path.lexically_normal().string();
-    std::string absolute = (base_ / path).lexically_normal().string();
-    result_.relative_paths.push_back({pointer, absolute});
-    return absolute;
+    std::string resolved = ResolvedDataPath(base_.string(), data_path);
+    if (IsFilePath(data_path) && !fs::path(data_path).is_absolute()) {
+      result_.relative_paths.push_back({pointer, resolved});
+    }
+    return resolved;
   }
 
   std::shared_ptr<HostMap> ReadMap(const Json& value, const std::string& path,
