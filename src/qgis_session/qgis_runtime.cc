@@ -4,6 +4,7 @@
 #include <qgis.h>
 #include <qgsapplication.h>
 #include <qgsproject.h>
+#include <qgssettings.h>
 #include <stdlib.h>
 
 #include <QSettings>
@@ -66,11 +67,25 @@ QgisRuntime::QgisRuntime() : folder_(MakeTemporaryFolder()) {
   for (std::string& argument : arguments_) argv_.push_back(argument.data());
   argv_.push_back(nullptr);
   argc_ = static_cast<int>(arguments_.size());
+  // Without a runtime folder Qt makes one in the temporary folder and
+  // leaves it there; while QGIS starts it has one in ours.
+  bool runtime_set = false;
+  if (::getenv("XDG_RUNTIME_DIR") == nullptr) {
+    const std::filesystem::path runtime = folder / "runtime";
+    std::filesystem::create_directories(runtime, error);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all,
+                                 error);
+    runtime_set = ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1) == 0;
+  }
   application_ = std::make_unique<QgsApplication>(
       argc_, argv_.data(), false,
       QString::fromStdString((folder / "profiles").string()));
   QgsApplication::setPrefixPath(QStringLiteral("/usr"), true);
+  // QGIS's network cache would go to the user's cache folder.
+  QgsSettings().setValue(QStringLiteral("cache/directory"),
+                         QString::fromStdString((folder / "cache").string()));
   QgsApplication::initQgis();
+  if (runtime_set) ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 QgisRuntime::~QgisRuntime() {

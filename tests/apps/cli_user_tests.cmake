@@ -8,3 +8,4 @@ target_compile_definitions(cli_user_test PRIVATE
   QUARVIK_RECEIVER_PATH="$<TARGET_FILE:quarvik_receiver>"
   QUARVIK_SAMPLE_MAP="${CMAKE_SOURCE_DIR}/samples/demo/map.json")
 add_dependencies(cli_user_test quarvik2005 quarvik_receiver Quarvik2005ArcGIS)
+quarvik_on_both_hosts(cli_user_test)

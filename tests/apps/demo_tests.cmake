@@ -14,3 +14,4 @@ quarvik_test(demo_command_test
 target_compile_definitions(demo_command_test PRIVATE
   QUARVIK_HOST_PATH="$<TARGET_FILE:quarvik2005>")
 add_dependencies(demo_command_test quarvik2005 quarvik_receiver)
+quarvik_on_both_hosts(demo_command_test)

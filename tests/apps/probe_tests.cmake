@@ -7,3 +7,4 @@ quarvik_test(probe_test
 target_compile_definitions(probe_test PRIVATE
   QUARVIK2005_PATH="$<TARGET_FILE:quarvik2005>")
 add_dependencies(probe_test quarvik2005 Quarvik2005ArcGIS)
+quarvik_on_both_hosts(probe_test)

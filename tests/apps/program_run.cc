@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -77,8 +78,19 @@ ProgramResult RunProgram(const std::string& program,
 }
 
 std::map<std::string, std::string> CleanEnvironment(const std::string& home) {
-  return {{"PATH", "/usr/bin:/bin"}, {"HOME", home}, {"LC_ALL", "C"}};
+  std::map<std::string, std::string> environment = {
+      {"PATH", "/usr/bin:/bin"}, {"HOME", home}, {"LC_ALL", "C"}};
+  const std::string host = TestedHost();
+  if (!host.empty()) environment["QUARVIK2005_HOST"] = host;
+  return environment;
 }
+
+std::string TestedHost() {
+  const char* host = std::getenv("QUARVIK2005_HOST");
+  return host == nullptr ? std::string() : std::string(host);
+}
+
+bool OnQgisHost() { return TestedHost() == "qgis"; }
 
 std::string WaitForFile(const std::string& path) {
   for (int i = 0; i < 200 && !std::filesystem::exists(path); ++i) {

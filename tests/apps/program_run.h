@@ -47,8 +47,15 @@ ProgramResult RunProgram(const std::string& program,
                          const std::string& argv0 = {});
 
 // An environment with nothing of the test machine's own: a short PATH,
-// `home` as the home folder, the C locale.
+// `home` as the home folder, the C locale; and the map host under test
+// (TestedHost), so that a program test runs on the host its run names.
 std::map<std::string, std::string> CleanEnvironment(const std::string& home);
+
+// The map host the program tests run quarvik2005 on: $QUARVIK2005_HOST of
+// the test run ("" for the default, the embedded host). CTest runs the
+// program suites once more with "qgis" where the QGIS host is built.
+std::string TestedHost();
+bool OnQgisHost();
 
 // The contents of the file a detached process (an activator) writes at
 // `path`: waits up to ten seconds for it to appear; "" when it never does.

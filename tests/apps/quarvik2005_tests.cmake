@@ -7,3 +7,4 @@ target_compile_definitions(quarvik2005_cli_test PRIVATE
   QUARVIK2005_PATH="$<TARGET_FILE:quarvik2005>"
   QUARVIK_SAMPLE_MAP="${CMAKE_SOURCE_DIR}/samples/demo/map.json")
 add_dependencies(quarvik2005_cli_test quarvik2005 Quarvik2005ArcGIS)
+quarvik_on_both_hosts(quarvik2005_cli_test)
