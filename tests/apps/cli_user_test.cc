@@ -590,7 +590,9 @@ TEST_F(UserSetup, ALargeSelectionShowsProgressOnATerminal) {
       environment, dir_.Sub("home"));
   EXPECT_EQ(status, 0) << shown;
   // The QGIS host's layers report no share read while a selection is read.
-  if (!quarvik::testing::OnQgisHost()) EXPECT_THAT(shown, HasSubstr(progress));
+  if (!quarvik::testing::OnQgisHost()) {
+    EXPECT_THAT(shown, HasSubstr(progress));
+  }
   EXPECT_THAT(shown, HasSubstr("handed off: F7"));
 
   const auto [json_shown, json_status] =
