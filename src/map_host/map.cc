@@ -2,6 +2,7 @@
 #include "map_host/map.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -29,6 +30,18 @@ int32_t SelectionRelation(const host::IGeometry& shape,
 }
 
 }  // namespace
+
+std::optional<std::pair<int32_t, int32_t>> NearestWholePixel(double x,
+                                                             double y) {
+  const double px = std::round(x);
+  const double py = std::round(y);
+  constexpr double kLow = std::numeric_limits<int32_t>::min();
+  constexpr double kHigh = std::numeric_limits<int32_t>::max();
+  if (!(px >= kLow && px <= kHigh && py >= kLow && py <= kHigh)) {
+    return std::nullopt;
+  }
+  return std::make_pair(static_cast<int32_t>(px), static_cast<int32_t>(py));
+}
 
 host::Envelope VisibleExtent(const host::Envelope& extent,
                              const DisplayState& display) {

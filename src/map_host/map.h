@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,11 @@ struct DisplayState {
 };
 
 // `extent` grown about its centre to the aspect ratio of the device.
+// The device pixel nearest to the device position (x, y), in pixels and not
+// rounded; nullopt when it lies beyond the range of a pixel position.
+std::optional<std::pair<int32_t, int32_t>> NearestWholePixel(double x,
+                                                             double y);
+
 host::Envelope VisibleExtent(const host::Envelope& extent,
                              const DisplayState& display);
 

@@ -177,14 +177,7 @@ class Session : public MapSession {
     double px = 0;
     double py = 0;
     transformation->ToDevice(x, y, &px, &py);
-    px = std::round(px);
-    py = std::round(py);
-    constexpr double kLow = std::numeric_limits<int32_t>::min();
-    constexpr double kHigh = std::numeric_limits<int32_t>::max();
-    if (!(px >= kLow && px <= kHigh && py >= kLow && py <= kHigh)) {
-      return std::nullopt;
-    }
-    return std::make_pair(static_cast<int32_t>(px), static_cast<int32_t>(py));
+    return NearestWholePixel(px, py);
   }
 
   std::pair<double, double> FeaturePoint(std::string_view name,

@@ -186,14 +186,7 @@ class Session : public map_host::MapSession {
       double x, double y) const override {
     const QgsPointXY device =
         canvas_->getCoordinateTransform()->transform(x, y);
-    const double px = std::round(device.x());
-    const double py = std::round(device.y());
-    constexpr double kLow = std::numeric_limits<int32_t>::min();
-    constexpr double kHigh = std::numeric_limits<int32_t>::max();
-    if (!(px >= kLow && px <= kHigh && py >= kLow && py <= kHigh)) {
-      return std::nullopt;
-    }
-    return std::make_pair(static_cast<int32_t>(px), static_cast<int32_t>(py));
+    return map_host::NearestWholePixel(device.x(), device.y());
   }
 
   std::pair<double, double> FeaturePoint(std::string_view name,
