@@ -167,6 +167,18 @@ class Session : public map_host::MapSession {
     return embedded_->Warnings();
   }
 
+  // The QGIS host reports a shape it cannot transform as a failure of the
+  // search itself, not as a warning.
+  std::vector<std::string> TakeNewWarnings() override { return {}; }
+
+  // The map's system is chosen by the same rule on both hosts (the
+  // document's srs, else the first valid feature layer's), and the
+  // selected line is the document's: the embedded host's check, in its
+  // words.
+  std::optional<std::string> SectionDistanceWarning() const override {
+    return embedded_->SectionDistanceWarning();
+  }
+
   // The document's maps as the embedded host read them, the focus map's
   // layers as QGIS opened them.
   std::vector<map_host::MapDescription> Describe() const override {
