@@ -33,22 +33,24 @@ constexpr char kDeclaration[] =
 // An install root holding the receiver as bin/Tondrake.Exe and a Work folder.
 class Installation {
  public:
-  explicit Installation(bool as_link = false) {
-    fs::create_directories(dir_.path() / "bin");
-    fs::create_directories(dir_.path() / "Work");
+  // The root is a folder inside the test's own temporary folder, so that a
+  // name reaching above it still lands in a folder the test owns.
+  explicit Installation(bool as_link = false) : root_(dir_.path() / "root") {
+    fs::create_directories(root_ / "bin");
+    fs::create_directories(root_ / "Work");
     if (as_link) {
       fs::create_symlink(QUARVIK_RECEIVER_PATH, Program());
     } else {
       fs::copy_file(QUARVIK_RECEIVER_PATH, Program());
     }
   }
-  fs::path Root() const { return dir_.path(); }
-  fs::path Program() const { return dir_.path() / "bin" / "Tondrake.Exe"; }
+  fs::path Root() const { return root_; }
+  fs::path Program() const { return root_ / "bin" / "Tondrake.Exe"; }
   fs::path Received(const std::string& name) const {
-    return dir_.path() / "Received" / name;
+    return root_ / "Received" / name;
   }
   void WriteWorkFile(const std::string& bytes) const {
-    dir_.WriteFile("Work/Quarvik2005.shl", bytes);
+    dir_.WriteFile("root/Work/Quarvik2005.shl", bytes);
   }
   std::string Log() const {
     return TempDir::ReadFile(Received("receiver.log").string());
@@ -56,7 +58,7 @@ class Installation {
   // Kept files of Received/ (not the log, not the dot files), sorted.
   std::vector<std::string> Kept() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir_.path() / "Received")) {
+    for (const auto& entry : fs::directory_iterator(root_ / "Received")) {
       const std::string name = entry.path().filename().string();
       if (name[0] != '.' && name != "receiver.log") names.push_back(name);
     }
@@ -78,20 +80,21 @@ class Installation {
             const std::map<std::string, std::string>& extra_environment = {},
             const fs::path& from = {}) const {
     std::map<std::string, std::string> environment =
-        quarvik::testing::CleanEnvironment(dir_.path().string());
+        quarvik::testing::CleanEnvironment(root_.string());
     environment["QUARVIK_RECEIVER_VERBOSE"] = "1";
     for (const auto& [name, value] : extra_environment) {
       environment[name] = value;
     }
     const quarvik::testing::ProgramResult result = quarvik::testing::RunProgram(
         Program().string(), arguments, environment,
-        (from.empty() ? dir_.path() : from).string(), started_as);
+        (from.empty() ? root_ : from).string(), started_as);
     EXPECT_EQ(result.out, "") << "standard output is never written";
     return {result.exit_status, result.err, result.out};
   }
 
  private:
   TempDir dir_;
+  fs::path root_;
 };
 
 std::string SectionDocument() {
