@@ -6,6 +6,7 @@
 
 #include "library/com/com_support.h"
 #include "library/com/server_object.h"
+#include "platform/win32/wide_text.h"
 
 namespace quarvik::library::com {
 namespace {
@@ -42,7 +43,10 @@ class ClassObject : public IClassFactory {
     host::ComPtr<host::IUnknown> object;
     const HRESULT made = Guarded([&] { object = info_.create(TheLibrary()); });
     if (FAILED(made)) return made;
-    return ServerObject::Create(std::move(object), iid, result);
+    CLSID clsid{};
+    const std::wstring text = platform::win32::Utf8ToWideLossy(info_.clsid);
+    if (FAILED(::CLSIDFromString(text.c_str(), &clsid))) return E_UNEXPECTED;
+    return ServerObject::Create(std::move(object), clsid, iid, result);
   }
 
   HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {

@@ -77,6 +77,23 @@ HRESULT ReportError(int32_t number, std::string_view source,
   return result;
 }
 
+HRESULT AsDispatchResult(HRESULT result, EXCEPINFO* exception) {
+  if (SUCCEEDED(result) || result == DISP_E_EXCEPTION || exception == nullptr) {
+    return result;
+  }
+  // Invoke cleared the error object before the call: one there now is the
+  // member's own.
+  Ref<IErrorInfo> info;
+  if (::GetErrorInfo(0, info.Out()) != S_OK || !info) return result;
+  *exception = EXCEPINFO{};
+  info->GetSource(&exception->bstrSource);
+  info->GetDescription(&exception->bstrDescription);
+  exception->scode = result;
+  // Put back for a client that asks for the error object as well.
+  ::SetErrorInfo(0, info.get());
+  return DISP_E_EXCEPTION;
+}
+
 HRESULT LoadOwnTypeLibrary(ITypeLib** library) {
   const std::wstring path = ModulePath();
   if (path.empty()) return HRESULT_FROM_WIN32(::GetLastError());

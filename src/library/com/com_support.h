@@ -39,6 +39,10 @@ std::string BstrToUtf8(BSTR text);
 // description.
 HRESULT ReportError(int32_t number, std::string_view source,
                     std::string_view description);
+// The result of a member invoked through IDispatch: a failure that left an
+// error object goes back as DISP_E_EXCEPTION with that error in
+// `exception`, as late-binding clients read it.
+HRESULT AsDispatchResult(HRESULT result, EXCEPINFO* exception);
 // Runs `body`, turning what it raises into the member's failure result.
 template <class Body>
 HRESULT Guarded(Body&& body) noexcept;
@@ -64,6 +68,12 @@ class Ref {
     Reset();
     return &p_;
   }
+  // Adds a reference of its own.
+  static Ref Share(T* p) {
+    if (p != nullptr) p->AddRef();
+    return Ref(p);
+  }
+  T* Detach() { return std::exchange(p_, nullptr); }
   T* get() const { return p_; }
   T* operator->() const { return p_; }
   explicit operator bool() const { return p_ != nullptr; }

@@ -6,6 +6,8 @@
 #include <new>
 #include <string>
 
+#include "library/com/com_variant.h"
+#include "library/com/host_bridge.h"
 #include "library/interfaces.h"
 #include "platform/error.h"
 #include "platform/value.h"
@@ -14,11 +16,13 @@ namespace quarvik::library::com {
 namespace {
 
 // IUnknown of the server object, IDispatch of the facet's own interface.
+// The layers of members below build on it; each takes the library's object
+// and keeps the interface of it that it calls.
 template <class Itf>
 class FacetBase : public Itf {
  public:
-  FacetBase(IUnknown* outer, ITypeInfo* type_info)
-      : outer_(outer), type_info_(type_info) {}
+  FacetBase(ServerObject& owner, ITypeInfo* type_info, host::IUnknown&)
+      : owner_(owner), outer_(owner.Outer()), type_info_(type_info) {}
   virtual ~FacetBase() {
     if (type_info_ != nullptr) type_info_->Release();
   }
@@ -55,14 +59,27 @@ class FacetBase : public Itf {
                                    EXCEPINFO* exception,
                                    UINT* bad_argument) override {
     if (type_info_ == nullptr) return E_UNEXPECTED;
-    return type_info_->Invoke(static_cast<Itf*>(this), id, flags, params,
-                              result, exception, bad_argument);
+    ::SetErrorInfo(0, nullptr);
+    const HRESULT hr =
+        type_info_->Invoke(static_cast<Itf*>(this), id, flags, params, result,
+                           exception, bad_argument);
+    return AsDispatchResult(hr, exception);
   }
 
+ protected:
+  ServerObject& owner() { return owner_; }
+
  private:
+  ServerObject& owner_;
   IUnknown* outer_;
   ITypeInfo* type_info_;
 };
+
+// The library's object as interface `T`; empty when it does not offer it.
+template <class T>
+host::ComPtr<T> Query(host::IUnknown& object) {
+  return host::QueryInterface<T>(host::ComPtr<host::IUnknown>::Share(&object));
+}
 
 template <class F>
 HRESULT TextOut(BSTR* out, F&& read) {
@@ -88,60 +105,12 @@ HRESULT BoolOut(VARIANT_BOOL* out, F&& read) {
   return Guarded([&] { *out = read() ? VARIANT_TRUE : VARIANT_FALSE; });
 }
 
-// A value given by COM as a value of the platform.
-platform::Variant ValueOf(const VARIANT* value) {
-  if (value == nullptr) return platform::Empty{};
-  if (V_VT(value) == (VT_BYREF | VT_VARIANT))
-    return ValueOf(V_VARIANTREF(value));
-  switch (V_VT(value)) {
-    case VT_EMPTY:
-      return platform::Empty{};
-    case VT_NULL:
-      return platform::Null{};
-    case VT_I2:
-      return static_cast<int16_t>(V_I2(value));
-    case VT_I4:
-      return static_cast<int32_t>(V_I4(value));
-    case VT_I8:
-      return static_cast<int64_t>(V_I8(value));
-    case VT_R4:
-      return static_cast<double>(V_R4(value));
-    case VT_R8:
-      return V_R8(value);
-    case VT_BOOL:
-      return V_BOOL(value) != VARIANT_FALSE;
-    case VT_BSTR:
-      return BstrToUtf8(V_BSTR(value));
-    case VT_DATE: {
-      SYSTEMTIME time{};
-      if (!::VariantTimeToSystemTime(V_DATE(value), &time)) {
-        throw platform::RuntimeError::FromCatalogue(platform::kOverflow);
-      }
-      return platform::Date{time.wYear, time.wMonth,  time.wDay,
-                            time.wHour, time.wMinute, time.wSecond};
-    }
-    case VT_DISPATCH:
-    case VT_UNKNOWN:
-      return platform::ObjectRef{};
-    default: {
-      VARIANT text;
-      ::VariantInit(&text);
-      if (FAILED(::VariantChangeType(&text, const_cast<VARIANT*>(value), 0,
-                                     VT_BSTR))) {
-        throw platform::RuntimeError::FromCatalogue(platform::kTypeMismatch);
-      }
-      std::string utf8 = BstrToUtf8(V_BSTR(&text));
-      ::VariantClear(&text);
-      return utf8;
-    }
-  }
-}
-
-class CommandFacet : public FacetBase<::ICommand> {
+// ICommand's members.
+template <class Base>
+class CommandMembers : public Base {
  public:
-  CommandFacet(IUnknown* outer, ITypeInfo* info,
-               host::ComPtr<library::ICommand> command)
-      : FacetBase(outer, info), c_(std::move(command)) {}
+  CommandMembers(ServerObject& owner, ITypeInfo* info, host::IUnknown& object)
+      : Base(owner, info, object), c_(Query<library::ICommand>(object)) {}
 
   HRESULT STDMETHODCALLTYPE get_Bitmap(LONG* v) override {
     return LongOut(v, [&] { return c_->Bitmap(); });
@@ -177,17 +146,23 @@ class CommandFacet : public FacetBase<::ICommand> {
     return Guarded([&] { c_->OnCreate(HostApplicationOf(hook)); });
   }
   HRESULT STDMETHODCALLTYPE OnClick() override {
-    return Guarded([&] { c_->OnClick(); });
+    return Guarded([&] {
+      c_->OnClick();
+      // A dialog command's dialog shows as a window of its own.
+      this->owner().ShowDialogWindow();
+    });
   }
 
  private:
   host::ComPtr<library::ICommand> c_;
 };
 
-class ToolFacet : public FacetBase<::ITool> {
+// ITool's members.
+template <class Base>
+class ToolMembers : public Base {
  public:
-  ToolFacet(IUnknown* outer, ITypeInfo* info, host::ComPtr<library::ITool> tool)
-      : FacetBase(outer, info), t_(std::move(tool)) {}
+  ToolMembers(ServerObject& owner, ITypeInfo* info, host::IUnknown& object)
+      : Base(owner, info, object), t_(Query<library::ITool>(object)) {}
 
   HRESULT STDMETHODCALLTYPE get_Cursor(LONG* v) override {
     return LongOut(v, [&] { return t_->Cursor(); });
@@ -228,11 +203,12 @@ class ToolFacet : public FacetBase<::ITool> {
   host::ComPtr<library::ITool> t_;
 };
 
-class ExtensionFacet : public FacetBase<::IExtension> {
+// IExtension's members.
+template <class Base>
+class ExtensionMembers : public Base {
  public:
-  ExtensionFacet(IUnknown* outer, ITypeInfo* info,
-                 host::ComPtr<library::IExtension> extension)
-      : FacetBase(outer, info), e_(std::move(extension)) {}
+  ExtensionMembers(ServerObject& owner, ITypeInfo* info, host::IUnknown& object)
+      : Base(owner, info, object), e_(Query<library::IExtension>(object)) {}
 
   HRESULT STDMETHODCALLTYPE get_Name(BSTR* v) override {
     return TextOut(v, [&] { return e_->Name(); });
@@ -248,11 +224,14 @@ class ExtensionFacet : public FacetBase<::IExtension> {
   host::ComPtr<library::IExtension> e_;
 };
 
-class ExtensionConfigFacet : public FacetBase<::IExtensionConfig> {
+// IExtensionConfig's members.
+template <class Base>
+class ExtensionConfigMembers : public Base {
  public:
-  ExtensionConfigFacet(IUnknown* outer, ITypeInfo* info,
-                       host::ComPtr<library::IExtensionConfig> config)
-      : FacetBase(outer, info), c_(std::move(config)) {}
+  ExtensionConfigMembers(ServerObject& owner, ITypeInfo* info,
+                         host::IUnknown& object)
+      : Base(owner, info, object),
+        c_(Query<library::IExtensionConfig>(object)) {}
 
   HRESULT STDMETHODCALLTYPE get_ProductName(BSTR* v) override {
     return TextOut(v, [&] { return c_->ProductName(); });
@@ -271,12 +250,12 @@ class ExtensionConfigFacet : public FacetBase<::IExtensionConfig> {
   host::ComPtr<library::IExtensionConfig> c_;
 };
 
-// The toolbar's and the menu's definitions have the same members.
-template <class ComBar, class LibraryBar>
-class BarFacet : public FacetBase<ComBar> {
+// The members of a toolbar's or a menu's definition (the same for both).
+template <class Base, class LibraryBar>
+class BarMembers : public Base {
  public:
-  BarFacet(IUnknown* outer, ITypeInfo* info, host::ComPtr<LibraryBar> bar)
-      : FacetBase<ComBar>(outer, info), b_(std::move(bar)) {}
+  BarMembers(ServerObject& owner, ITypeInfo* info, host::IUnknown& object)
+      : Base(owner, info, object), b_(Query<LibraryBar>(object)) {}
 
   HRESULT STDMETHODCALLTYPE get_Name(BSTR* v) override {
     return TextOut(v, [&] { return b_->Name(); });
@@ -290,8 +269,7 @@ class BarFacet : public FacetBase<ComBar> {
   HRESULT STDMETHODCALLTYPE GetItemInfo(LONG pos, ::IItemDef* def) override {
     return Guarded([&] {
       if (def == nullptr) {
-        throw platform::RuntimeError(
-            91, {}, "Object variable or With block variable not set");
+        throw platform::RuntimeError::FromCatalogue(platform::kObjectNotSet);
       }
       ComItemDef item_def(def);
       b_->GetItemInfo(pos, item_def);
@@ -302,25 +280,20 @@ class BarFacet : public FacetBase<ComBar> {
   host::ComPtr<LibraryBar> b_;
 };
 
-class EnumFeatureFacet : public FacetBase<::IEnumFeature> {
+// IEnumFeature's members.
+template <class Base>
+class EnumFeatureMembers : public Base {
  public:
-  EnumFeatureFacet(IUnknown* outer, ITypeInfo* info,
-                   host::ComPtr<library::IEnumFeature> enumerator)
-      : FacetBase(outer, info), e_(std::move(enumerator)) {}
+  EnumFeatureMembers(ServerObject& owner, ITypeInfo* info,
+                     host::IUnknown& object)
+      : Base(owner, info, object), e_(Query<library::IEnumFeature>(object)) {}
 
   HRESULT STDMETHODCALLTYPE Next(IDispatch** feature) override {
     if (feature == nullptr) return E_POINTER;
     *feature = nullptr;
     return Guarded([&] {
-      const std::shared_ptr<host::IFeature> next = e_->Next();
-      if (!next) return;
       // A feature goes back as the host object it came from.
-      auto* given = dynamic_cast<DispatchObject*>(next.get());
-      if (given == nullptr) {
-        throw platform::RuntimeError::FromCatalogue(platform::kTypeMismatch);
-      }
-      given->dispatch()->AddRef();
-      *feature = given->dispatch();
+      *feature = DispatchOf(e_->Next()).Detach();
     });
   }
   HRESULT STDMETHODCALLTYPE Reset() override {
@@ -331,16 +304,21 @@ class EnumFeatureFacet : public FacetBase<::IEnumFeature> {
   host::ComPtr<library::IEnumFeature> e_;
 };
 
-class EnumFeatureClassFacet : public FacetBase<::_clsEnumFeatureClass> {
+// The enumerator's own member.
+template <class Base>
+class EnumFeatureClassMembers : public Base {
  public:
-  EnumFeatureClassFacet(IUnknown* outer, ITypeInfo* info,
-                        host::ComPtr<library::IClsEnumFeatureClass> own)
-      : FacetBase(outer, info), o_(std::move(own)) {}
+  EnumFeatureClassMembers(ServerObject& owner, ITypeInfo* info,
+                          host::IUnknown& object)
+      : Base(owner, info, object),
+        o_(Query<library::IClsEnumFeatureClass>(object)) {}
 
   HRESULT STDMETHODCALLTYPE Create(IDispatch* selection_set) override {
     return Guarded([&] {
-      o_->Create(
-          host::QueryHost<host::ISelectionSet>(HostObjectOf(selection_set)));
+      // Nothing is left to Create to refuse; another object must be a
+      // selection set.
+      const auto set = SelectionSetOf(selection_set);
+      o_->Create(set ? host::QueryHost<host::ISelectionSet>(set) : nullptr);
     });
   }
 
@@ -348,16 +326,19 @@ class EnumFeatureClassFacet : public FacetBase<::_clsEnumFeatureClass> {
   host::ComPtr<library::IClsEnumFeatureClass> o_;
 };
 
-class MorvaneHotlinkFacet : public FacetBase<::_clsExtMorvaneHotlink> {
+// The hotlink tool's own member.
+template <class Base>
+class MorvaneHotlinkMembers : public Base {
  public:
-  MorvaneHotlinkFacet(IUnknown* outer, ITypeInfo* info,
-                      host::ComPtr<library::IClsExtMorvaneHotlink> own)
-      : FacetBase(outer, info), o_(std::move(own)) {}
+  MorvaneHotlinkMembers(ServerObject& owner, ITypeInfo* info,
+                        host::IUnknown& object)
+      : Base(owner, info, object),
+        o_(Query<library::IClsExtMorvaneHotlink>(object)) {}
 
   HRESULT STDMETHODCALLTYPE MorvaneHotlink(IDispatch* feature) override {
     return Guarded([&] {
       o_->MorvaneHotlink(
-          host::TryQueryHost<host::IFeature>(HostObjectOf(feature)));
+          host::TryQueryHost<host::IFeature>(FeatureOf(feature)));
     });
   }
 
@@ -365,72 +346,75 @@ class MorvaneHotlinkFacet : public FacetBase<::_clsExtMorvaneHotlink> {
   host::ComPtr<library::IClsExtMorvaneHotlink> o_;
 };
 
-// An interface without members of its own.
-template <class ComInterface>
-class EmptyFacet : public FacetBase<ComInterface> {
- public:
-  EmptyFacet(IUnknown* outer, ITypeInfo* info, host::ComPtr<host::IUnknown>)
-      : FacetBase<ComInterface>(outer, info) {}
-};
-
+// Adds the facet `FacetType` (interface `ComInterface`, identifier `iid`)
+// when the library's object offers `LibraryInterface`.
 template <class FacetType, class ComInterface, class LibraryInterface>
-void AddFacet(IUnknown* outer, host::IUnknown& object, REFIID iid,
+void AddFacet(ServerObject& owner, host::IUnknown& object, REFIID iid,
               std::vector<ServerObject::Facet>* facets) {
-  auto shared = host::ComPtr<host::IUnknown>::Share(&object);
-  host::ComPtr<LibraryInterface> library_interface =
-      host::QueryInterface<LibraryInterface>(shared);
-  if (!library_interface) return;
+  if (!Query<LibraryInterface>(object)) return;
   ITypeInfo* info = TypeInfoOf(iid);
   ITypeInfo* facet_info = info;
   if (facet_info != nullptr) facet_info->AddRef();  // one for the facet
-  auto facet = std::make_shared<FacetType>(outer, facet_info,
-                                           std::move(library_interface));
+  auto facet = std::make_shared<FacetType>(owner, facet_info, object);
   ServerObject::Facet entry{iid, static_cast<ComInterface*>(facet.get()), info,
                             facet};
   facets->push_back(std::move(entry));
 }
 
+template <class Itf>
+using Command = CommandMembers<FacetBase<Itf>>;
+template <class Itf>
+using Tool = ToolMembers<FacetBase<Itf>>;
+
 }  // namespace
 
-std::vector<ServerObject::Facet> MakeFacets(IUnknown* outer,
+std::vector<ServerObject::Facet> MakeFacets(ServerObject& owner,
                                             host::IUnknown& object) {
   std::vector<ServerObject::Facet> facets;
-  // The class's own interface first: it is the default one.
-  AddFacet<EmptyFacet<::_clsMorvaneExt>, ::_clsMorvaneExt,
-           library::IClsMorvaneExt>(outer, object, IID__clsMorvaneExt, &facets);
-  AddFacet<EmptyFacet<::_clsExtToolBar>, ::_clsExtToolBar,
-           library::IClsExtToolBar>(outer, object, IID__clsExtToolBar, &facets);
-  AddFacet<EmptyFacet<::_clsExtMenuBar>, ::_clsExtMenuBar,
-           library::IClsExtMenuBar>(outer, object, IID__clsExtMenuBar, &facets);
-  AddFacet<EmptyFacet<::_clsExtSelectByLine>, ::_clsExtSelectByLine,
-           library::IClsExtSelectByLine>(outer, object, IID__clsExtSelectByLine,
+  // The class's own interface first: it is the default one, with every
+  // member of the class.
+  AddFacet<ExtensionConfigMembers<ExtensionMembers<FacetBase<_clsMorvaneExt>>>,
+           _clsMorvaneExt, library::IClsMorvaneExt>(
+      owner, object, IID__clsMorvaneExt, &facets);
+  AddFacet<BarMembers<FacetBase<_clsExtToolBar>, library::IToolBarDef>,
+           _clsExtToolBar, library::IClsExtToolBar>(
+      owner, object, IID__clsExtToolBar, &facets);
+  AddFacet<BarMembers<FacetBase<_clsExtMenuBar>, library::IMenuDef>,
+           _clsExtMenuBar, library::IClsExtMenuBar>(
+      owner, object, IID__clsExtMenuBar, &facets);
+  AddFacet<Command<_clsExtSelectByLine>, _clsExtSelectByLine,
+           library::IClsExtSelectByLine>(owner, object, IID__clsExtSelectByLine,
                                          &facets);
-  AddFacet<EmptyFacet<::_clsExtInsertSelection>, ::_clsExtInsertSelection,
+  AddFacet<Command<_clsExtInsertSelection>, _clsExtInsertSelection,
            library::IClsExtInsertSelection>(
-      outer, object, IID__clsExtInsertSelection, &facets);
-  AddFacet<EnumFeatureClassFacet, ::_clsEnumFeatureClass,
-           library::IClsEnumFeatureClass>(outer, object,
-                                          IID__clsEnumFeatureClass, &facets);
-  AddFacet<MorvaneHotlinkFacet, ::_clsExtMorvaneHotlink,
-           library::IClsExtMorvaneHotlink>(outer, object,
-                                           IID__clsExtMorvaneHotlink, &facets);
+      owner, object, IID__clsExtInsertSelection, &facets);
+  AddFacet<EnumFeatureClassMembers<
+               EnumFeatureMembers<FacetBase<_clsEnumFeatureClass>>>,
+           _clsEnumFeatureClass, library::IClsEnumFeatureClass>(
+      owner, object, IID__clsEnumFeatureClass, &facets);
+  AddFacet<MorvaneHotlinkMembers<
+               ToolMembers<CommandMembers<FacetBase<_clsExtMorvaneHotlink>>>>,
+           _clsExtMorvaneHotlink, library::IClsExtMorvaneHotlink>(
+      owner, object, IID__clsExtMorvaneHotlink, &facets);
   // Then the interfaces it implements for the host.
-  AddFacet<CommandFacet, ::ICommand, library::ICommand>(outer, object,
-                                                        IID_ICommand, &facets);
-  AddFacet<ToolFacet, ::ITool, library::ITool>(outer, object, IID_ITool,
-                                               &facets);
-  AddFacet<ExtensionFacet, ::IExtension, library::IExtension>(
-      outer, object, IID_IExtension, &facets);
-  AddFacet<ExtensionConfigFacet, ::IExtensionConfig, library::IExtensionConfig>(
-      outer, object, IID_IExtensionConfig, &facets);
-  AddFacet<BarFacet<::IToolBarDef, library::IToolBarDef>, ::IToolBarDef,
-           library::IToolBarDef>(outer, object, IID_IToolBarDef, &facets);
-  AddFacet<BarFacet<::IMenuDef, library::IMenuDef>, ::IMenuDef,
-           library::IMenuDef>(outer, object, IID_IMenuDef, &facets);
-  AddFacet<EmptyFacet<::IRootLevelMenu>, ::IRootLevelMenu,
-           library::IRootLevelMenu>(outer, object, IID_IRootLevelMenu, &facets);
-  AddFacet<EnumFeatureFacet, ::IEnumFeature, library::IEnumFeature>(
-      outer, object, IID_IEnumFeature, &facets);
+  AddFacet<Command<::ICommand>, ::ICommand, library::ICommand>(
+      owner, object, IID_ICommand, &facets);
+  AddFacet<Tool<::ITool>, ::ITool, library::ITool>(owner, object, IID_ITool,
+                                                   &facets);
+  AddFacet<ExtensionMembers<FacetBase<::IExtension>>, ::IExtension,
+           library::IExtension>(owner, object, IID_IExtension, &facets);
+  AddFacet<ExtensionConfigMembers<FacetBase<::IExtensionConfig>>,
+           ::IExtensionConfig, library::IExtensionConfig>(
+      owner, object, IID_IExtensionConfig, &facets);
+  AddFacet<BarMembers<FacetBase<::IToolBarDef>, library::IToolBarDef>,
+           ::IToolBarDef, library::IToolBarDef>(owner, object, IID_IToolBarDef,
+                                                &facets);
+  AddFacet<BarMembers<FacetBase<::IMenuDef>, library::IMenuDef>, ::IMenuDef,
+           library::IMenuDef>(owner, object, IID_IMenuDef, &facets);
+  AddFacet<FacetBase<::IRootLevelMenu>, ::IRootLevelMenu,
+           library::IRootLevelMenu>(owner, object, IID_IRootLevelMenu, &facets);
+  AddFacet<EnumFeatureMembers<FacetBase<::IEnumFeature>>, ::IEnumFeature,
+           library::IEnumFeature>(owner, object, IID_IEnumFeature, &facets);
   return facets;
 }
 

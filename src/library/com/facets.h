@@ -19,7 +19,7 @@
 namespace quarvik::library::com {
 
 // The facets the library's object offers, its own interface first.
-std::vector<ServerObject::Facet> MakeFacets(IUnknown* outer,
+std::vector<ServerObject::Facet> MakeFacets(ServerObject& owner,
                                             host::IUnknown& object);
 
 }  // namespace quarvik::library::com

@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: MIT
-// Host objects that a COM host hands the library, reached by late binding:
-// an application object (OnCreate's hook) whose members the commands call
-// by name, and the item definitions a toolbar and a menu fill in. An object
-// of this server handed back by the host (the extension the application
-// finds) is recognised and given to the library as itself.
+// The host's objects as a COM host hands them to the library: IDispatch
+// objects whose members are called by name (late binding), each taken as
+// the host interfaces of host/host.h whose members it answers to. Every
+// object a member returns is taken the same way, so the chain goes on from
+// the application to its document, map, layers, feature classes, cursors,
+// features and geometries. The names, arguments and results are the
+// contract in docs/com-host-object-model.md.
+//
+// An object of this server handed back by the host (the extension the
+// application finds) is recognised and given to the library as itself.
 #ifndef QUARVIK_LIBRARY_COM_HOST_BRIDGE_H_
 #define QUARVIK_LIBRARY_COM_HOST_BRIDGE_H_
 
@@ -11,10 +16,15 @@
 //
 #include <oaidl.h>
 
+#include <initializer_list>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "host/host.h"
 #include "library/com/com_support.h"
+#include "library/com/com_variant.h"
 #include "library/com/quarvik2005arcgis.h"
 
 namespace quarvik::library::com {
@@ -26,29 +36,68 @@ struct IQuarvikLibraryObject : public IUnknown {
   virtual host::IUnknown* STDMETHODCALLTYPE LibraryObject() = 0;
 };
 
-// What a host object given by COM keeps: its dispatch interface.
+// A host object given by COM: its dispatch interface (one reference), and
+// the dispatch identifiers of the members asked for so far.
 class DispatchObject {
  public:
   explicit DispatchObject(IDispatch* dispatch);
-  virtual ~DispatchObject() = default;
+  virtual ~DispatchObject();
+  DispatchObject(const DispatchObject&) = delete;
+  DispatchObject& operator=(const DispatchObject&) = delete;
+
   IDispatch* dispatch() const { return dispatch_.get(); }
 
+  // True when the object knows every one of `names`.
+  bool Answers(std::initializer_list<const wchar_t*> names) const;
+
+  // Reads property `name` or calls it as a function, with `args` in their
+  // written order; a member the object does not know raises error 438, a
+  // failing one the host's error.
+  template <class... Args>
+  ComVariant Get(const wchar_t* name, Args&&... args) const {
+    return Invoke(name, DISPATCH_PROPERTYGET | DISPATCH_METHOD,
+                  Arguments(std::forward<Args>(args)...));
+  }
+  // Calls method `name`; its result, if any, is let go.
+  template <class... Args>
+  void Call(const wchar_t* name, Args&&... args) const {
+    Invoke(name, DISPATCH_METHOD, Arguments(std::forward<Args>(args)...));
+  }
+
+ protected:
+  // For the parts of a composite host object: the composite sets the
+  // interface.
+  DispatchObject() = default;
+
  private:
+  template <class... Args>
+  static std::vector<ComVariant> Arguments(Args&&... args) {
+    std::vector<ComVariant> list;
+    list.reserve(sizeof...(args));
+    (list.push_back(std::forward<Args>(args)), ...);
+    return list;
+  }
+  ComVariant Invoke(const wchar_t* name, WORD flags,
+                    std::vector<ComVariant> args) const;
+  // The identifier of `name`; false when the object does not know it.
+  bool IdOf(const wchar_t* name, DISPID* id) const;
+
   Ref<IDispatch> dispatch_;
+  mutable std::vector<std::pair<std::wstring, DISPID>> ids_;
 };
 
-// A host object known only by its dispatch interface.
-class DispatchHostObject : public host::IHostObject, public DispatchObject {
- public:
-  using DispatchObject::DispatchObject;
-};
-
-// The host object for a hook, a feature or a selection set given by COM;
-// empty for nullptr.
-std::shared_ptr<host::IHostObject> HostObjectOf(IDispatch* object);
-// The application object of a hook: its members are called by name
-// (Document, StatusMessage, SetStatusMessage, FindExtensionByProgId).
+// The host objects the library is handed through COM; each is empty for
+// nullptr. The application is an IApplication whatever it answers to (a
+// member it lacks fails when it is called); a selection set and a feature
+// are taken as such only when they answer to their members.
 std::shared_ptr<host::IHostObject> HostApplicationOf(IDispatch* hook);
+std::shared_ptr<host::IHostObject> SelectionSetOf(IDispatch* object);
+std::shared_ptr<host::IHostObject> FeatureOf(IDispatch* object);
+
+// The dispatch interface of a host object that came through COM, with one
+// reference for the caller; nullptr for an empty one. Any other object
+// raises error 13.
+Ref<IDispatch> DispatchOf(const std::shared_ptr<host::IHostObject>& object);
 
 // The host's item definition; a refused identifier raises the host's
 // failure as a run-time error.

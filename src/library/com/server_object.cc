@@ -3,25 +3,20 @@
 
 #include <new>
 
+#include "host/dialog.h"
 #include "library/com/facets.h"
 
 namespace quarvik::library::com {
-namespace {
 
-// The server object's dispatch identifiers: the facet's index times this,
-// plus the member's identifier in its interface (the default interface's
-// members keep theirs).
-constexpr DISPID kFacetStride = 1000;
-
-}  // namespace
-
-ServerObject::ServerObject(host::ComPtr<host::IUnknown> object)
-    : object_(std::move(object)) {
+ServerObject::ServerObject(host::ComPtr<host::IUnknown> object, REFCLSID clsid)
+    : clsid_(clsid), object_(std::move(object)) {
   LockServer(true);
-  facets_ = MakeFacets(static_cast<IDispatch*>(this), *object_);
+  facets_ = MakeFacets(*this, *object_);
 }
 
 ServerObject::~ServerObject() {
+  // The window goes before the dialog object it shows.
+  window_.reset();
   for (Facet& facet : facets_) {
     if (facet.type_info != nullptr) facet.type_info->Release();
   }
@@ -30,14 +25,14 @@ ServerObject::~ServerObject() {
   LockServer(false);
 }
 
-HRESULT ServerObject::Create(host::ComPtr<host::IUnknown> object, REFIID iid,
-                             void** result) {
+HRESULT ServerObject::Create(host::ComPtr<host::IUnknown> object,
+                             REFCLSID clsid, REFIID iid, void** result) {
   if (result == nullptr) return E_POINTER;
   *result = nullptr;
   if (!object) return E_UNEXPECTED;
   ServerObject* created = nullptr;
   try {
-    created = new ServerObject(std::move(object));
+    created = new ServerObject(std::move(object), clsid);
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
@@ -53,6 +48,8 @@ HRESULT ServerObject::QueryInterface(REFIID iid, void** out) {
     *out = static_cast<IDispatch*>(this);
   } else if (IsEqualIID(iid, IID_ISupportErrorInfo)) {
     *out = static_cast<ISupportErrorInfo*>(this);
+  } else if (IsEqualIID(iid, IID_IProvideClassInfo)) {
+    *out = static_cast<IProvideClassInfo*>(this);
   } else if (IsEqualIID(iid, IID_IQuarvikLibraryObject)) {
     *out = static_cast<IQuarvikLibraryObject*>(this);
   } else {
@@ -76,65 +73,40 @@ ULONG ServerObject::Release() {
   return left;
 }
 
+const ServerObject::Facet* ServerObject::Default() const {
+  if (facets_.empty() || facets_.front().type_info == nullptr) return nullptr;
+  return &facets_.front();
+}
+
 HRESULT ServerObject::GetTypeInfoCount(UINT* count) {
   if (count == nullptr) return E_POINTER;
-  *count = !facets_.empty() && facets_.front().type_info != nullptr ? 1 : 0;
+  *count = Default() != nullptr ? 1 : 0;
   return S_OK;
 }
 
-HRESULT ServerObject::GetTypeInfo(UINT index, LCID, ITypeInfo** info) {
+HRESULT ServerObject::GetTypeInfo(UINT index, LCID locale, ITypeInfo** info) {
   if (info == nullptr) return E_POINTER;
   *info = nullptr;
-  if (index != 0 || facets_.empty() || facets_.front().type_info == nullptr) {
-    return DISP_E_BADINDEX;
-  }
-  // The default interface describes the object.
-  facets_.front().type_info->AddRef();
-  *info = facets_.front().type_info;
-  return S_OK;
+  const Facet* facet = Default();
+  if (index != 0 || facet == nullptr) return DISP_E_BADINDEX;
+  return facet->dispatch->GetTypeInfo(0, locale, info);
 }
 
-HRESULT ServerObject::GetIDsOfNames(REFIID, LPOLESTR* names, UINT count, LCID,
-                                    DISPID* ids) {
+HRESULT ServerObject::GetIDsOfNames(REFIID iid, LPOLESTR* names, UINT count,
+                                    LCID locale, DISPID* ids) {
   if (names == nullptr || ids == nullptr || count == 0) return E_POINTER;
-  // The first facet that knows the member's name answers for all names.
-  for (size_t index = 0; index < facets_.size(); ++index) {
-    ITypeInfo* info = facets_[index].type_info;
-    if (info == nullptr) continue;
-    if (SUCCEEDED(info->GetIDsOfNames(names, count, ids))) {
-      ids[0] += static_cast<DISPID>(index) * kFacetStride;
-      return S_OK;
-    }
-  }
-  for (UINT i = 0; i < count; ++i) ids[i] = DISPID_UNKNOWN;
-  return DISP_E_UNKNOWNNAME;
+  const Facet* facet = Default();
+  if (facet == nullptr) return E_UNEXPECTED;
+  return facet->dispatch->GetIDsOfNames(iid, names, count, locale, ids);
 }
 
-HRESULT ServerObject::Invoke(DISPID id, REFIID, LCID, WORD flags,
+HRESULT ServerObject::Invoke(DISPID id, REFIID iid, LCID locale, WORD flags,
                              DISPPARAMS* params, VARIANT* result,
                              EXCEPINFO* exception, UINT* bad_argument) {
-  if (id < 0) return DISP_E_MEMBERNOTFOUND;
-  const auto index = static_cast<size_t>(id / kFacetStride);
-  if (index >= facets_.size() || facets_[index].type_info == nullptr) {
-    return DISP_E_MEMBERNOTFOUND;
-  }
-  ::SetErrorInfo(0, nullptr);
-  const HRESULT hr = facets_[index].type_info->Invoke(
-      facets_[index].dispatch, id % kFacetStride, flags, params, result,
-      exception, bad_argument);
-  if (FAILED(hr) && hr != DISP_E_EXCEPTION && exception != nullptr &&
-      (static_cast<uint32_t>(hr) & 0xFFFF0000u) == 0x800A0000u) {
-    // The member's own failure: hand its error object to the caller.
-    Ref<IErrorInfo> info;
-    if (::GetErrorInfo(0, info.Out()) == S_OK && info) {
-      *exception = EXCEPINFO{};
-      info->GetSource(&exception->bstrSource);
-      info->GetDescription(&exception->bstrDescription);
-      exception->scode = hr;
-      return DISP_E_EXCEPTION;
-    }
-  }
-  return hr;
+  const Facet* facet = Default();
+  if (facet == nullptr) return E_UNEXPECTED;
+  return facet->dispatch->Invoke(id, iid, locale, flags, params, result,
+                                 exception, bad_argument);
 }
 
 HRESULT ServerObject::InterfaceSupportsErrorInfo(REFIID iid) {
@@ -142,6 +114,21 @@ HRESULT ServerObject::InterfaceSupportsErrorInfo(REFIID iid) {
     if (IsEqualIID(iid, facet.iid)) return S_OK;
   }
   return IsEqualIID(iid, IID_IDispatch) ? S_OK : S_FALSE;
+}
+
+HRESULT ServerObject::GetClassInfo(ITypeInfo** info) {
+  if (info == nullptr) return E_POINTER;
+  *info = TypeInfoOf(clsid_);
+  return *info != nullptr ? S_OK : TYPE_E_ELEMENTNOTFOUND;
+}
+
+void ServerObject::ShowDialogWindow() {
+  auto command = host::QueryInterface<host::IDialogCommand>(object_);
+  if (!command) return;
+  host::DialogModel& dialog = command->Dialog();
+  if (!dialog.Loaded()) return;  // the click did not load it
+  if (!window_) window_ = std::make_unique<DialogWindow>(dialog);
+  window_->Show();
 }
 
 }  // namespace quarvik::library::com

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "library/classes.h"
+#include "library/com/com_client.h"
 #include "library/com/quarvik2005arcgis.h"
 #include "library/com/wine_programs.h"
 #include "library/interfaces.h"
@@ -24,63 +25,7 @@
 namespace quarvik::testing {
 namespace {
 
-const std::string kServer = WindowsPath(QUARVIK_COM_SERVER);
-
-std::string Utf8(const wchar_t* text) {
-  return text == nullptr ? std::string() : platform::win32::WideToUtf8(text);
-}
-std::wstring Wide(std::string_view utf8) {
-  return platform::win32::Utf8ToWideLossy(utf8);
-}
-
-std::string TakeBstr(BSTR text) {
-  std::string out = text == nullptr
-                        ? std::string()
-                        : platform::win32::WideToUtf8(
-                              std::wstring_view(text, ::SysStringLen(text)));
-  ::SysFreeString(text);
-  return out;
-}
-
-int RegisterServer(bool unregister) {
-  return RunSystemProgram(std::string("regsvr32.exe /s ") +
-                              (unregister ? "/u " : "") + "\"" + kServer + "\"",
-                          {})
-      .exit_code;
-}
-
-// The classes part of the registry, as reg exports it.
-std::string ExportClasses(const TempDir& dir, const std::string& name) {
-  std::string all;
-  for (const char* key :
-       {"HKLM\\Software\\Classes", "HKCU\\Software\\Classes"}) {
-    const std::string file = WindowsPath(dir.Sub(name + ".reg"));
-    const ProgramRun run = RunSystemProgram(
-        std::string("reg.exe export \"") + key + "\" \"" + file + "\" /y", {});
-    // A key that is not there (the user's classes in a new prefix) exports
-    // as nothing, and must stay so.
-    all += run.exit_code == 0 ? TempDir::ReadFile(file)
-                              : std::string("no ") + key + "\n";
-  }
-  return all;
-}
-
-class ComScope {
- public:
-  ComScope() { ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
-  ~ComScope() { ::CoUninitialize(); }
-};
-
-template <class T>
-T* CreateByProgId(std::string_view prog_id, REFIID iid, HRESULT* result) {
-  CLSID clsid{};
-  *result = ::CLSIDFromProgID(Wide(prog_id).c_str(), &clsid);
-  if (FAILED(*result)) return nullptr;
-  T* object = nullptr;
-  *result = ::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, iid,
-                               reinterpret_cast<void**>(&object));
-  return object;
-}
+const std::string& kServer = ComServerPath();
 
 TEST(ComServerRegistration, Regsvr32WritesAndRemovesEveryKey) {
   TempDir dir;
@@ -119,6 +64,11 @@ TEST(ComServerRegistration, Regsvr32WritesAndRemovesEveryKey) {
   EXPECT_EQ(attributes->lcid, 1033u);
   library->ReleaseTLibAttr(attributes);
   library->Release();
+  // A client that asks for no particular locale (the automation marshaller
+  // among them) finds it too.
+  library = nullptr;
+  ASSERT_EQ(::LoadRegTypeLib(LIBID_Quarvik2005ArcGIS, 1, 0, 0, &library), S_OK);
+  library->Release();
   for (const IID* iid : {&IID_ICommand, &IID_ITool, &IID_IExtensionConfig,
                          &IID_IToolBarDef, &IID__clsMorvaneExt}) {
     wchar_t text[64] = {};
@@ -135,6 +85,11 @@ TEST(ComServerRegistration, Regsvr32WritesAndRemovesEveryKey) {
 
   ASSERT_EQ(RegisterServer(true), 0);
   EXPECT_EQ(ExportClasses(dir, "after"), before);
+  // Removing what is not there succeeds and changes nothing.
+  EXPECT_EQ(RegisterServer(true), 0);
+  EXPECT_EQ(ExportClasses(dir, "again"), before);
+  library = nullptr;
+  EXPECT_NE(::LoadRegTypeLib(LIBID_Quarvik2005ArcGIS, 1, 0, 0, &library), S_OK);
   CLSID gone{};
   EXPECT_EQ(::CLSIDFromProgID(L"Quarvik2005ArcGIS.clsMorvaneExt", &gone),
             CO_E_CLASSSTRING);
