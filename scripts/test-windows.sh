@@ -1,20 +1,36 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The Windows part of the tests: cross-builds the component library, its
-# platform and its test suites with MinGW-w64 and runs them under Wine, in a
-# Wine prefix of their own that is removed at the end. CTest's results stay
-# in BUILD_DIR (default: build-win).
+# platform and its test suites with MinGW-w64 for 64-bit and for 32-bit
+# Windows and runs both under Wine (the 32-bit build under 32-bit Wine,
+# registering in the 32-bit view), in a Wine prefix of their own that is
+# removed at the end. CTest's results stay in BUILD_DIR (default:
+# build-win) and BUILD_DIR32 (build-win32).
 #
 #   bash scripts/test-windows.sh [BUILD_DIR]
+#
+# QUARVIK_JOBS sets the parallel jobs of each build (default: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=${1:-build-win}
 case "$build" in /*) ;; *) build="$root/$build" ;; esac
+build32="${build}32"
 
+# 32-bit Wine is Debian's i386 architecture.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  if [ "$(id -u)" -eq 0 ]; then
+    dpkg --add-architecture i386
+    apt-get update -qq
+  else
+    echo "ERROR: 32-bit Wine needs the i386 architecture: run as root" \
+         "'dpkg --add-architecture i386 && apt-get update'" >&2
+    exit 1
+  fi
+fi
 # libwine-dev: the IDL files widl imports (oaidl.idl); googletest: sources.
-packages=(cmake make g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 wine
-          libwine-dev googletest)
+packages=(cmake make g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+          mingw-w64-tools wine64 wine wine32:i386 libwine-dev googletest xvfb)
 . scripts/packages.sh
 install_packages "${packages[@]}"
 
@@ -31,22 +47,35 @@ export WINEDEBUG=-all,err+module
 # program ends with a failure code instead of, now and then, 0.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
 mkdir -p "$WINEPREFIX" "$HOME"
-# The null graphics driver: windows exist (a message box can be found and
-# pressed) without a display. No crash dialog.
+# Wine's X11 driver on a display of its own (Xvfb): the dialogs' windows are
+# drawn, so that their screenshots show them. No crash dialog.
 printf '%s\n' 'WINE REGISTRY Version 2' '' '#arch=win64' '' \
-  '[Software\\Wine\\Drivers]' '"Graphics"="null"' '' \
+  '[Software\\Wine\\Drivers]' '"Graphics"="x11"' '' \
   '[Software\\Wine\\WineDbg]' '"ShowCrashDialog"=dword:00000000' '' \
   > "$WINEPREFIX/user.reg"
 
 keeper_pid=
+display_pid=
 cleanup() {
-  # Only this prefix's server and its programs end here.
+  # Only this prefix's server and its programs end here, then our display.
   "$wineserver_bin" -k >/dev/null 2>&1 || true
   "$wineserver_bin" -w >/dev/null 2>&1 || true
   if [ -n "$keeper_pid" ]; then wait "$keeper_pid" 2>/dev/null || true; fi
+  if [ -n "$display_pid" ]; then
+    kill "$display_pid" 2>/dev/null || true
+    wait "$display_pid" 2>/dev/null || true
+  fi
   rm -rf "$scratch"
 }
 trap cleanup EXIT
+
+# A display of our own: Xvfb picks a free number and tells it.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+  3>"$scratch/display" </dev/null >/dev/null 2>&1 &
+display_pid=$!
+for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+[ -s "$scratch/display" ] || { echo "ERROR: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$scratch/display")"
 
 wine() { setarch x86_64 -R "$wine_bin" "$@"; }
 
@@ -59,7 +88,22 @@ wine wineboot --init </dev/null >/dev/null 2>&1
 wine notepad.exe </dev/null >/dev/null 2>&1 &
 keeper_pid=$!
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${QUARVIK_JOBS:-$(nproc 2>/dev/null || echo 2)}
 cmake --preset mingw -B "$build" >/dev/null
-cmake --build "$build" -j "$jobs"
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 120
+cmake --preset mingw32 -B "$build32" >/dev/null
+# Both builds at once; each fails the run on its own.
+cmake --build "$build" -j "$jobs" &
+build64_pid=$!
+cmake --build "$build32" -j "$jobs" &
+build32_pid=$!
+built=0
+wait "$build64_pid" || built=$?
+wait "$build32_pid" || built=$?
+[ "$built" -eq 0 ]
+# One after the other: the COM tests of both register the same classes.
+status=0
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 120 ||
+  status=$?
+ctest --test-dir "$build32" --output-on-failure -j "$jobs" --timeout 120 ||
+  status=$?
+exit "$status"

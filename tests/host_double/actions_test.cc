@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "action_cases.h"
 #include "hand_off/action_context.h"
 #include "hand_off/command_document.h"
 #include "hand_off/install.h"
@@ -42,29 +43,11 @@ class ActionsOnHostDouble : public ::testing::Test {
         context_.location.install_root + std::string(hand_off::kWorkFileTail);
   }
 
-  // Borings a1 at (100 700) and b2 at (600 200), in a workspace folder
-  // holding the layer's parameter file.
+  // The scene's Borings, in a workspace folder holding their parameter
+  // file.
   LayerData Borings(std::vector<int> selected = {}) {
-    dir_.WriteFile("data/Borings.lqp",
-                   "SQLDetail=\"BOREHOLENO='&boreholeno'\"\r\n"
-                   "DB=\"jupiter\"\r\nFormPage=\"198\"\r\n"
-                   "FormRelation=\"1301\"\r\n");
-    LayerData layer;
-    layer.name = "Borings";
-    layer.workspace = Windows(dir_.Sub("data"));
-    // The template's placeholders are filled in field order; "&bor" would
-    // take the start of "&boreholeno" if bor came first.
-    layer.fields = {"BOREHOLENO", "com", "job", "bor"};
-    layer.features = {
-        {{std::string("a1"), std::string("C1"), std::string("J1"),
-          std::string("B1")},
-         {{100, 700}}},
-        {{std::string("b2"), std::string("C2"), std::string("J2"),
-          std::string("B2")},
-         {{600, 200}}},
-    };
-    layer.selected = std::move(selected);
-    return layer;
+    dir_.WriteFile("data/Borings.lqp", kActionBoringsParameters);
+    return ActionBorings(Windows(dir_.Sub("data")), std::move(selected));
   }
 
   std::string WorkFile() const {
@@ -90,15 +73,13 @@ TEST_F(ActionsOnHostDouble, HotlinkPressOnABoringHandsItsFormOff) {
                                       application->MxDocument()->FocusMap()};
   // The press is moved 15 pixels right and down before it becomes the map
   // point (100 700).
-  hotlink::OnMouseDown(context_, application, target, 1, 0, 85, 85);
+  hotlink::OnMouseDown(context_, application, target, 1, 0, kHotlinkPressX,
+                       kHotlinkPressY);
   EXPECT_EQ(application->StatusMessage(0),
             "Found something in layer 'Borings'");
-  EXPECT_EQ(WorkFile(), std::string(hand_off::kXmlDeclaration) +
-                            "\r\n<Kalvex>\r\n <DB DB=\"JUPITER\"/>\r\n <Form "
-                            "FormPage=\"198\" FormRelation=\"1301\" "
-                            "FormWhere=\"BOREHOLENO='a1'\"/>\r\n</Kalvex>\r\n");
+  EXPECT_EQ(WorkFile(), HotlinkCaseDocument());
   EXPECT_TRUE(IsKalvexDocument(WorkFile()));
-  ExpectStarted("Kalvex");
+  ExpectStarted(kHotlinkWord);
   EXPECT_TRUE(env_.messages().empty());
 
   // Away from every boring: nothing found, nothing handed off.
@@ -110,47 +91,34 @@ TEST_F(ActionsOnHostDouble, HotlinkPressOnABoringHandsItsFormOff) {
 TEST_F(ActionsOnHostDouble, SavedSelectionListsTheSelectedBorings) {
   auto application = std::make_shared<DoubleApplication>(
       std::vector<LayerData>{Borings({0, 1})});
-  EXPECT_EQ(selection::InsertSelection(context_, application, "17"),
+  EXPECT_EQ(selection::InsertSelection(context_, application, kSelectionNumber),
             selection::AfterSave::kCloseDialog);
-  EXPECT_EQ(WorkFile(),
-            std::string(hand_off::kXmlDeclaration) +
-                "\r\n<Kalvex>\r\n <DB DB=\"SelectionDB\"/>\r\n"
-                " <SQL>Delete from Selections where Selection='17'</SQL>\r\n"
-                " <Selections Selection=\"17\" Description=\"ArcGIS\"/>\r\n"
-                " <SelectedItems SelectionId=\"17\" com=\"C1\" job=\"J1\" "
-                "bor=\"B1\"/>\r\n"
-                " <SelectedItems SelectionId=\"17\" com=\"C2\" job=\"J2\" "
-                "bor=\"B2\"/>\r\n"
-                " <Form FormPage=\"198\" FormRelation=\"1315\" "
-                "FormWhere=\"selection='17'\"/>\r\n</Kalvex>\r\n");
+  EXPECT_EQ(WorkFile(), SelectionCaseDocument());
   EXPECT_TRUE(IsKalvexDocument(WorkFile()));
-  ExpectStarted("F7");
+  ExpectStarted(kSelectionWord);
   EXPECT_TRUE(env_.messages().empty());
 }
 
 TEST_F(ActionsOnHostDouble, SectionAlongALineSelectsWhatItsBufferCovers) {
   auto application =
       std::make_shared<DoubleApplication>(std::vector<LayerData>{Borings()});
-  application->Map().SelectLineGraphic({{50, 700}, {150, 700}});
+  application->Map().SelectLineGraphic(SectionLine());
   section::frmSelectByLine dialog(context_);
   dialog.SetApplication(application);
   dialog.Show();
-  dialog.SetText(section::kCompanyBox, "C");
-  dialog.SetText(section::kJobBox, "J");
-  dialog.SetText(section::kSectionBox, "S1");
-  dialog.SetText(section::kDistanceBox, "10");
+  dialog.SetText(section::kCompanyBox, kSectionValues.company);
+  dialog.SetText(section::kJobBox, kSectionValues.job);
+  dialog.SetText(section::kSectionBox, kSectionValues.section);
+  dialog.SetText(section::kDistanceBox, kSectionValues.distance);
   dialog.SetListIndex(section::kLayerList, 0);
   section::RunSectionBuilder(context_, application, dialog);
   EXPECT_TRUE(env_.messages().empty()) << env_.messages().front();
   // The buffer of 10 covers a1 only; its outline is drawn on the map.
   EXPECT_EQ(application->Map().Selected(0), std::vector<int>{0});
   EXPECT_EQ(application->Map().added_elements().size(), 1u);
-  const XmlDocument document = ParseLatin1Xml(WorkFile());
-  ASSERT_TRUE(document.well_formed) << document.error;
-  EXPECT_EQ(document.root, "Kalvex");
-  ASSERT_FALSE(document.children.empty());
-  EXPECT_NE(WorkFile().find("S1"), std::string::npos);
-  ExpectStarted("F6");
+  EXPECT_EQ(WorkFile(), SectionCaseDocument());
+  EXPECT_TRUE(IsKalvexDocument(WorkFile()));
+  ExpectStarted(kSectionWord);
 }
 
 // What each action says when the map gives it nothing to send; nothing is

@@ -1,0 +1,335 @@
+// SPDX-License-Identifier: MIT
+// The COM test host: a Windows host of the library that reaches it through
+// COM only. It hands the library the host double's scene as IDispatch
+// objects (script_object.h), creates the library's classes by programmatic
+// identifier, and runs the three actions as a user would: the hotlink tool
+// pressed on a boring, the section dialog and the selection dialog filled
+// in and pressed through their windows. Each hands off the document the
+// host double's own suites expect for the same case, byte for byte, and
+// starts the activator (a program that records its argument).
+#include "platform/win32/windows_lean.h"
+//
+#include <gtest/gtest.h>
+#include <oleauto.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "action_cases.h"
+#include "dialog_driver.h"
+#include "host_double.h"
+#include "library/com/com_client.h"
+#include "library/com/quarvik2005arcgis.h"
+#include "script_object.h"
+#include "support/temp_dir.h"
+
+namespace quarvik::testing {
+namespace {
+
+std::string Windows(std::string path) {
+  for (char& c : path) {
+    if (c == '/') c = '\\';
+  }
+  return path;
+}
+
+class ComTestHost : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { ASSERT_EQ(RegisterServer(false), 0); }
+  static void TearDownTestSuite() { EXPECT_EQ(RegisterServer(true), 0); }
+
+  ComTestHost() {
+    // A Morvane install root, named by the current user's settings, whose
+    // activator records its argument.
+    std::filesystem::create_directories(dir_.path() / "Morvane Suite" / "Work");
+    std::filesystem::create_directories(dir_.path() / "Morvane Suite" / "bin");
+    std::filesystem::copy_file(
+        std::filesystem::path(Wide(QUARVIK_ACTIVATOR)),
+        dir_.path() / "Morvane Suite" / "bin" / "Tondrake.Exe");
+    root_ = Windows(dir_.Sub("Morvane Suite"));
+    const std::wstring root = Wide(root_);
+    ::RegSetKeyValueW(HKEY_CURRENT_USER, L"SOFTWARE\\QUARVIK2005", L"Path",
+                      REG_SZ, root.c_str(),
+                      static_cast<DWORD>((root.size() + 1) * sizeof(wchar_t)));
+    dir_.WriteFile("data/Borings.lqp", kActionBoringsParameters);
+  }
+  ~ComTestHost() override {
+    ::RegDeleteTreeW(HKEY_CURRENT_USER, L"SOFTWARE\\QUARVIK2005");
+  }
+
+  // The application of the scene (`selected` features of Borings selected),
+  // and its extension.
+  void OpenScene(std::vector<int> selected = {}) {
+    application_ = std::make_shared<DoubleApplication>(std::vector<LayerData>{
+        ActionBorings(Windows(dir_.Sub("data")), std::move(selected))});
+    app_ = HostDispatch(application_);
+    HRESULT hr = S_OK;
+    *extension_.Out() = CreateByProgId<IDispatch>(
+        "Quarvik2005ArcGIS.clsMorvaneExt", IID_IDispatch, &hr);
+    ASSERT_EQ(hr, S_OK);
+    IDispatch* extension = extension_.get();
+    app_->Set(L"FindExtensionByProgId",
+              [extension](const Arguments& args, VARIANT* result) {
+                if (args.Text(0) == "Quarvik2005ArcGIS.clsMorvaneExt") {
+                  SetObject(result, extension);
+                }
+              });
+  }
+
+  std::string WorkFile() const {
+    return TempDir::ReadFile(dir_.Sub("Morvane Suite/Work/Quarvik2005.shl"));
+  }
+  // What the activator received, once it has run.
+  std::string ActivatorReport() const {
+    const std::string report = dir_.Sub("Morvane Suite/bin/received.txt");
+    for (int i = 0; i < 200 && !std::filesystem::exists(report); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return TempDir::ReadFile(report);
+  }
+  static std::string Report(const char* word) {
+    return std::string("1\n[") + word + "]\n";
+  }
+
+  // A command of the library by programmatic identifier.
+  ComRef<::ICommand> Command(const char* prog_id) {
+    HRESULT hr = S_OK;
+    ComRef<::ICommand> command(
+        CreateByProgId<::ICommand>(prog_id, IID_ICommand, &hr));
+    EXPECT_EQ(hr, S_OK) << prog_id;
+    return command;
+  }
+
+  static std::string ScreenshotPath(const char* name) {
+    std::filesystem::create_directories(QUARVIK_SCREENSHOT_DIR);
+    return std::string(QUARVIK_SCREENSHOT_DIR) + "/" + name;
+  }
+
+  ComScope com_;
+  TempDir dir_;
+  std::string root_;
+  std::shared_ptr<DoubleApplication> application_;
+  ComRef<ScriptObject> app_;
+  ComRef<IDispatch> extension_;
+};
+
+TEST_F(ComTestHost, HotlinkToolPressedOnABoringHandsItsFormOff) {
+  OpenScene();
+  ComRef<::ICommand> tool = Command("Quarvik2005ArcGIS.clsExtMorvaneHotlink");
+  ASSERT_TRUE(tool);
+  ASSERT_EQ(tool->OnCreate(app_.get()), S_OK);
+  ASSERT_EQ(tool->OnClick(), S_OK);
+  ComRef<::ITool> as_tool;
+  ASSERT_EQ(tool->QueryInterface(IID_ITool, as_tool.OutVoid()), S_OK);
+  ASSERT_EQ(as_tool->OnMouseDown(1, 0, kHotlinkPressX, kHotlinkPressY), S_OK);
+
+  EXPECT_EQ(WorkFile(), HotlinkCaseDocument());
+  EXPECT_EQ(ActivatorReport(), Report(kHotlinkWord));
+  EXPECT_EQ(application_->StatusMessage(0),
+            "Found something in layer 'Borings'");
+}
+
+TEST_F(ComTestHost, SectionDialogIsAWindowFilledInAndPressed) {
+  OpenScene();
+  application_->Map().SelectLineGraphic(SectionLine());
+  ComRef<::ICommand> command = Command("Quarvik2005ArcGIS.clsExtSelectByLine");
+  ASSERT_TRUE(command);
+  ASSERT_EQ(command->OnCreate(app_.get()), S_OK);
+  ASSERT_EQ(command->OnClick(), S_OK);  // modeless: it returns at once
+  PumpMessages();
+
+  HWND dialog = FindOwnWindow("Pellaro - Section");
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(::GetWindow(dialog, GW_OWNER), nullptr);  // no owner
+  EXPECT_EQ(::GetParent(dialog), nullptr);
+  // The client area as designed: 5430 x 3630 twips.
+  RECT client{};
+  ::GetClientRect(dialog, &client);
+  HDC screen = ::GetDC(nullptr);
+  const int dpi = ::GetDeviceCaps(screen, LOGPIXELSX);
+  ::ReleaseDC(nullptr, screen);
+  EXPECT_EQ(client.right, ::MulDiv(5430, dpi, 1440));
+  EXPECT_EQ(client.bottom, ::MulDiv(3630, dpi, 1440));
+
+  // Every control as designed, in tab order.
+  std::vector<std::string> texts;
+  for (const ControlWindow& control : ControlsOf(dialog)) {
+    texts.push_back(control.window_class + ":" + control.text);
+  }
+  EXPECT_EQ(texts,
+            (std::vector<std::string>{
+                "Button:Ok", "Static:Save Borings in Section", "Button:Cancel",
+                "Button:Name of Section in Pellaro", "Edit:ArcGIS",
+                "Static:Company:", "Edit:ArcGIS", "Static:Job:", "Edit:ArcGIS",
+                "Static:Section:", "ListBox:", "Static:Select Layer",
+                "Edit:100", "Static:Distance (m)"}));
+  const std::vector<HWND> edits = ControlsOfClass(dialog, "Edit");
+  ASSERT_EQ(edits.size(), 4u);
+  const std::vector<HWND> lists = ControlsOfClass(dialog, "ListBox");
+  ASSERT_EQ(lists.size(), 1u);
+  EXPECT_EQ(ListItemsOf(lists[0]), std::vector<std::string>{"Borings"});
+  EXPECT_EQ(::SendMessageW(lists[0], LB_GETCURSEL, 0, 0), LB_ERR);
+
+  // Tab goes the designed way: Ok, Cancel, then the company box.
+  HWND ok = ControlWithText(dialog, "Ok");
+  ::SetFocus(ok);
+  SendKey(VK_TAB);
+  EXPECT_EQ(::GetFocus(), ControlWithText(dialog, "Cancel"));
+  SendKey(VK_TAB);
+  EXPECT_EQ(::GetFocus(), edits[0]);
+
+  // A second click brings the open dialog to the front: one window.
+  ASSERT_EQ(command->OnClick(), S_OK);
+  EXPECT_EQ(FindOwnWindow("Pellaro - Section"), dialog);
+
+  TypeInto(edits[0], kSectionValues.company);
+  TypeInto(edits[1], kSectionValues.job);
+  TypeInto(edits[2], kSectionValues.section);
+  TypeInto(edits[3], kSectionValues.distance);
+  ChooseListEntry(lists[0], 0);
+  EXPECT_EQ(TextOf(edits[0]), kSectionValues.company);  // Danish letters
+  EXPECT_GT(SaveScreenshot(dialog, ScreenshotPath("section-dialog.bmp")), 4);
+
+  Press(ok);
+  EXPECT_FALSE(::IsWindow(dialog));  // Ok closed it
+  EXPECT_EQ(WorkFile(), SectionCaseDocument());
+  EXPECT_EQ(ActivatorReport(), Report(kSectionWord));
+  // The search area was drawn on the map.
+  EXPECT_EQ(application_->Map().added_elements().size(), 1u);
+}
+
+TEST_F(ComTestHost, SelectionDialogSavesTheSelectedBorings) {
+  OpenScene({0, 1});
+  ComRef<::ICommand> command =
+      Command("Quarvik2005ArcGIS.clsExtInsertSelection");
+  ASSERT_TRUE(command);
+  ASSERT_EQ(command->OnCreate(app_.get()), S_OK);
+  ASSERT_EQ(command->OnClick(), S_OK);
+  PumpMessages();
+
+  HWND dialog = FindOwnWindow("Quarvik - Selection/Udv\xC3\xA6lgelse");
+  ASSERT_NE(dialog, nullptr);  // the caption's Danish letter
+  EXPECT_EQ(::GetWindow(dialog, GW_OWNER), nullptr);
+  std::vector<std::string> texts;
+  for (const ControlWindow& control : ControlsOf(dialog)) {
+    texts.push_back(control.window_class + ":" + control.text);
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{
+                       "Static:Save Borings/Water Works in selection",
+                       "Edit:900", "Static:Enter Selection:", "Button:Save"}));
+  const std::vector<HWND> edits = ControlsOfClass(dialog, "Edit");
+  ASSERT_EQ(edits.size(), 1u);
+  TypeInto(edits[0], kSelectionNumber);
+  EXPECT_GT(SaveScreenshot(dialog, ScreenshotPath("selection-dialog.bmp")), 4);
+
+  Press(ControlWithText(dialog, "Save"));
+  EXPECT_FALSE(::IsWindow(dialog));
+  EXPECT_EQ(WorkFile(), SelectionCaseDocument());
+  EXPECT_EQ(ActivatorReport(), Report(kSelectionWord));
+}
+
+TEST_F(ComTestHost, EnumeratorWalksTheHostsSelectionSet) {
+  OpenScene({1, 0});
+  const auto layer = application_->MxDocument()->FocusMap()->Layer(0);
+  ComRef<ScriptObject> selection_set = HostDispatch(
+      host::QueryHost<host::IFeatureSelection>(layer)->SelectionSet());
+  HRESULT hr = S_OK;
+  ComRef<IDispatch> enumerator(CreateByProgId<IDispatch>(
+      "Quarvik2005ArcGIS.clsEnumFeatureClass", IID_IDispatch, &hr));
+  ASSERT_EQ(hr, S_OK);
+
+  // Create by late binding, as a script calls it.
+  auto create = [&](IDispatch* argument, EXCEPINFO* exception) {
+    std::wstring name = L"Create";
+    LPOLESTR names[] = {name.data()};
+    DISPID id = 0;
+    EXPECT_EQ(enumerator->GetIDsOfNames(IID_NULL, names, 1, 0, &id), S_OK);
+    VARIANT arg;
+    ::VariantInit(&arg);
+    V_VT(&arg) = VT_DISPATCH;
+    V_DISPATCH(&arg) = argument;
+    DISPPARAMS params{&arg, nullptr, 1, 0};
+    UINT bad = 0;
+    return enumerator->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params,
+                              nullptr, exception, &bad);
+  };
+  EXCEPINFO exception{};
+  ASSERT_EQ(create(selection_set.get(), &exception), S_OK);
+
+  ComRef<::IEnumFeature> features;
+  ASSERT_EQ(enumerator->QueryInterface(IID_IEnumFeature, features.OutVoid()),
+            S_OK);
+  std::vector<std::string> ids;
+  for (;;) {
+    ComRef<IDispatch> feature;
+    ASSERT_EQ(features->Next(feature.Out()), S_OK);
+    if (!feature) break;
+    // The host's own feature comes back.
+    const auto row =
+        std::dynamic_pointer_cast<host::IRow>(HostObjectOf(feature.get()));
+    ASSERT_TRUE(row);
+    ids.push_back(std::get<std::string>(row->Value(0)));
+  }
+  EXPECT_EQ(ids, (std::vector<std::string>{"b2", "a1"}));
+
+  // An object that is no selection set is a type mismatch.
+  EXPECT_EQ(create(app_.get(), &exception), DISP_E_EXCEPTION);
+  EXPECT_EQ(static_cast<uint32_t>(exception.scode), 0x800A000Du);
+  ::SysFreeString(exception.bstrSource);
+  ::SysFreeString(exception.bstrDescription);
+  ::SysFreeString(exception.bstrHelpFile);
+}
+
+TEST_F(ComTestHost, AHostObjectsFailurePassesThrough) {
+  OpenScene();
+  app_->Fail(L"Document",
+             platform::RuntimeError(1234, "Test host",
+                                    "Dokumentet kunne ikke \xC3\xA5"
+                                    "bnes"));
+  ComRef<::ICommand> tool = Command("Quarvik2005ArcGIS.clsExtMorvaneHotlink");
+  ASSERT_TRUE(tool);
+  EXPECT_EQ(static_cast<uint32_t>(tool->OnCreate(app_.get())), 0x800A04D2u);
+  ComRef<IErrorInfo> info;
+  ASSERT_EQ(::GetErrorInfo(0, info.Out()), S_OK);
+  BSTR text = nullptr;
+  info->GetSource(&text);
+  EXPECT_EQ(TakeBstr(text), "Test host");
+  info->GetDescription(&text);
+  EXPECT_EQ(TakeBstr(text),
+            "Dokumentet kunne ikke \xC3\xA5"
+            "bnes");
+
+  // A failing status bar, through IDispatch: the caller's EXCEPINFO.
+  app_->Fail(L"SetStatusMessage",
+             platform::RuntimeError(static_cast<int32_t>(0x80004005u),
+                                    "Test host", "The status bar is gone"));
+  ComRef<IDispatch> late;
+  ASSERT_EQ(tool->QueryInterface(IID_IDispatch, late.OutVoid()), S_OK);
+  std::wstring name = L"OnCreate";
+  LPOLESTR names[] = {name.data()};
+  DISPID id = 0;
+  ASSERT_EQ(late->GetIDsOfNames(IID_NULL, names, 1, 0, &id), S_OK);
+  VARIANT arg;
+  ::VariantInit(&arg);
+  V_VT(&arg) = VT_DISPATCH;
+  V_DISPATCH(&arg) = app_.get();
+  DISPPARAMS params{&arg, nullptr, 1, 0};
+  EXCEPINFO exception{};
+  UINT bad = 0;
+  EXPECT_EQ(late->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr,
+                         &exception, &bad),
+            DISP_E_EXCEPTION);
+  EXPECT_EQ(static_cast<uint32_t>(exception.scode), 0x800A04D2u);
+  EXPECT_EQ(TakeBstr(exception.bstrSource), "Test host");
+  EXPECT_EQ(TakeBstr(exception.bstrDescription),
+            "Dokumentet kunne ikke \xC3\xA5"
+            "bnes");
+  ::SysFreeString(exception.bstrHelpFile);
+}
+
+}  // namespace
+}  // namespace quarvik::testing

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+// The three actions on one scene, and the documents they hand off: the
+// cases every host that runs the actions on the host double's data shares
+// (the host double itself, on each platform, and the COM test host, which
+// gives the same data to the library through COM only). Borings a1 at
+// (100 700) and b2 at (600 200) with their parameter file; a press that
+// lands on a1; a line graphic along a1; both borings selected.
+#ifndef QUARVIK_TESTS_HOST_DOUBLE_ACTION_CASES_H_
+#define QUARVIK_TESTS_HOST_DOUBLE_ACTION_CASES_H_
+
+#include <string>
+#include <vector>
+
+#include "host_double.h"
+
+namespace quarvik::testing {
+
+// The Borings layer of the scene, its data in `workspace` (a folder path as
+// Windows spells it), `selected` its selected features.
+LayerData ActionBorings(const std::string& workspace,
+                        std::vector<int> selected = {});
+// Borings.lqp, which must be in the workspace folder.
+inline constexpr char kActionBoringsParameters[] =
+    "SQLDetail=\"BOREHOLENO='&boreholeno'\"\r\n"
+    "DB=\"jupiter\"\r\nFormPage=\"198\"\r\n"
+    "FormRelation=\"1301\"\r\n";
+
+// The hotlink press (left button), in pixels: moved 15 right and down it is
+// map point (100 700).
+inline constexpr int kHotlinkPressX = 85;
+inline constexpr int kHotlinkPressY = 85;
+// The section dialog's values (the company with Danish letters, UTF-8) and
+// its line graphic.
+struct SectionValues {
+  const char* company;
+  const char* job;
+  const char* section;
+  const char* distance;
+};
+inline constexpr SectionValues kSectionValues = {
+    "N\xC3\xB8rre Geoteknik \xC3\x86\xC3\x85", "J-2005-17", "A1", "10"};
+std::vector<XY> SectionLine();
+// The selection number typed in the selection dialog.
+inline constexpr char kSelectionNumber[] = "17";
+
+// The documents, byte for byte (ISO-8859-1), and the activator's word.
+std::string HotlinkCaseDocument();
+std::string SectionCaseDocument();
+std::string SelectionCaseDocument();
+inline constexpr char kHotlinkWord[] = "Kalvex";
+inline constexpr char kSectionWord[] = "F6";
+inline constexpr char kSelectionWord[] = "F7";
+
+}  // namespace quarvik::testing
+
+#endif  // QUARVIK_TESTS_HOST_DOUBLE_ACTION_CASES_H_
