@@ -24,18 +24,12 @@
 #include "host_double.h"
 #include "library/com/com_client.h"
 #include "library/com/quarvik2005arcgis.h"
+#include "library/com/wine_programs.h"
 #include "script_object.h"
 #include "support/temp_dir.h"
 
 namespace quarvik::testing {
 namespace {
-
-std::string Windows(std::string path) {
-  for (char& c : path) {
-    if (c == '/') c = '\\';
-  }
-  return path;
-}
 
 class ComTestHost : public ::testing::Test {
  protected:
@@ -50,7 +44,7 @@ class ComTestHost : public ::testing::Test {
     std::filesystem::copy_file(
         std::filesystem::path(Wide(QUARVIK_ACTIVATOR)),
         dir_.path() / "Morvane Suite" / "bin" / "Tondrake.Exe");
-    root_ = Windows(dir_.Sub("Morvane Suite"));
+    root_ = WindowsPath(dir_.Sub("Morvane Suite"));
     const std::wstring root = Wide(root_);
     ::RegSetKeyValueW(HKEY_CURRENT_USER, L"SOFTWARE\\QUARVIK2005", L"Path",
                       REG_SZ, root.c_str(),
@@ -65,7 +59,7 @@ class ComTestHost : public ::testing::Test {
   // and its extension.
   void OpenScene(std::vector<int> selected = {}) {
     application_ = std::make_shared<DoubleApplication>(std::vector<LayerData>{
-        ActionBorings(Windows(dir_.Sub("data")), std::move(selected))});
+        ActionBorings(WindowsPath(dir_.Sub("data")), std::move(selected))});
     app_ = HostDispatch(application_);
     HRESULT hr = S_OK;
     *extension_.Out() = CreateByProgId<IDispatch>(
@@ -244,18 +238,7 @@ TEST_F(ComTestHost, EnumeratorWalksTheHostsSelectionSet) {
 
   // Create by late binding, as a script calls it.
   auto create = [&](IDispatch* argument, EXCEPINFO* exception) {
-    std::wstring name = L"Create";
-    LPOLESTR names[] = {name.data()};
-    DISPID id = 0;
-    EXPECT_EQ(enumerator->GetIDsOfNames(IID_NULL, names, 1, 0, &id), S_OK);
-    VARIANT arg;
-    ::VariantInit(&arg);
-    V_VT(&arg) = VT_DISPATCH;
-    V_DISPATCH(&arg) = argument;
-    DISPPARAMS params{&arg, nullptr, 1, 0};
-    UINT bad = 0;
-    return enumerator->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params,
-                              nullptr, exception, &bad);
+    return InvokeWithObject(enumerator.get(), L"Create", argument, exception);
   };
   EXCEPINFO exception{};
   ASSERT_EQ(create(selection_set.get(), &exception), S_OK);
@@ -309,19 +292,8 @@ TEST_F(ComTestHost, AHostObjectsFailurePassesThrough) {
                                     "Test host", "The status bar is gone"));
   ComRef<IDispatch> late;
   ASSERT_EQ(tool->QueryInterface(IID_IDispatch, late.OutVoid()), S_OK);
-  std::wstring name = L"OnCreate";
-  LPOLESTR names[] = {name.data()};
-  DISPID id = 0;
-  ASSERT_EQ(late->GetIDsOfNames(IID_NULL, names, 1, 0, &id), S_OK);
-  VARIANT arg;
-  ::VariantInit(&arg);
-  V_VT(&arg) = VT_DISPATCH;
-  V_DISPATCH(&arg) = app_.get();
-  DISPPARAMS params{&arg, nullptr, 1, 0};
   EXCEPINFO exception{};
-  UINT bad = 0;
-  EXPECT_EQ(late->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr,
-                         &exception, &bad),
+  EXPECT_EQ(InvokeWithObject(late.get(), L"OnCreate", app_.get(), &exception),
             DISP_E_EXCEPTION);
   EXPECT_EQ(static_cast<uint32_t>(exception.scode), 0x800A04D2u);
   EXPECT_EQ(TakeBstr(exception.bstrSource), "Test host");
@@ -329,6 +301,53 @@ TEST_F(ComTestHost, AHostObjectsFailurePassesThrough) {
             "Dokumentet kunne ikke \xC3\xA5"
             "bnes");
   ::SysFreeString(exception.bstrHelpFile);
+}
+
+// The window of any program with that caption, waited for up to 30 s.
+HWND WaitForWindow(const std::wstring& caption) {
+  for (int i = 0; i < 600; ++i) {
+    if (HWND found = ::FindWindowW(nullptr, caption.c_str())) return found;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return nullptr;
+}
+
+// A VBScript host (save_selection.vbs, run by cscript) implements the object
+// model in script classes and saves a selection: the user fills in its
+// dialog window and presses Save while the script waits in a message box.
+TEST_F(ComTestHost, VbScriptHostSavesASelectionEndToEnd) {
+  ProgramRun run;
+  std::thread script([&] {
+    run =
+        RunSystemProgram("cscript.exe //nologo \"" +
+                             WindowsPath(QUARVIK_SAVE_SELECTION_SCRIPT) + "\"",
+                         {});
+  });
+  HWND dialog = WaitForWindow(L"Quarvik - Selection/Udv\u00E6lgelse");
+  EXPECT_NE(dialog, nullptr);
+  if (dialog != nullptr) {
+    HWND edit = ::FindWindowExW(dialog, nullptr, L"Edit", nullptr);
+    HWND save = ::FindWindowExW(dialog, nullptr, L"Button", L"Save");
+    ASSERT_NE(edit, nullptr);
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(TextOf(edit), "900");
+    TypeInto(edit, kSelectionNumber);
+    DWORD_PTR ignored = 0;
+    ::SendMessageTimeoutW(save, BM_CLICK, 0, 0, SMTO_NORMAL, 30000, &ignored);
+  }
+  EXPECT_EQ(WorkFile(), SelectionCaseDocument());
+  EXPECT_EQ(ActivatorReport(), Report(kSelectionWord));
+  // The script goes on once its message box is answered.
+  if (HWND box = WaitForWindow(L"Quarvik script host")) {
+    ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+  }
+  script.join();
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  std::string output;
+  for (const char c : run.output) {
+    if (c != '\r') output.push_back(c);
+  }
+  EXPECT_EQ(output, "Feature|a1\nFeature|b2\n");
 }
 
 }  // namespace

@@ -43,9 +43,13 @@ HWND FindOwnWindow(const std::string& caption) {
 }
 
 std::string TextOf(HWND window) {
-  const int length = ::GetWindowTextLengthW(window);
-  std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-  const int got = ::GetWindowTextW(window, text.data(), length + 1);
+  // Asked of the window itself: a control of another program answers too.
+  const auto length =
+      static_cast<size_t>(::SendMessageW(window, WM_GETTEXTLENGTH, 0, 0));
+  std::wstring text(length + 1, L'\0');
+  const LRESULT got =
+      ::SendMessageW(window, WM_GETTEXT, static_cast<WPARAM>(length + 1),
+                     reinterpret_cast<LPARAM>(text.data()));
   text.resize(got > 0 ? static_cast<size_t>(got) : 0);
   return platform::win32::WideToUtf8(text);
 }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "library/com/com_client.h"
 #include "platform/error.h"
 
 namespace quarvik::testing {
@@ -90,32 +91,6 @@ class ScriptObject : public IDispatch {
   std::atomic<ULONG> references_{1};
   std::shared_ptr<host::IHostObject> host_;
   std::vector<Entry> members_;
-};
-
-// Owns one reference of a COM object.
-template <class T>
-class ComRef {
- public:
-  ComRef() = default;
-  explicit ComRef(T* adopted) : p_(adopted) {}
-  ~ComRef() {
-    if (p_ != nullptr) p_->Release();
-  }
-  ComRef(ComRef&& other) noexcept : p_(other.p_) { other.p_ = nullptr; }
-  ComRef& operator=(ComRef&& other) noexcept {
-    std::swap(p_, other.p_);
-    return *this;
-  }
-  ComRef(const ComRef&) = delete;
-  ComRef& operator=(const ComRef&) = delete;
-  T* get() const { return p_; }
-  T* operator->() const { return p_; }
-  T** Out() { return &p_; }
-  void** OutVoid() { return reinterpret_cast<void**>(&p_); }
-  explicit operator bool() const { return p_ != nullptr; }
-
- private:
-  T* p_ = nullptr;
 };
 
 // `object` as an IDispatch object of the test host (one reference for the

@@ -252,6 +252,21 @@ HRESULT DeleteTypeLibraryKeys() {
   return S_OK;
 }
 
+// Deletes key `name` of `root` when it has neither subkeys nor values.
+void DeleteIfEmpty(HKEY root, const wchar_t* name) {
+  HKEY key = nullptr;
+  if (::RegOpenKeyExW(root, name, 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+  DWORD subkeys = 1;
+  DWORD values = 1;
+  const LSTATUS status =
+      ::RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeys, nullptr,
+                         nullptr, &values, nullptr, nullptr, nullptr, nullptr);
+  ::RegCloseKey(key);
+  if (status == ERROR_SUCCESS && subkeys == 0 && values == 0) {
+    ::RegDeleteKeyW(root, name);
+  }
+}
+
 // Registers the classes and the type library (for the current user only:
 // HKEY_CLASSES_ROOT then stands for the user's classes).
 HRESULT Register(bool per_user) {
@@ -305,16 +320,20 @@ STDAPI DllUnregisterServer() { return Unregister(/*per_user=*/false); }
 STDAPI DllInstall(BOOL install, LPCWSTR command_line) {
   const std::wstring scope = command_line == nullptr ? L"" : command_line;
   if (_wcsicmp(scope.c_str(), L"user") == 0) {
-    PerUserClasses user;
-    if (!user.ok()) return E_ACCESSDENIED;
-    if (install) return Register(/*per_user=*/true);
-    const HRESULT removed = Unregister(/*per_user=*/true);
-    // The keys registration made to hold ours go too once they hold nothing
-    // (a key with subkeys stays).
-    for (const wchar_t* parent : {L"CLSID", L"Interface", L"TypeLib"}) {
-      ::RegDeleteKeyW(HKEY_CLASSES_ROOT, parent);
+    HRESULT result = S_OK;
+    {
+      PerUserClasses user;
+      if (!user.ok()) return E_ACCESSDENIED;
+      if (install) return Register(/*per_user=*/true);
+      result = Unregister(/*per_user=*/true);
+      // The keys registration made to hold ours go too once they hold
+      // nothing.
+      for (const wchar_t* parent : {L"CLSID", L"Interface", L"TypeLib"}) {
+        DeleteIfEmpty(HKEY_CLASSES_ROOT, parent);
+      }
     }
-    return removed;
+    DeleteIfEmpty(HKEY_CURRENT_USER, L"Software\\Classes");
+    return result;
   }
   if (scope.empty() || _wcsicmp(scope.c_str(), L"machine") == 0) {
     return install ? DllRegisterServer() : DllUnregisterServer();

@@ -49,4 +49,21 @@ std::string ExportClasses(const TempDir& dir, const std::string& name) {
          ExportKey(dir, "HKCU\\Software\\Classes", name + "-user");
 }
 
+HRESULT InvokeWithObject(IDispatch* object, const wchar_t* name,
+                         IDispatch* argument, EXCEPINFO* exception) {
+  std::wstring member = name;
+  LPOLESTR names[] = {member.data()};
+  DISPID id = 0;
+  const HRESULT found = object->GetIDsOfNames(IID_NULL, names, 1, 0, &id);
+  if (FAILED(found)) return found;
+  VARIANT arg;
+  ::VariantInit(&arg);
+  V_VT(&arg) = VT_DISPATCH;
+  V_DISPATCH(&arg) = argument;
+  DISPPARAMS params{&arg, nullptr, 1, 0};
+  UINT bad = 0;
+  return object->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr,
+                        exception, &bad);
+}
+
 }  // namespace quarvik::testing

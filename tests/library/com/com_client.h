@@ -12,6 +12,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "support/temp_dir.h"
 
@@ -38,6 +39,37 @@ std::string ExportClasses(const TempDir& dir, const std::string& name);
 // Each part alone: "HKLM\\Software\\Classes" or "HKCU\\Software\\Classes".
 std::string ExportKey(const TempDir& dir, const std::string& key,
                       const std::string& name);
+
+// Owns one reference of a COM object.
+template <class T>
+class ComRef {
+ public:
+  ComRef() = default;
+  explicit ComRef(T* adopted) : p_(adopted) {}
+  ~ComRef() {
+    if (p_ != nullptr) p_->Release();
+  }
+  ComRef(ComRef&& other) noexcept : p_(other.p_) { other.p_ = nullptr; }
+  ComRef& operator=(ComRef&& other) noexcept {
+    std::swap(p_, other.p_);
+    return *this;
+  }
+  ComRef(const ComRef&) = delete;
+  ComRef& operator=(const ComRef&) = delete;
+  T* get() const { return p_; }
+  T* operator->() const { return p_; }
+  T** Out() { return &p_; }
+  void** OutVoid() { return reinterpret_cast<void**>(&p_); }
+  explicit operator bool() const { return p_ != nullptr; }
+
+ private:
+  T* p_ = nullptr;
+};
+
+// Invokes method `name` of `object` by late binding with one object
+// argument; the failure's EXCEPINFO in `exception`.
+HRESULT InvokeWithObject(IDispatch* object, const wchar_t* name,
+                         IDispatch* argument, EXCEPINFO* exception);
 
 // A single-threaded apartment for the test's thread.
 class ComScope {

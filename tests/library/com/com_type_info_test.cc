@@ -23,25 +23,6 @@
 namespace quarvik::testing {
 namespace {
 
-// Owns one reference.
-template <class T>
-class Owned {
- public:
-  Owned() = default;
-  ~Owned() {
-    if (p_ != nullptr) p_->Release();
-  }
-  Owned(const Owned&) = delete;
-  Owned& operator=(const Owned&) = delete;
-  T** Out() { return &p_; }
-  void** OutVoid() { return reinterpret_cast<void**>(&p_); }
-  T* operator->() const { return p_; }
-  T* get() const { return p_; }
-
- private:
-  T* p_ = nullptr;
-};
-
 // The names of the members `info` describes (IUnknown's and IDispatch's
 // left out), with their dispatch identifiers.
 std::vector<std::pair<std::string, MEMBERID>> MembersOf(ITypeInfo* info) {
@@ -91,15 +72,15 @@ TEST_F(ComTypeInfo, DefaultInterfaceListsEveryMemberUnderItsDispatchId) {
   for (const library::ClassInfo& info : library::ClassTable()) {
     SCOPED_TRACE(std::string(info.prog_id));
     HRESULT hr = S_OK;
-    Owned<IDispatch> object;
+    ComRef<IDispatch> object;
     *object.Out() = CreateByProgId<IDispatch>(info.prog_id, IID_IDispatch, &hr);
     ASSERT_EQ(hr, S_OK);
 
     // The class as the type library describes it: its interfaces.
-    Owned<IProvideClassInfo> provide;
+    ComRef<IProvideClassInfo> provide;
     ASSERT_EQ(object->QueryInterface(IID_IProvideClassInfo, provide.OutVoid()),
               S_OK);
-    Owned<ITypeInfo> coclass;
+    ComRef<ITypeInfo> coclass;
     ASSERT_EQ(provide->GetClassInfo(coclass.Out()), S_OK);
     TYPEKIND kind{};
     CLSID clsid{};
@@ -110,7 +91,7 @@ TEST_F(ComTypeInfo, DefaultInterfaceListsEveryMemberUnderItsDispatchId) {
     UINT count = 0;
     ASSERT_EQ(object->GetTypeInfoCount(&count), S_OK);
     ASSERT_EQ(count, 1u);
-    Owned<ITypeInfo> described;
+    ComRef<ITypeInfo> described;
     ASSERT_EQ(object->GetTypeInfo(0, 0, described.Out()), S_OK);
     const auto members = MembersOf(described.get());
 
@@ -124,7 +105,7 @@ TEST_F(ComTypeInfo, DefaultInterfaceListsEveryMemberUnderItsDispatchId) {
     for (UINT i = 0; i < interfaces; ++i) {
       HREFTYPE reference = 0;
       ASSERT_EQ(coclass->GetRefTypeOfImplType(i, &reference), S_OK);
-      Owned<ITypeInfo> interface_info;
+      ComRef<ITypeInfo> interface_info;
       ASSERT_EQ(coclass->GetRefTypeInfo(reference, interface_info.Out()), S_OK);
       INT flags = 0;
       coclass->GetImplTypeFlags(i, &flags);
@@ -161,11 +142,11 @@ TEST_F(ComTypeInfo, DefaultInterfaceListsEveryMemberUnderItsDispatchId) {
 
 TEST_F(ComTypeInfo, EveryPropertyIsReadByItsListedIdentifier) {
   HRESULT hr = S_OK;
-  Owned<IDispatch> tool;
+  ComRef<IDispatch> tool;
   *tool.Out() = CreateByProgId<IDispatch>(
       "Quarvik2005ArcGIS.clsExtMorvaneHotlink", IID_IDispatch, &hr);
   ASSERT_EQ(hr, S_OK);
-  Owned<ITypeInfo> described;
+  ComRef<ITypeInfo> described;
   ASSERT_EQ(tool->GetTypeInfo(0, 0, described.Out()), S_OK);
   TYPEATTR* attributes = nullptr;
   ASSERT_EQ(described->GetTypeAttr(&attributes), S_OK);
