@@ -58,8 +58,12 @@ class ComTestHost : public ::testing::Test {
   // The application of the scene (`selected` features of Borings selected),
   // and its extension.
   void OpenScene(std::vector<int> selected = {}) {
-    application_ = std::make_shared<DoubleApplication>(std::vector<LayerData>{
-        ActionBorings(WindowsPath(dir_.Sub("data")), std::move(selected))});
+    OpenLayer(
+        ActionBorings(WindowsPath(dir_.Sub("data")), std::move(selected)));
+  }
+  void OpenLayer(LayerData layer) {
+    application_ = std::make_shared<DoubleApplication>(
+        std::vector<LayerData>{std::move(layer)});
     app_ = HostDispatch(application_);
     HRESULT hr = S_OK;
     *extension_.Out() = CreateByProgId<IDispatch>(
@@ -226,6 +230,25 @@ TEST_F(ComTestHost, SelectionDialogSavesTheSelectedBorings) {
   EXPECT_EQ(ActivatorReport(), Report(kSelectionWord));
 }
 
+// Values of every kind a host hands out cross as their VARIANT types
+// (VT_I2, VT_I4, VT_I8, VT_R8, VT_BOOL, VT_EMPTY) and give the host double's
+// record lines.
+TEST_F(ComTestHost, SelectionOfValuesOfEveryKind) {
+  OpenLayer(TypedValueBorings(WindowsPath(dir_.Sub("data"))));
+  ComRef<::ICommand> command =
+      Command("Quarvik2005ArcGIS.clsExtInsertSelection");
+  ASSERT_TRUE(command);
+  ASSERT_EQ(command->OnCreate(app_.get()), S_OK);
+  ASSERT_EQ(command->OnClick(), S_OK);
+  PumpMessages();
+  HWND dialog = FindOwnWindow("Quarvik - Selection/Udv\xC3\xA6lgelse");
+  ASSERT_NE(dialog, nullptr);
+  TypeInto(ControlsOfClass(dialog, "Edit").at(0), kSelectionNumber);
+  Press(ControlWithText(dialog, "Save"));
+  EXPECT_EQ(WorkFile(), TypedSelectionCaseDocument());
+  EXPECT_EQ(ActivatorReport(), Report(kSelectionWord));
+}
+
 TEST_F(ComTestHost, EnumeratorWalksTheHostsSelectionSet) {
   OpenScene({1, 0});
   const auto layer = application_->MxDocument()->FocusMap()->Layer(0);
@@ -323,20 +346,27 @@ TEST_F(ComTestHost, VbScriptHostSavesASelectionEndToEnd) {
                              WindowsPath(QUARVIK_SAVE_SELECTION_SCRIPT) + "\"",
                          {});
   });
+  // The script's dialog window (another program's: no assertion may leave
+  // the script running).
   HWND dialog = WaitForWindow(L"Quarvik - Selection/Udv\u00E6lgelse");
-  EXPECT_NE(dialog, nullptr);
+  HWND edit = nullptr;
+  HWND save = nullptr;
   if (dialog != nullptr) {
-    HWND edit = ::FindWindowExW(dialog, nullptr, L"Edit", nullptr);
-    HWND save = ::FindWindowExW(dialog, nullptr, L"Button", L"Save");
-    ASSERT_NE(edit, nullptr);
-    ASSERT_NE(save, nullptr);
+    edit = ::FindWindowExW(dialog, nullptr, L"Edit", nullptr);
+    save = ::FindWindowExW(dialog, nullptr, L"Button", L"Save");
+  }
+  EXPECT_NE(edit, nullptr);
+  EXPECT_NE(save, nullptr);
+  if (edit != nullptr && save != nullptr) {
     EXPECT_EQ(TextOf(edit), "900");
     TypeInto(edit, kSelectionNumber);
     DWORD_PTR ignored = 0;
     ::SendMessageTimeoutW(save, BM_CLICK, 0, 0, SMTO_NORMAL, 30000, &ignored);
+    EXPECT_EQ(WorkFile(), SelectionCaseDocument());
+    EXPECT_EQ(ActivatorReport(), Report(kSelectionWord));
+  } else if (dialog != nullptr) {
+    ::PostMessageW(dialog, WM_CLOSE, 0, 0);
   }
-  EXPECT_EQ(WorkFile(), SelectionCaseDocument());
-  EXPECT_EQ(ActivatorReport(), Report(kSelectionWord));
   // The script goes on once its message box is answered.
   if (HWND box = WaitForWindow(L"Quarvik script host")) {
     ::PostMessageW(box, WM_COMMAND, IDOK, 0);

@@ -37,6 +37,19 @@ LayerData ActionBorings(const std::string& workspace,
   return layer;
 }
 
+LayerData TypedValueBorings(const std::string& workspace) {
+  LayerData layer;
+  layer.name = "Borings";
+  layer.workspace = workspace;
+  layer.fields = {"com", "job", "bor"};
+  layer.features = {
+      {{int16_t{7}, true, 12.5}, {{100, 700}}},
+      {{int32_t{70000}, platform::Empty{}, int64_t{5000000000}}, {{600, 200}}},
+  };
+  layer.selected = {0, 1};
+  return layer;
+}
+
 std::vector<XY> SectionLine() { return {{50, 700}, {150, 700}}; }
 
 std::string HotlinkCaseDocument() {
@@ -69,6 +82,20 @@ std::string SelectionCaseDocument() {
       " <Selections Selection=\"17\" Description=\"ArcGIS\"/>",
       " <SelectedItems SelectionId=\"17\" com=\"C1\" job=\"J1\" bor=\"B1\"/>",
       " <SelectedItems SelectionId=\"17\" com=\"C2\" job=\"J2\" bor=\"B2\"/>",
+      " <Form FormPage=\"198\" FormRelation=\"1315\" "
+      "FormWhere=\"selection='17'\"/>",
+  });
+}
+
+std::string TypedSelectionCaseDocument() {
+  return Document({
+      " <DB DB=\"SelectionDB\"/>",
+      " <SQL>Delete from Selections where Selection='17'</SQL>",
+      " <Selections Selection=\"17\" Description=\"ArcGIS\"/>",
+      " <SelectedItems SelectionId=\"17\" com=\"7\" job=\"True\" "
+      "bor=\"12.5\"/>",
+      " <SelectedItems SelectionId=\"17\" com=\"70000\" job=\"\" "
+      "bor=\"5000000000\"/>",
       " <Form FormPage=\"198\" FormRelation=\"1315\" "
       "FormWhere=\"selection='17'\"/>",
   });

@@ -25,6 +25,11 @@ inline constexpr char kActionBoringsParameters[] =
     "DB=\"jupiter\"\r\nFormPage=\"198\"\r\n"
     "FormRelation=\"1301\"\r\n";
 
+// Borings whose record fields hold values of every kind a host hands out
+// as a number, a truth value or nothing (16-, 32- and 64-bit whole numbers,
+// a double, a Boolean, Empty), both selected.
+LayerData TypedValueBorings(const std::string& workspace);
+
 // The hotlink press (left button), in pixels: moved 15 right and down it is
 // map point (100 700).
 inline constexpr int kHotlinkPressX = 85;
@@ -47,6 +52,8 @@ inline constexpr char kSelectionNumber[] = "17";
 std::string HotlinkCaseDocument();
 std::string SectionCaseDocument();
 std::string SelectionCaseDocument();
+// The save of TypedValueBorings as selection kSelectionNumber.
+std::string TypedSelectionCaseDocument();
 inline constexpr char kHotlinkWord[] = "Kalvex";
 inline constexpr char kSectionWord[] = "F6";
 inline constexpr char kSelectionWord[] = "F7";

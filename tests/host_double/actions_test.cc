@@ -99,6 +99,16 @@ TEST_F(ActionsOnHostDouble, SavedSelectionListsTheSelectedBorings) {
   EXPECT_TRUE(env_.messages().empty());
 }
 
+TEST_F(ActionsOnHostDouble, SavedSelectionWritesValuesOfEveryKind) {
+  auto application = std::make_shared<DoubleApplication>(
+      std::vector<LayerData>{TypedValueBorings(Windows(dir_.Sub("data")))});
+  EXPECT_EQ(selection::InsertSelection(context_, application, kSelectionNumber),
+            selection::AfterSave::kCloseDialog);
+  EXPECT_EQ(WorkFile(), TypedSelectionCaseDocument());
+  ExpectStarted(kSelectionWord);
+  EXPECT_TRUE(env_.messages().empty());
+}
+
 TEST_F(ActionsOnHostDouble, SectionAlongALineSelectsWhatItsBufferCovers) {
   auto application =
       std::make_shared<DoubleApplication>(std::vector<LayerData>{Borings()});

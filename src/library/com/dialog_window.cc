@@ -133,8 +133,6 @@ void DialogWindow::Show() {
 
 void DialogWindow::Build() {
   ::SetPropW(window_, kOwnerProperty, this);
-  const std::wstring caption = Wide(dialog_.Caption());
-  ::SetWindowTextW(window_, caption.c_str());
 
   HDC screen = ::GetDC(nullptr);
   const int dpi_x = ::GetDeviceCaps(screen, LOGPIXELSX);
@@ -225,6 +223,9 @@ void DialogWindow::Build() {
     }
   }
   ShowModelValues();
+  // The caption last: a window found by its caption is complete.
+  const std::wstring caption = Wide(dialog_.Caption());
+  ::SetWindowTextW(window_, caption.c_str());
   hook_ = ::SetWindowsHookExW(WH_GETMESSAGE, &DialogWindow::KeyHook, nullptr,
                               ::GetCurrentThreadId());
 }
