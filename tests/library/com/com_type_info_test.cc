@@ -18,6 +18,7 @@
 #include "library/classes.h"
 #include "library/com/com_client.h"
 #include "library/com/quarvik2005arcgis.h"
+#include "platform/win32/handle.h"
 #include "support/temp_dir.h"
 
 namespace quarvik::testing {
@@ -262,7 +263,8 @@ TEST_F(ComTypeInfo, MultithreadedApartmentCallsThroughTheStandardProxy) {
   HRESULT late = E_FAIL;
   std::string caption;
   int count = 0;
-  HANDLE done = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  const platform::win32::Handle done(
+      ::CreateEventW(nullptr, TRUE, FALSE, nullptr));
   std::thread client([&] {
     ComScope mta(COINIT_MULTITHREADED);
     ::IToolBarDef* toolbar = CreateByProgId<::IToolBarDef>(
@@ -295,11 +297,10 @@ TEST_F(ComTypeInfo, MultithreadedApartmentCallsThroughTheStandardProxy) {
       }
       toolbar->Release();
     }
-    ::SetEvent(done);
+    ::SetEvent(done.get());
   });
-  PumpUntil(done);
+  PumpUntil(done.get());
   client.join();
-  ::CloseHandle(done);
   EXPECT_EQ(created, S_OK);
   EXPECT_EQ(read, S_OK);
   EXPECT_EQ(caption, "Quarvik2005 Extension Toolbar");
