@@ -102,6 +102,19 @@ class ComTestHost : public ::testing::Test {
     return command;
   }
 
+  // Creates the dialog command `prog_id`, hands it the application and
+  // clicks it; its dialog window, found by `caption` (nullptr: none).
+  HWND ClickDialogCommand(const char* prog_id, const char* caption) {
+    command_ = Command(prog_id);
+    if (!command_) return nullptr;
+    EXPECT_EQ(command_->OnCreate(app_.get()), S_OK);
+    EXPECT_EQ(command_->OnClick(), S_OK);  // modeless: it returns at once
+    PumpMessages();
+    return FindOwnWindow(caption);
+  }
+  static constexpr char kSelectionCaption[] =
+      "Quarvik - Selection/Udv\xC3\xA6lgelse";
+
   static std::string ScreenshotPath(const char* name) {
     std::filesystem::create_directories(QUARVIK_SCREENSHOT_DIR);
     return std::string(QUARVIK_SCREENSHOT_DIR) + "/" + name;
@@ -113,6 +126,7 @@ class ComTestHost : public ::testing::Test {
   std::shared_ptr<DoubleApplication> application_;
   ComRef<ScriptObject> app_;
   ComRef<IDispatch> extension_;
+  ComRef<::ICommand> command_;
 };
 
 TEST_F(ComTestHost, HotlinkToolPressedOnABoringHandsItsFormOff) {
@@ -134,13 +148,8 @@ TEST_F(ComTestHost, HotlinkToolPressedOnABoringHandsItsFormOff) {
 TEST_F(ComTestHost, SectionDialogIsAWindowFilledInAndPressed) {
   OpenScene();
   application_->Map().SelectLineGraphic(SectionLine());
-  ComRef<::ICommand> command = Command("Quarvik2005ArcGIS.clsExtSelectByLine");
-  ASSERT_TRUE(command);
-  ASSERT_EQ(command->OnCreate(app_.get()), S_OK);
-  ASSERT_EQ(command->OnClick(), S_OK);  // modeless: it returns at once
-  PumpMessages();
-
-  HWND dialog = FindOwnWindow("Pellaro - Section");
+  HWND dialog = ClickDialogCommand("Quarvik2005ArcGIS.clsExtSelectByLine",
+                                   "Pellaro - Section");
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(::GetWindow(dialog, GW_OWNER), nullptr);  // no owner
   EXPECT_EQ(::GetParent(dialog), nullptr);
@@ -181,7 +190,7 @@ TEST_F(ComTestHost, SectionDialogIsAWindowFilledInAndPressed) {
   EXPECT_EQ(::GetFocus(), edits[0]);
 
   // A second click brings the open dialog to the front: one window.
-  ASSERT_EQ(command->OnClick(), S_OK);
+  ASSERT_EQ(command_->OnClick(), S_OK);
   EXPECT_EQ(FindOwnWindow("Pellaro - Section"), dialog);
 
   TypeInto(edits[0], kSectionValues.company);
@@ -202,14 +211,8 @@ TEST_F(ComTestHost, SectionDialogIsAWindowFilledInAndPressed) {
 
 TEST_F(ComTestHost, SelectionDialogSavesTheSelectedBorings) {
   OpenScene({0, 1});
-  ComRef<::ICommand> command =
-      Command("Quarvik2005ArcGIS.clsExtInsertSelection");
-  ASSERT_TRUE(command);
-  ASSERT_EQ(command->OnCreate(app_.get()), S_OK);
-  ASSERT_EQ(command->OnClick(), S_OK);
-  PumpMessages();
-
-  HWND dialog = FindOwnWindow("Quarvik - Selection/Udv\xC3\xA6lgelse");
+  HWND dialog = ClickDialogCommand("Quarvik2005ArcGIS.clsExtInsertSelection",
+                                   kSelectionCaption);
   ASSERT_NE(dialog, nullptr);  // the caption's Danish letter
   EXPECT_EQ(::GetWindow(dialog, GW_OWNER), nullptr);
   std::vector<std::string> texts;
@@ -235,13 +238,8 @@ TEST_F(ComTestHost, SelectionDialogSavesTheSelectedBorings) {
 // record lines.
 TEST_F(ComTestHost, SelectionOfValuesOfEveryKind) {
   OpenLayer(TypedValueBorings(WindowsPath(dir_.Sub("data"))));
-  ComRef<::ICommand> command =
-      Command("Quarvik2005ArcGIS.clsExtInsertSelection");
-  ASSERT_TRUE(command);
-  ASSERT_EQ(command->OnCreate(app_.get()), S_OK);
-  ASSERT_EQ(command->OnClick(), S_OK);
-  PumpMessages();
-  HWND dialog = FindOwnWindow("Quarvik - Selection/Udv\xC3\xA6lgelse");
+  HWND dialog = ClickDialogCommand("Quarvik2005ArcGIS.clsExtInsertSelection",
+                                   kSelectionCaption);
   ASSERT_NE(dialog, nullptr);
   TypeInto(ControlsOfClass(dialog, "Edit").at(0), kSelectionNumber);
   Press(ControlWithText(dialog, "Save"));
