@@ -236,8 +236,12 @@ DocumentWriter::DocumentWriter(platform::Env& env,
                                const InstallLocation& location)
     : env_(env), work_file_path_(location.work_file_path) {
   const std::string folder = WorkFolder(work_file_path_);
-  // What a writer killed mid-document left behind goes first.
-  env_.RemoveLeftoverTemporaryFiles(folder);
+  // What a writer killed mid-document left behind goes first: files under a
+  // temporary name that hold nothing or the beginning of a document.
+  const std::string written_start =
+      std::string(kXmlDeclaration) + std::string(kLineEnd) +
+      std::string(kRootOpen) + std::string(kLineEnd);
+  env_.RemoveLeftoverTemporaryFiles(folder, written_start);
   file_ = env_.NewTemporaryFile(folder, &temp_path_);
   try {
     WriteLine(kXmlDeclaration);

@@ -104,9 +104,12 @@ class Env {
   virtual std::unique_ptr<WritableFile> NewTemporaryFile(
       std::string_view folder, std::string* path) = 0;
   // Removes the temporary files NewTemporaryFile made in `folder` that no
-  // live process holds: those of a process killed while writing. Returns how
-  // many; a file that cannot be removed stays, and nothing raises.
-  virtual int RemoveLeftoverTemporaryFiles(std::string_view folder) = 0;
+  // live process holds and that hold what such a writer begins with: empty,
+  // `written_start` cut short, or `written_start` and more (a process killed
+  // while writing). Any other file, whatever its name, stays. Returns how
+  // many were removed; a file that cannot be removed stays, nothing raises.
+  virtual int RemoveLeftoverTemporaryFiles(std::string_view folder,
+                                           std::string_view written_start) = 0;
   // Renames `from` to `to`, replacing `to` when it exists.
   virtual void RenameFile(std::string_view from, std::string_view to) = 0;
   // A missing file raises 53.

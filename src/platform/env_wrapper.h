@@ -35,8 +35,9 @@ class EnvWrapper : public Env {
                                                  std::string* path) override {
     return target_->NewTemporaryFile(folder, path);
   }
-  int RemoveLeftoverTemporaryFiles(std::string_view folder) override {
-    return target_->RemoveLeftoverTemporaryFiles(folder);
+  int RemoveLeftoverTemporaryFiles(std::string_view folder,
+                                   std::string_view written_start) override {
+    return target_->RemoveLeftoverTemporaryFiles(folder, written_start);
   }
   void RenameFile(std::string_view from, std::string_view to) override {
     target_->RenameFile(from, to);

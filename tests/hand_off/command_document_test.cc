@@ -265,9 +265,15 @@ TEST_F(HandOffDocumentTest, ValuesReadBackExactlyWhateverTheyHold) {
 }
 
 // A writer killed mid-document leaves its hidden temporary file; the next
-// hand-off removes it, but never the file another live writer is writing.
+// hand-off removes it, but never the file another live writer is writing,
+// nor a file under such a name that holds anything but a document's start.
 TEST_F(HandOffDocumentTest, LeftoversGoWithTheNextHandOffButNotALiveWriters) {
   sandbox_.temp().WriteFile("Morvane Suite/Work/.quarvik-Ab12Cd", "<?xml");
+  sandbox_.temp().WriteFile(
+      "Morvane Suite/Work/.quarvik-Ef34Gh",
+      std::string(kXmlDeclaration) + "\r\n<Kalvex>\r\n <DB DB=\"Sel");
+  sandbox_.temp().WriteFile("Morvane Suite/Work/.quarvik-Mine01",
+                            "Morvane's own");
   sandbox_.temp().WriteFile("Morvane Suite/Work/.quarvik-x", "not ours");
   sandbox_.temp().WriteFile("Morvane Suite/Work/notes.txt", "Morvane's");
   auto env = sandbox_.NewEnv();
@@ -281,13 +287,13 @@ TEST_F(HandOffDocumentTest, LeftoversGoWithTheNextHandOffButNotALiveWriters) {
       writer.Finish();
     }
     // The live writer's file is still there, and it finishes its document.
-    EXPECT_EQ(sandbox_.WorkFolderEntries().size(), 4u);
+    EXPECT_EQ(sandbox_.WorkFolderEntries().size(), 5u);
     live.WriteLine(EmptyElement("Form", {{"FormPage", "200"}}));
     live.Finish();
   }
   EXPECT_THAT(sandbox_.WorkFolderEntries(),
-              ::testing::UnorderedElementsAre(".quarvik-x", "notes.txt",
-                                              "Quarvik2005.shl"));
+              ::testing::UnorderedElementsAre(".quarvik-Mine01", ".quarvik-x",
+                                              "notes.txt", "Quarvik2005.shl"));
   EXPECT_NE(testing::TempDir::ReadFile(sandbox_.NativeWorkFile())
                 .find("FormPage=\"200\""),
             std::string::npos);

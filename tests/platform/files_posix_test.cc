@@ -105,6 +105,22 @@ TEST_F(PosixPlatformFiles, HeldTemporaryFileDeletedAtOnce) {
   EXPECT_FALSE(env_->FindEntry(path));
 }
 
+// Under a temporary name, only a regular file is a leftover: a link (to a
+// file holding what a writer writes), a FIFO or a socket stays, and the FIFO
+// is never opened for reading in a way that blocks.
+TEST_F(PosixPlatformFiles, LeftoverCleanUpTakesOnlyRegularFiles) {
+  const std::string start = "<?xml?>\r\n";
+  dir_.WriteFile("elsewhere.txt", start);
+  std::filesystem::create_symlink(dir_.Sub("elsewhere.txt"),
+                                  dir_.Sub(".quarvik-Link01"));
+  ASSERT_EQ(::mkfifo(dir_.Sub(".quarvik-Fifo01").c_str(), 0600), 0);
+  EXPECT_EQ(
+      env_->RemoveLeftoverTemporaryFiles(Win(dir_.path().string()), start), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir_.Sub(".quarvik-Link01")));
+  EXPECT_TRUE(std::filesystem::is_fifo(dir_.Sub(".quarvik-Fifo01")));
+  EXPECT_EQ(TempDir::ReadFile(dir_.Sub("elsewhere.txt")), start);
+}
+
 TEST(PlatformMessages, CallbacksAndDefaultOutput) {
   std::vector<std::string> shown;
   std::vector<bool> busy;

@@ -159,31 +159,52 @@ TEST_F(PlatformFiles, HiddenTemporaryFileRenamedOverTarget) {
             std::filesystem::perms::none);
 }
 
-// Only files named as temporary files are named, and only those no open
-// temporary file (of this process or another) holds are removed.
-TEST_F(PlatformFiles, LeftoverTemporaryFilesRemovedUnlessHeld) {
+// Only a file under a temporary name that no open temporary file (of this
+// process or another) holds, and that holds nothing or the beginning of what
+// a writer writes, is removed. Anything else under such a name (a file of
+// Morvane's, one a user saved there) stays, whatever it holds.
+TEST_F(PlatformFiles, LeftoverTemporaryFilesRemovedOnlyWhenEvidentlyOurs) {
   const std::string folder = Win(dir_.path().string());
+  const std::string start = "<?xml version=\"1.0\"?>\r\n<Doc>\r\n";
   std::string held_path;
   auto held = env_->NewTemporaryFile(folder, &held_path);
-  held->Append("being written");
-  dir_.WriteFile(".quarvik-Left01", "left by a killed writer");
-  dir_.WriteFile(".quarvik-left2", "other name");
-  dir_.WriteFile(".quarvik-store-abcdef", "a store's");
-  dir_.WriteFile("Quarvik2005.shl", "the document");
+  held->Append(start);
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool removed;
+  } cases[] = {
+      {".quarvik-Left01", "", true},
+      {".quarvik-Left02", "<?xml ver", true},
+      {".quarvik-Left03", start, true},
+      {".quarvik-Left04", start + " <Item a=\"1\"/>\r\n <It", true},
+      {".quarvik-Mine01", "Morvane's own notes", false},
+      {".quarvik-Mine02", "<?xml version=\"1.1\"?>\r\n<Doc>\r\n", false},
+      {".quarvik-Mine03", "{\"maps\": []}", false},
+      {".quarvik-Mine04", std::string(1, '\0'), false},
+      {".quarvik-Mine05", start.substr(1), false},
+      {".quarvik-left2", start, false},      // not a name it makes
+      {".quarvik-store-abcdef", "", false},  // nor this
+      {".Quarvik-Left05", "", false},        // nor in another case
+      {"Quarvik2005.shl", start, false},
+  };
+  for (const auto& c : cases) dir_.WriteFile(c.name, c.bytes);
   std::filesystem::create_directories(dir_.Sub(".quarvik-Fold01"));
 
-  EXPECT_EQ(env_->RemoveLeftoverTemporaryFiles(folder), 1);
-  EXPECT_FALSE(std::filesystem::exists(dir_.Sub(".quarvik-Left01")));
-  for (const char* name : {".quarvik-left2", ".quarvik-store-abcdef",
-                           "Quarvik2005.shl", ".quarvik-Fold01"}) {
-    EXPECT_TRUE(std::filesystem::exists(dir_.Sub(name))) << name;
+  EXPECT_EQ(env_->RemoveLeftoverTemporaryFiles(folder, start), 4);
+  for (const auto& c : cases) {
+    EXPECT_EQ(std::filesystem::exists(dir_.Sub(c.name)), !c.removed) << c.name;
+    if (!c.removed) {
+      EXPECT_EQ(TempDir::ReadFile(dir_.Sub(c.name)), c.bytes) << c.name;
+    }
   }
+  EXPECT_TRUE(std::filesystem::is_directory(dir_.Sub(".quarvik-Fold01")));
   // Closed, the file is still held until it goes; then it is a leftover.
   held->Close();
-  EXPECT_EQ(env_->RemoveLeftoverTemporaryFiles(folder), 0);
+  EXPECT_EQ(env_->RemoveLeftoverTemporaryFiles(folder, start), 0);
   held.reset();
-  EXPECT_EQ(env_->RemoveLeftoverTemporaryFiles(folder), 1);
-  EXPECT_EQ(env_->RemoveLeftoverTemporaryFiles(folder + "\\none"), 0);
+  EXPECT_EQ(env_->RemoveLeftoverTemporaryFiles(folder, start), 1);
+  EXPECT_EQ(env_->RemoveLeftoverTemporaryFiles(folder + "\\none", start), 0);
 }
 
 TEST_F(PlatformFiles, WritableFileTruncatesAndKeepsLargeWrites) {

@@ -58,9 +58,11 @@ class PosixEnv : public internal::RegistryFileEnv<Env> {
     return file;
   }
 
-  int RemoveLeftoverTemporaryFiles(std::string_view folder) override {
+  int RemoveLeftoverTemporaryFiles(std::string_view folder,
+                                   std::string_view written_start) override {
     if (folder.find('\0') != std::string_view::npos) return 0;
-    return internal::RemoveLeftoverTemporaryFiles(ToNativePath(folder));
+    return internal::RemoveLeftoverTemporaryFiles(ToNativePath(folder),
+                                                  written_start);
   }
 
   void RenameFile(std::string_view from, std::string_view to) override {

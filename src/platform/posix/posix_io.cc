@@ -280,7 +280,29 @@ std::unique_ptr<WritableFile> OpenTemporaryFile(const std::string& folder,
   }
 }
 
-int RemoveLeftoverTemporaryFiles(const std::string& folder) {
+namespace {
+
+// True when the file's first bytes are `written_start`, or all of the file
+// is a beginning of it (empty included): what a writer that was killed
+// leaves. Anything else is somebody else's file under a name like ours.
+bool BeginsAsWritten(int fd, std::string_view written_start) {
+  std::string head(written_start.size(), '\0');
+  size_t got = 0;
+  while (got < head.size()) {
+    const ssize_t n = ::pread(fd, head.data() + got, head.size() - got,
+                              static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return written_start.substr(0, got) == std::string_view(head).substr(0, got);
+}
+
+}  // namespace
+
+int RemoveLeftoverTemporaryFiles(const std::string& folder,
+                                 std::string_view written_start) {
   DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
   if (listing == nullptr) return 0;
   std::string prefix = folder;
@@ -296,7 +318,8 @@ int RemoveLeftoverTemporaryFiles(const std::string& folder) {
     // A writer holds its lock until its file is renamed or removed; a file
     // whose lock can be taken was left by a process that ended.
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-        ::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillAt(fd, path) &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        BeginsAsWritten(fd, written_start) && StillAt(fd, path) &&
         ::unlink(path.c_str()) == 0) {
       ++removed;
     }

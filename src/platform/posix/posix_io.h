@@ -40,10 +40,12 @@ std::unique_ptr<WritableFile> OpenWritableFile(const std::string& native_path,
 // (flock) until the returned object is destroyed.
 std::unique_ptr<WritableFile> OpenTemporaryFile(const std::string& folder,
                                                 std::string* native_name);
-// Removes the files named as OpenTemporaryFile names them in a native folder
-// whose lock nobody holds (left by a process that was killed while writing).
-// Returns how many; errors leave a file where it is.
-int RemoveLeftoverTemporaryFiles(const std::string& folder);
+// Removes the regular files named as OpenTemporaryFile names them in a
+// native folder whose lock nobody holds (left by a process that was killed
+// while writing) and whose bytes begin as `written_start` does, as far as
+// they go. Returns how many; errors leave a file where it is.
+int RemoveLeftoverTemporaryFiles(const std::string& folder,
+                                 std::string_view written_start);
 // Opens a regular file for reading and sets *size (when given) to its size.
 // Anything else (a folder, FIFO, device) raises 75 without blocking; other
 // failures raise as their errno says.

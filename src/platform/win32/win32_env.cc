@@ -49,10 +49,11 @@ class Win32Env : public Env {
     return file;
   }
 
-  int RemoveLeftoverTemporaryFiles(std::string_view folder) override {
+  int RemoveLeftoverTemporaryFiles(std::string_view folder,
+                                   std::string_view written_start) override {
     try {
       std::wstring wide_folder = win32::WidePathOrRaise(folder);
-      return win32::RemoveLeftoverTemporaryFiles(wide_folder);
+      return win32::RemoveLeftoverTemporaryFiles(wide_folder, written_start);
     } catch (const RuntimeError&) {
       return 0;
     }

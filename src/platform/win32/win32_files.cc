@@ -292,7 +292,30 @@ std::unique_ptr<WritableFile> OpenTemporaryFile(const std::wstring& folder,
   RaiseWin32(ERROR_FILE_EXISTS);
 }
 
-int RemoveLeftoverTemporaryFiles(const std::wstring& folder) {
+namespace {
+
+// True when the file's first bytes are `written_start`, or all of the file
+// is a beginning of it (empty included): what a writer that was killed
+// leaves. Anything else is somebody else's file under a name like ours.
+bool BeginsAsWritten(HANDLE file, std::string_view written_start) {
+  std::string head(written_start.size(), '\0');
+  size_t got = 0;
+  while (got < head.size()) {
+    DWORD n = 0;
+    if (!::ReadFile(file, head.data() + got,
+                    static_cast<DWORD>(head.size() - got), &n, nullptr)) {
+      return false;
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  return written_start.substr(0, got) == std::string_view(head).substr(0, got);
+}
+
+}  // namespace
+
+int RemoveLeftoverTemporaryFiles(const std::wstring& folder,
+                                 std::string_view written_start) {
   std::wstring base = folder.empty() ? L"." : folder;
   if (!IsSeparator(base.back())) base.push_back(L'\\');
   WIN32_FIND_DATAW found;
@@ -308,16 +331,29 @@ int RemoveLeftoverTemporaryFiles(const std::wstring& folder) {
                                (c >= L'A' && c <= L'Z') ||
                                (c >= L'0' && c <= L'9');
                       });
-    if (!ours || (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    if (!ours ||
+        (found.dwFileAttributes &
+         (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
       continue;
     }
     // Opened with no sharing, the file is free: no process holds a handle
-    // (a writer, or one that closed it and has yet to rename it). It goes
-    // when this handle closes.
+    // (a writer, or one that closed it and has yet to rename it). A link is
+    // opened as itself, never followed.
     Handle free_file(::CreateFileW(
-        (base + name).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
-        FILE_FLAG_DELETE_ON_CLOSE | FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (free_file.valid() && free_file.Close() == 0) ++removed;
+        (base + name).c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_EXISTING,
+        FILE_FLAG_OPEN_REPARSE_POINT | FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!free_file.valid() ||
+        !BeginsAsWritten(free_file.get(), written_start)) {
+      continue;
+    }
+    // Marked for deletion, it goes when this handle closes.
+    // Its one member is named after a macro of <windows.h>.
+    FILE_DISPOSITION_INFO disposition{TRUE};
+    if (::SetFileInformationByHandle(free_file.get(), FileDispositionInfo,
+                                     &disposition, sizeof disposition) &&
+        free_file.Close() == 0) {
+      ++removed;
+    }
   } while (::FindNextFileW(search.get(), &found));
   return removed;
 }

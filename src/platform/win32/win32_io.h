@@ -30,10 +30,12 @@ std::unique_ptr<WritableFile> OpenWritableFile(const std::wstring& path);
 // *name receives its name.
 std::unique_ptr<WritableFile> OpenTemporaryFile(const std::wstring& folder,
                                                 std::wstring* name);
-// Deletes the files named as OpenTemporaryFile names them in `folder`; one
-// that a live writer holds (it is opened without sharing) cannot be deleted
-// and stays. Returns how many went.
-int RemoveLeftoverTemporaryFiles(const std::wstring& folder);
+// Deletes the files named as OpenTemporaryFile names them in `folder` whose
+// bytes begin as `written_start` does, as far as they go; one that a live
+// writer holds (it is opened without sharing) cannot be opened and stays.
+// Returns how many went.
+int RemoveLeftoverTemporaryFiles(const std::wstring& folder,
+                                 std::string_view written_start);
 // Replaces `to` when it exists, in one step.
 void MoveFileReplacing(const std::wstring& from, const std::wstring& to);
 std::unique_ptr<LineReader> OpenLineReader(const std::wstring& path);
