@@ -19,40 +19,14 @@
 #include "map_host_choice.h"
 #include "platform/error.h"
 #include "platform/posix/posix_env.h"
+#include "platform/text.h"
+#include "save_target.h"
 
 namespace quarvik::cli {
 namespace {
 
 // A selection of more features than this shows progress on a terminal.
 constexpr int64_t kProgressMinFeatures = 100000;
-
-void CheckSavePath(const std::string& path) {
-  if (path.empty()) return;
-  std::error_code error;
-  const std::filesystem::path file(path);
-  if (std::filesystem::is_directory(file, error)) {
-    throw BadInput("--save " + path + ": is a folder", "save", path);
-  }
-  const std::filesystem::path folder =
-      file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-  if (!std::filesystem::is_directory(folder, error)) {
-    throw BadInput(
-        "--save " + path + ": folder " + folder.string() + " does not exist",
-        "save", path);
-  }
-  // Checked before the action, so that an action that hands off is not
-  // followed by a map that cannot be written.
-  const auto status = std::filesystem::status(file, error);
-  if (std::filesystem::exists(status) &&
-      !std::filesystem::is_regular_file(status)) {
-    throw BadInput("--save " + path + ": is not a regular file", "save", path);
-  }
-  if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-    throw BadInput(
-        "--save " + path + ": folder " + folder.string() + " cannot be written",
-        "save", path);
-  }
-}
 
 nlohmann::ordered_json OptionalText(const std::optional<std::string>& text) {
   return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
@@ -237,7 +211,9 @@ std::unique_ptr<map_host::MapSession> LoadMapDocument(
   const std::string map_path = ChosenMapPath(options);
   std::error_code error;
   if (!std::filesystem::exists(map_path, error)) {
-    throw BadInput("map document " + map_path + " not found", "map", map_path);
+    throw BadInput(
+        "map document " + platform::CutInput(map_path) + " not found", "map",
+        map_path);
   }
   std::unique_ptr<map_host::MapSession> map;
   try {
@@ -249,9 +225,9 @@ std::unique_ptr<map_host::MapSession> LoadMapDocument(
   } catch (const map_host::MapDocumentError& bad) {
     throw MapError(map_path, bad.what());
   } catch (const std::exception& bad) {
-    throw BadInput(
-        "map document " + map_path + " cannot be read: " + bad.what(), "map",
-        map_path);
+    throw BadInput("map document " + platform::CutInput(map_path) +
+                       " cannot be read: " + bad.what(),
+                   "map", map_path);
   }
   // The warnings need every layer's data opened; quiet, the layers open
   // when the action first needs them.
@@ -266,7 +242,11 @@ std::unique_ptr<map_host::MapSession> LoadMapDocument(
 HostSession::HostSession(const GlobalOptions& options, MapNeed need)
     : options_(options) {
   platform_ = HostPlatform::Open(options_);
-  CheckSavePath(options_.save_path);
+  if (!options_.save_path.empty()) {
+    CheckSaveTarget(options_.save_path,
+                    FilesTheHandOffUses(*platform_, platform_->store_path(),
+                                        options_.map_path));
+  }
   map_ = LoadMapDocument(options_, need);
   // A long read of a selection shows GDAL's progress line on a terminal;
   // never in JSON output, which a program reads.
@@ -396,8 +376,8 @@ int RunAction(const GlobalOptions& options, std::string_view item_prog_id,
   } catch (const std::exception& error) {
     // The action's outcome stands (it may have handed off); only the map
     // was not written back.
-    PrintError("the map cannot be written to " + options.save_path + ": " +
-               error.what());
+    PrintError("the map cannot be written to " +
+               platform::CutInput(options.save_path) + ": " + error.what());
     outcome.exit_status = kExitSaveFailed;
   }
   if (outcome_out != nullptr) *outcome_out = outcome;

@@ -179,7 +179,10 @@ int CommandLine::Run(int argc, const char* const* argv) {
     try {
       return sub.run();
     } catch (const BadInput& error) {
-      PrintBadInput(options_, error);
+      // A check deep in a command may echo an argument whole.
+      PrintBadInput(options_,
+                    BadInput(WithLongArgumentsCut(error.what(), argc, argv),
+                             error.kind(), error.file(), error.path()));
       return kExitBadInput;
     } catch (const std::bad_alloc&) {
       // Nothing escapes the program's edge as a crash.
@@ -228,8 +231,8 @@ void PrintBadInput(const GlobalOptions& options, const BadInput& error) {
   };
   PrintJsonLine({{"error",
                   {{"kind", error.kind()},
-                   {"message", error.what()},
-                   {"file", optional(error.file())},
+                   {"message", platform::CutLongRuns(error.what())},
+                   {"file", optional(platform::CutInput(error.file()))},
                    {"path", optional(error.path())}}}});
 }
 
@@ -252,6 +255,8 @@ std::string ShownText(std::string_view text) {
 }
 
 std::string OneLine(std::string_view text) {
+  const std::string cut = platform::CutLongRuns(text);
+  text = cut;
   std::string line;
   line.reserve(text.size());
   for (size_t i = 0; i < text.size(); ++i) {

@@ -123,7 +123,9 @@ void PrintWarning(const GlobalOptions& options, const std::string& text);
 std::string ShownText(std::string_view text);
 
 // `text` for a line of plain output: each line break (CR LF, CR or LF) shown
-// as the two characters \n, so every message stays on one line.
+// as the two characters \n, so every message stays on one line, and each run
+// of more than 300 characters without a blank cut (platform::CutLongRuns),
+// so that input echoed from anywhere stays readable.
 std::string OneLine(std::string_view text);
 
 }  // namespace quarvik::cli

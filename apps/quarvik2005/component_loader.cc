@@ -10,6 +10,7 @@
 #include "command_line.h"
 #include "library/class_object.h"
 #include "library/interfaces.h"
+#include "platform/text.h"
 
 namespace quarvik::cli {
 namespace {
@@ -72,13 +73,15 @@ ComponentLibrary::ComponentLibrary(const std::string& path, platform::Env& env)
     : path_(path) {
   std::error_code error;
   if (!std::filesystem::exists(path, error)) {
-    throw BadInput("library " + path + " cannot be loaded: no such file",
+    throw BadInput("library " + platform::CutInput(path) +
+                       " cannot be loaded: no such file",
                    "library", path);
   }
   handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle_ == nullptr) {
     const char* reason = dlerror();
-    throw BadInput("library " + path + " cannot be loaded: " +
+    throw BadInput("library " + platform::CutInput(path) +
+                   " cannot be loaded: " +
                    (reason != nullptr ? reason : "unknown reason"));
   }
   try {

@@ -35,7 +35,9 @@ std::string ChosenStorePath(const GlobalOptions& options) {
 void CheckStoreFile(const std::string& path) {
   std::error_code error;
   if (std::filesystem::is_directory(path, error)) {
-    throw BadInput("settings store " + path + " is not a file", "store", path);
+    throw BadInput(
+        "settings store " + platform::CutInput(path) + " is not a file",
+        "store", path);
   }
   const auto status = std::filesystem::status(path, error);
   if (std::filesystem::exists(status) &&
@@ -49,7 +51,7 @@ void CheckStoreFile(const std::string& path) {
       std::filesystem::file_size(path, error) >
           platform::internal::kMaxWholeFileBytes) {
     throw BadInput(
-        "settings store " + path + " is larger than " +
+        "settings store " + platform::CutInput(path) + " is larger than " +
             std::to_string(platform::internal::kMaxWholeFileBytes >> 20) +
             " MB",
         "store", path);
@@ -67,7 +69,9 @@ void CheckStoreFile(const std::string& path) {
     case platform::StoreFileState::kUnreadable:
       break;
   }
-  throw BadInput("settings store " + path + " cannot be read", "store", path);
+  throw BadInput(
+      "settings store " + platform::CutInput(path) + " cannot be read", "store",
+      path);
 }
 
 std::string ChosenLocale(const GlobalOptions& options) {
@@ -92,8 +96,9 @@ std::unique_ptr<HostPlatform> HostPlatform::Open(const GlobalOptions& options) {
   try {
     target = platform::NewPosixEnv(std::move(posix));
   } catch (const platform::RuntimeError&) {
-    throw BadInput("settings store " + store_path + " cannot be read", "store",
-                   store_path);
+    throw BadInput(
+        "settings store " + platform::CutInput(store_path) + " cannot be read",
+        "store", store_path);
   }
   return std::unique_ptr<HostPlatform>(
       new HostPlatform(std::move(target), std::move(store_path), options));

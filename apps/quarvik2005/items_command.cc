@@ -22,6 +22,7 @@
 #include "library/classes.h"
 #include "library/interfaces.h"
 #include "platform/error.h"
+#include "platform/text.h"
 
 namespace quarvik::cli {
 namespace {
@@ -168,7 +169,8 @@ void CheckIconsFolder(const std::string& folder) {
   std::error_code error;
   if (std::filesystem::exists(folder, error) &&
       !std::filesystem::is_directory(folder, error)) {
-    throw BadInput("--icons " + folder + ": is not a folder");
+    throw BadInput("--icons " + platform::CutInput(folder) +
+                   ": is not a folder");
   }
 }
 
@@ -179,7 +181,7 @@ bool WriteIcons(const std::string& folder, const IconFiles& icons) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) {
-    PrintError("--icons " + folder +
+    PrintError("--icons " + platform::CutInput(folder) +
                ": the folder cannot be made: " + error.message());
     return false;
   }
@@ -188,7 +190,7 @@ bool WriteIcons(const std::string& folder, const IconFiles& icons) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) {
-      PrintError("--icons: " + path + " cannot be written");
+      PrintError("--icons: " + platform::CutInput(path) + " cannot be written");
       return false;
     }
   }
@@ -239,8 +241,12 @@ void PrintBars(const GlobalOptions& options, const std::vector<Bar>& bars) {
         std::cout << ": not in the library";
       }
       std::cout << '\n';
-      if (item.bitmap) std::cout << "    bitmap: " << *item.bitmap << '\n';
-      if (item.cursor) std::cout << "    cursor: " << *item.cursor << '\n';
+      if (item.bitmap) {
+        std::cout << "    bitmap: " << platform::CutInput(*item.bitmap) << '\n';
+      }
+      if (item.cursor) {
+        std::cout << "    cursor: " << platform::CutInput(*item.cursor) << '\n';
+      }
     }
   }
   std::cout.flush();

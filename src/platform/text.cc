@@ -329,24 +329,91 @@ std::string_view TrimBlanks(std::string_view text) {
   return text;
 }
 
-std::string QuotedInput(std::string_view text) {
+namespace {
+
+// The length in bytes of the first `limit` characters of `text` (whole UTF-8
+// sequences: a continuation byte belongs to the character before it).
+size_t PrefixOfCharacters(std::string_view text, size_t limit) {
   size_t end = 0;
-  for (size_t characters = 0;
-       end < text.size() && characters < kQuotedInputLimit; ++characters) {
-    // Whole UTF-8 sequences only: skip the continuation bytes.
+  for (size_t characters = 0; end < text.size() && characters < limit;
+       ++characters) {
     ++end;
     while (end < text.size() &&
            (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
       ++end;
     }
   }
+  return end;
+}
+
+std::string CutMark(size_t size) {
+  return "... (" + std::to_string(size) + " bytes)";
+}
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' ||
+         c == '\f';
+}
+
+// Whether `run`, followed by `rest`, is the end of a cut text: "..." then
+// " (N bytes)".
+bool IsCutAlready(std::string_view run, std::string_view rest) {
+  if (!run.ends_with("...") || !rest.starts_with(" (")) return false;
+  size_t digits = 2;
+  while (digits < rest.size() && rest[digits] >= '0' && rest[digits] <= '9') {
+    ++digits;
+  }
+  return digits > 2 && rest.substr(digits).starts_with(" bytes)");
+}
+
+}  // namespace
+
+std::string QuotedInput(std::string_view text) {
+  const size_t end = PrefixOfCharacters(text, kQuotedInputLimit);
   std::string quoted = "\"";
   quoted.append(text.substr(0, end));
   quoted += '"';
-  if (end < text.size()) {
-    quoted += "... (" + std::to_string(text.size()) + " bytes)";
-  }
+  if (end < text.size()) quoted += CutMark(text.size());
   return quoted;
+}
+
+std::string CutInput(std::string_view text) {
+  const size_t end = PrefixOfCharacters(text, kQuotedInputLimit);
+  if (end == text.size()) return std::string(text);
+  return std::string(text.substr(0, end)) + CutMark(text.size());
+}
+
+std::string CutEchoesOf(std::string_view text, std::string_view input) {
+  const std::string cut = CutInput(input);
+  if (cut.size() == input.size()) return std::string(text);
+  std::string shown;
+  size_t at = 0;
+  for (size_t found = text.find(input); found != std::string_view::npos;
+       found = text.find(input, at)) {
+    shown.append(text.substr(at, found - at));
+    shown += cut;
+    at = found + input.size();
+  }
+  shown.append(text.substr(at));
+  return shown;
+}
+
+std::string CutLongRuns(std::string_view line) {
+  std::string shown;
+  size_t at = 0;
+  while (at < line.size()) {
+    size_t end = at;
+    while (end < line.size() && !IsBlank(line[end])) ++end;
+    const std::string_view run = line.substr(at, end - at);
+    // Only a run longer than the limit in bytes can be longer in characters;
+    // one that was cut already is kept.
+    const bool long_run =
+        run.size() > kQuotedInputLimit && !IsCutAlready(run, line.substr(end));
+    shown += long_run ? CutInput(run) : std::string(run);
+    while (end < line.size() && IsBlank(line[end])) shown += line[end++];
+    at = end;
+  }
+  return shown;
 }
 
 }  // namespace quarvik::platform

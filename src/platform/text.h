@@ -82,6 +82,18 @@ std::string MaskPasswords(std::string_view text);
 // kQuotedInputLimit characters, then "..." and its full length in bytes.
 inline constexpr size_t kQuotedInputLimit = 300;
 std::string QuotedInput(std::string_view text);
+// Input echoed in a message without quotes (a path, an option's value): as it
+// is up to kQuotedInputLimit characters, else its first kQuotedInputLimit
+// characters, then "..." and its full length in bytes.
+std::string CutInput(std::string_view text);
+// `text` (a message of a library or of GDAL) with each whole occurrence of
+// `input` cut as CutInput cuts it, when `input` is longer than the limit.
+std::string CutEchoesOf(std::string_view text, std::string_view input);
+// A line about to be shown with each run of more than kQuotedInputLimit
+// characters without a blank cut as CutInput cuts: what catches input that
+// reaches a line through a text the program did not build (a library's or
+// GDAL's message naming a path). Lines without such runs stay as they are.
+std::string CutLongRuns(std::string_view line);
 
 }  // namespace quarvik::platform
 

@@ -396,6 +396,148 @@ TEST_F(ProbeTest, ASaveFailingAfterTheHandOffHasItsOwnStatus) {
   EXPECT_NE(WorkFile().find("</Kalvex>"), std::string::npos);
 }
 
+// --save naming a file the hand-off uses (the work file, the activator, the
+// store, the map itself) is refused before the action, by the file's
+// identity: another letter case, a second hard link, a path through "..".
+// Nothing is handed off and the file keeps its bytes. Another file in the
+// work folder is an ordinary target.
+TEST_F(ProbeTest, ASaveOntoAFileTheHandOffUsesIsRefusedBeforeTheAction) {
+  const std::string previous = "previous document\r\n";
+  const std::string work_file = root_ + "/Work/Quarvik2005.shl";
+  const std::string activator = root_ + "/bin/Tondrake.Exe";
+  fs::create_hard_link(store_, temp_.Sub("second-name.reg"));
+  fs::create_directories(temp_.Sub("sub"));
+  const struct {
+    std::string target;
+    bool work_file_exists;
+    std::string what;     // "" : accepted
+    std::string watched;  // the file that must keep its bytes
+  } cases[] = {
+      {work_file, true, "is Morvane's work file", work_file},
+      {work_file, false, "is Morvane's work file", work_file},
+      {root_ + "/Work/QUARVIK2005.SHL", true, "is Morvane's work file",
+       work_file},
+      {root_ + "/Work/quarvik2005.shl", false, "is Morvane's work file",
+       work_file},
+      {activator, true, "is Morvane's activator", activator},
+      {root_ + "/bin/TONDRAKE.EXE", true, "is Morvane's activator", activator},
+      {store_, true, "is the settings store", store_},
+      {temp_.Sub("second-name.reg"), true, "is the settings store", store_},
+      {map_, true, "is the map document", map_},
+      {temp_.Sub("sub/../map.json"), true, "is the map document", map_},
+      {root_ + "/Work/saved-map.json", true, "", work_file},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    fs::remove(work_file);
+    if (c.work_file_exists)
+      temp_.WriteFile("Morvane/Work/Quarvik2005.shl", previous);
+    const std::string watched_before =
+        fs::exists(c.watched) ? TempDir::ReadFile(c.watched) : "";
+    const ProgramResult result =
+        Run(With({"--registry", store_, "--map", map_, "--save", c.target}));
+    if (c.what.empty()) {
+      EXPECT_EQ(result.exit_status, 0) << result.err;
+      EXPECT_TRUE(fs::exists(c.target));
+      continue;
+    }
+    EXPECT_EQ(result.exit_status, 2) << result.err;
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "quarvik2005: --save " + c.target + ": " + c.what +
+                              "; the map is never written over a file the "
+                              "action uses\n");
+    EXPECT_EQ(fs::exists(c.watched) ? TempDir::ReadFile(c.watched) : "",
+              watched_before);
+    EXPECT_EQ(fs::exists(work_file), c.work_file_exists);
+    EXPECT_FALSE(fs::exists(root_ + "/got")) << "the activator was started";
+  }
+}
+
+// Input of 130,000 characters, with and without blanks, through each way
+// the program echoes it (its own checks, a check deep in a command, the
+// library's messages, GDAL's, the layers report): every line printed stays
+// short and says how long the input was, in plain output and in JSON.
+TEST_F(ProbeTest, EveryEchoOfALongInputIsCut) {
+  const std::string run(130000, 'x');
+  std::string words;
+  while (words.size() < 130000) words += "a ";
+  temp_.WriteFile("long.json",
+                  R"({"maps": [{"name": "Layers", "layers": [
+                      {"name": "B", "source": "/tmp/)" +
+                      run + R"("}]}]})");
+  const struct {
+    const char* label;
+    std::vector<std::string> args;  // "STORE", "MAP" replaced
+    std::map<std::string, std::string> environment;
+    int exit_status;
+  } cases[] = {
+      {"map path", {"--map", "/tmp/" + run, "layers"}, {}, 2},
+      {"map path with blanks", {"--map", "/tmp/" + words, "layers"}, {}, 2},
+      {"map path from the environment",
+       {"layers"},
+       {{"QUARVIK2005_MAP", "/tmp/" + words}},
+       2},
+      {"store path", {"--registry", "/tmp/" + words, "items"}, {}, 2},
+      {"save folder",
+       {"--map", "MAP", "--save", "/tmp/" + words + "/m.json", "hotlink", "1",
+        "1"},
+       {},
+       2},
+      {"save name",
+       {"--map", "MAP", "--save", "/tmp/" + run, "hotlink", "1", "1"},
+       {},
+       2},
+      {"icons folder", {"items", "--icons", "/tmp/" + words}, {}, 2},
+      {"layer of a hotlink",
+       {"--map", "MAP", "hotlink", "--layer", words, "--fid", "1"},
+       {},
+       2},
+      {"layer source in GDAL's reason",
+       {"--map", "TEMP/long.json", "layers"},
+       {},
+       0},
+  };
+  for (const auto& c : cases) {
+    for (const bool json : {false, true}) {
+      SCOPED_TRACE(std::string(c.label) + (json ? " (JSON)" : ""));
+      std::vector<std::string> args;
+      if (c.args[0] != "--registry") args = {"--registry", store_};
+      if (json) args.push_back("--json");
+      for (std::string arg : c.args) {
+        if (arg == "MAP") arg = map_;
+        if (arg == "TEMP/long.json") arg = temp_.Sub("long.json");
+        args.push_back(arg);
+      }
+      const ProgramResult result = Run(args, c.environment);
+      EXPECT_EQ(result.exit_status, c.exit_status) << result.err.substr(0, 500);
+      if (json && result.out.starts_with("{\"error\"")) {
+        // The error object's message and file are cut.
+        const nlohmann::json object = nlohmann::json::parse(result.out);
+        EXPECT_LT(object["error"]["message"].get<std::string>().size(), 1000u);
+        EXPECT_LT(object["error"]["file"].dump().size(), 1000u);
+        EXPECT_NE(result.out.find(" bytes)"), std::string::npos);
+      }
+      // JSON keeps a report's or an outcome's data whole; what goes to
+      // standard error is cut either way.
+      size_t longest = 0;
+      for (const std::string* text : {&result.out, &result.err}) {
+        if (json && text == &result.out) continue;
+        size_t start = 0;
+        for (size_t end = text->find('\n'); end != std::string::npos;
+             start = end + 1, end = text->find('\n', start)) {
+          longest = std::max(longest, end - start);
+        }
+        longest = std::max(longest, text->size() - start);
+      }
+      EXPECT_LT(longest, 1000u)
+          << result.out.substr(0, 1500) << result.err.substr(0, 1500);
+      if (!json) {
+        EXPECT_NE((result.out + result.err).find(" bytes)"), std::string::npos);
+      }
+    }
+  }
+}
+
 TEST_F(ProbeTest, TheDefaultLocaleIsRefusedOnlyWhenIcuDoesNotKnowIt) {
   for (const char* locale : {"C", "POSIX", "C.UTF-8", "da_DK.UTF-8@euro",
                              "en_US", "de_CH", "sr_Latn_RS"}) {

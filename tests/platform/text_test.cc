@@ -187,5 +187,68 @@ TEST(PlatformMaskPasswords, EveryFormIsHidden) {
   }
 }
 
+// Echoed input: as it is up to 300 characters (not bytes: Danish letters
+// count once), else its first 300 characters and its length in bytes.
+TEST(PlatformEcho, InputCutAfterItsFirst300Characters) {
+  const std::string x300(300, 'x');
+  const std::string oe300 = [] {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "\xC3\xB8";  // ø
+    return text;
+  }();
+  const struct {
+    std::string input;
+    std::string cut;
+  } cases[] = {
+      {"", ""},
+      {"/data/map.json", "/data/map.json"},
+      {x300, x300},
+      {x300 + "y", x300 + "... (301 bytes)"},
+      {oe300, oe300},
+      {oe300 + "\xC3\xB8", oe300 + "... (602 bytes)"},
+      {std::string(130000, 'a'), std::string(300, 'a') + "... (130000 bytes)"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CutInput(c.input), c.cut) << c.input.size();
+    EXPECT_EQ(QuotedInput(c.input),
+              "\"" + c.cut.substr(0, c.cut.find("... (")) + "\"" +
+                  (c.cut.size() == c.input.size()
+                       ? ""
+                       : c.cut.substr(c.cut.find("... ("))));
+  }
+}
+
+// A shown line: runs of more than 300 characters without a blank cut, runs
+// cut already kept, everything else as it is; the occurrences of one known
+// long input cut wherever they stand, blanks and all.
+TEST(PlatformEcho, LongRunsAndKnownInputsCutInALine) {
+  const std::string x(1000, 'x');
+  const std::string x300(300, 'x');
+  const std::string blanks = [] {
+    std::string text;
+    for (int i = 0; i < 500; ++i) text += "a ";
+    return text;
+  }();
+  const struct {
+    std::string line;
+    std::string shown;
+  } runs[] = {
+      {"cannot open /data/b.geojson: no such file",
+       "cannot open /data/b.geojson: no such file"},
+      {"`/tmp/" + x + "' not recognized",
+       "`/tmp/" + std::string(294, 'x') + "... (1007 bytes) not recognized"},
+      {"a\r\n" + x + "\tb", "a\r\n" + x300 + "... (1000 bytes)\tb"},
+      {"unknown \"" + x300 + "\"... (1000 bytes) (--map)",
+       "unknown \"" + x300 + "\"... (1000 bytes) (--map)"},
+      {blanks, blanks},
+  };
+  for (const auto& c : runs) EXPECT_EQ(CutLongRuns(c.line), c.shown);
+
+  EXPECT_EQ(CutEchoesOf("layer '" + blanks + "' and '" + blanks + "'", blanks),
+            "layer '" + CutInput(blanks) + "' and '" + CutInput(blanks) + "'");
+  EXPECT_EQ(CutEchoesOf("short 'a a' stays", "a a"), "short 'a a' stays");
+  EXPECT_EQ(CutInput(blanks), blanks.substr(0, 300) + "... (1000 bytes)");
+}
+
 }  // namespace
 }  // namespace quarvik::platform
