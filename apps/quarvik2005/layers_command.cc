@@ -22,6 +22,7 @@
 #include "map_host/map_session.h"
 #include "parameter_file_check.h"
 #include "platform/posix/posix_env.h"
+#include "platform/text.h"
 
 namespace quarvik::cli {
 namespace {
@@ -38,6 +39,13 @@ struct LayerReport {
   std::string not_searched;  // why the hotlink does not look at it
 };
 
+// Where the parameter files are read: the platform, and one resolver for
+// all the layers, so that each folder is read once.
+struct ParameterFiles {
+  platform::Env& env;
+  platform::NativePathResolver resolver;
+};
+
 // The attribute fields as the hotlink fills placeholders from them: every
 // field but the shape field.
 std::vector<std::string> PlaceholderFields(const LayerDescription& layer) {
@@ -50,7 +58,7 @@ std::vector<std::string> PlaceholderFields(const LayerDescription& layer) {
 
 // Whether the hotlink searches `layer` (a valid feature layer at the top of
 // the map) and, when it does, what its parameter file holds.
-LayerReport ReportFor(platform::Env& env, const LayerDescription& layer,
+LayerReport ReportFor(ParameterFiles& files, const LayerDescription& layer,
                       int depth) {
   LayerReport report;
   report.layer = &layer;
@@ -64,19 +72,19 @@ LayerReport ReportFor(platform::Env& env, const LayerDescription& layer,
     report.not_searched = "not valid";
   } else {
     // The path as the hotlink forms it: workspace, backslash, layer name.
-    report.parameters =
-        CheckParameterFile(env, layer.workspace + "\\" + layer.name + ".lqp",
-                           PlaceholderFields(layer));
+    report.parameters = CheckParameterFile(
+        files.env, files.resolver, layer.workspace + "\\" + layer.name + ".lqp",
+        PlaceholderFields(layer));
   }
   return report;
 }
 
 // Every layer of `layers` and of their groups, in tree order.
-void Collect(platform::Env& env, const std::vector<LayerDescription>& layers,
+void Collect(ParameterFiles& files, const std::vector<LayerDescription>& layers,
              int depth, std::vector<LayerReport>& reports) {
   for (const LayerDescription& layer : layers) {
-    reports.push_back(ReportFor(env, layer, depth));
-    Collect(env, layer.layers, depth + 1, reports);
+    reports.push_back(ReportFor(files, layer, depth));
+    Collect(files, layer.layers, depth + 1, reports);
   }
 }
 
@@ -103,8 +111,9 @@ Json ParametersJson(const LayerReport& report) {
           {"problems", problems}};
 }
 
-Json LayerJson(platform::Env& env, const LayerDescription& layer, int depth) {
-  const LayerReport report = ReportFor(env, layer, depth);
+Json LayerJson(ParameterFiles& files, const LayerDescription& layer,
+               int depth) {
+  const LayerReport report = ReportFor(files, layer, depth);
   Json object = {
       {"name", layer.name},
       {"kind", layer.kind},
@@ -114,7 +123,7 @@ Json LayerJson(platform::Env& env, const LayerDescription& layer, int depth) {
   if (layer.kind == "group") {
     Json children = Json::array();
     for (const LayerDescription& child : layer.layers) {
-      children.push_back(LayerJson(env, child, depth + 1));
+      children.push_back(LayerJson(files, child, depth + 1));
     }
     object["layers"] = children;
     return object;
@@ -152,12 +161,12 @@ Json LayerJson(platform::Env& env, const LayerDescription& layer, int depth) {
   return object;
 }
 
-void PrintJson(platform::Env& env, const std::vector<MapDescription>& maps) {
+void PrintJson(ParameterFiles& files, const std::vector<MapDescription>& maps) {
   Json list = Json::array();
   for (const MapDescription& map : maps) {
     Json layers = Json::array();
     for (const LayerDescription& layer : map.layers) {
-      layers.push_back(LayerJson(env, layer, 0));
+      layers.push_back(LayerJson(files, layer, 0));
     }
     Json graphics = Json::array();
     for (const auto& graphic : map.graphics) {
@@ -193,31 +202,41 @@ std::string ShortGeometry(const std::string& wkt) {
          " vertices";
 }
 
-void PrintWords(platform::Env& env, const std::vector<MapDescription>& maps) {
+// A text of the map, its data or a parameter file in a line of the report:
+// cut after its first 300 characters, line breaks shown as \n.
+std::string Echo(std::string_view text) {
+  return OneLine(platform::CutInput(text));
+}
+
+void PrintWords(ParameterFiles& files,
+                const std::vector<MapDescription>& maps) {
   for (const MapDescription& map : maps) {
-    std::cout << "Map \"" << map.name << "\"" << (map.focus ? " (focus)" : "")
-              << "\n";
-    std::cout << "  coordinate system: " << (map.srs.empty() ? "none" : map.srs)
+    std::cout << "Map \"" << Echo(map.name) << "\""
+              << (map.focus ? " (focus)" : "") << "\n";
+    std::cout << "  coordinate system: "
+              << (map.srs.empty() ? "none" : Echo(map.srs))
               << (map.srs.empty() || map.srs_given ? "" : ", its first layer's")
               << "\n";
     std::vector<LayerReport> reports;
-    Collect(env, map.layers, 0, reports);
+    Collect(files, map.layers, 0, reports);
     int number = 0;
     for (const LayerReport& report : reports) {
       const LayerDescription& layer = *report.layer;
       const std::string indent(2 + 2 * report.depth, ' ');
       const std::string more = indent + "   ";
-      std::cout << indent << ++number << ": " << layer.name << " ("
+      std::cout << indent << ++number << ": " << Echo(layer.name) << " ("
                 << layer.kind << ", " << (layer.valid ? "valid" : "not valid")
                 << ") " << layer.json_path << "\n";
       if (!layer.valid && !layer.reason.empty()) {
-        std::cout << more << "reason: " << layer.reason << "\n";
+        std::cout << more << "reason: "
+                  << OneLine(platform::CutEchoesOf(layer.reason, layer.source))
+                  << "\n";
       }
       if (layer.kind == "group") continue;
-      std::cout << more << "source: " << layer.source;
-      if (!layer.table.empty()) std::cout << ", table " << layer.table;
+      std::cout << more << "source: " << Echo(layer.source);
+      if (!layer.table.empty()) std::cout << ", table " << Echo(layer.table);
       for (const std::string& option : layer.open_options) {
-        std::cout << ", open option " << option;
+        std::cout << ", open option " << Echo(option);
       }
       std::cout << "\n";
       if (layer.kind == "raster" || !layer.valid) continue;
@@ -245,12 +264,13 @@ void PrintWords(platform::Env& env, const std::vector<MapDescription>& maps) {
         std::cout << "\n";
       }
       if (!layer.definition_query.empty()) {
-        std::cout << more << "definition query: " << layer.definition_query
+        std::cout << more
+                  << "definition query: " << Echo(layer.definition_query)
                   << "\n";
       }
       std::cout << more << "fields:";
       for (size_t i = 0; i < layer.fields.size(); ++i) {
-        std::cout << (i == 0 ? " " : ", ") << i << " " << layer.fields[i];
+        std::cout << (i == 0 ? " " : ", ") << i << " " << Echo(layer.fields[i]);
       }
       std::cout << "\n";
       if (!report.parameters) {
@@ -262,24 +282,26 @@ void PrintWords(platform::Env& env, const std::vector<MapDescription>& maps) {
       }
       const ParameterFileReport& file = *report.parameters;
       if (!file.found) {
-        std::cout << more << "parameter file: none at " << ShownPath(file.path)
+        std::cout << more << "parameter file: none at "
+                  << Echo(ShownPath(file.path))
                   << " (the hotlink skips the layer)\n";
         continue;
       }
-      std::cout << more << "parameter file: " << file.found_as << "\n";
+      std::cout << more << "parameter file: " << Echo(file.found_as) << "\n";
       if (!file.read_error.empty()) {
-        std::cout << more << "  cannot be read: " << file.read_error << "\n";
+        std::cout << more << "  cannot be read: " << OneLine(file.read_error)
+                  << "\n";
         continue;
       }
       for (const std::string_view key : hotlink::kHotlinkKeys) {
         auto found = file.values.find(key);
         if (found == file.values.end()) continue;
-        std::cout << more << "  " << key << "=" << found->second << "\n";
+        std::cout << more << "  " << key << "=" << Echo(found->second) << "\n";
       }
       for (const ParameterProblem& problem : file.problems) {
         std::cout << more << "  problem: "
                   << (problem.key.empty() ? "" : problem.key + ": ")
-                  << problem.problem << "\n";
+                  << OneLine(problem.problem) << "\n";
       }
     }
     std::cout << "  graphics: " << map.graphics.size() << "\n";
@@ -300,10 +322,11 @@ int RunLayers(const GlobalOptions& options) {
   platform::PosixEnvOptions posix;
   std::unique_ptr<platform::Env> env = platform::NewPosixEnv(std::move(posix));
   const std::vector<MapDescription> maps = map->Describe();
+  ParameterFiles files{*env, {}};
   if (options.json) {
-    PrintJson(*env, maps);
+    PrintJson(files, maps);
   } else {
-    PrintWords(*env, maps);
+    PrintWords(files, maps);
   }
   return kExitSuccess;
 }

@@ -71,6 +71,7 @@ std::vector<std::string> UnfilledPlaceholders(
 }  // namespace
 
 ParameterFileReport CheckParameterFile(platform::Env& env,
+                                       platform::NativePathResolver& resolver,
                                        const std::string& path,
                                        const std::vector<std::string>& fields) {
   ParameterFileReport report;
@@ -82,7 +83,7 @@ ParameterFileReport CheckParameterFile(platform::Env& env,
     return report;
   }
   if (!report.found) return report;
-  report.found_as = platform::ResolveNativePath(path);
+  report.found_as = resolver.Resolve(path);
 
   hotlink::ParameterFileContents contents;
   try {

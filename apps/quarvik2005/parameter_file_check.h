@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/posix/posix_env.h"
 
 namespace quarvik::cli {
 
@@ -34,8 +35,10 @@ struct ParameterFileReport {
 
 // Reads the parameter file at `path` through `env` as the hotlink does and
 // checks it against `fields` (the layer's field names without the shape
-// field, in table order).
+// field, in table order). `resolver` finds the file's own name; one kept
+// for all the layers of a map reads each folder once.
 ParameterFileReport CheckParameterFile(platform::Env& env,
+                                       platform::NativePathResolver& resolver,
                                        const std::string& path,
                                        const std::vector<std::string>& fields);
 

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/error.h"
@@ -74,6 +76,50 @@ TEST_F(PosixPlatformFiles, OfSeveralNamesDifferingInCaseTheExactOrTheFirst) {
   }
   env_->DeleteFile(root + "\\DATA\\n\xC3\xB8RRE.LQP");
   EXPECT_FALSE(std::filesystem::exists(dir_.Sub("Data/N\xC3\xB8rre.lqp")));
+}
+
+// A folder is read once while it stays unchanged, and a change is seen at
+// once: names added, removed or renamed in another letter case after the
+// folder's listing was kept (the folder settled first, so it is kept), by
+// the platform's operations and by a resolver, which keep their own.
+TEST_F(PosixPlatformFiles, AKeptFolderListingFollowsEveryChange) {
+  for (int i = 0; i < 50; ++i) {
+    dir_.WriteFile("Data/LAYER" + std::to_string(i) + ".LQP", "x");
+  }
+  dir_.WriteFile(
+      "Data/Stra\xC3\x9F"
+      "e.lqp",
+      "full folding");
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  const std::string data = Win(dir_.path().string()) + "\\Data\\";
+  NativePathResolver resolver;
+  const auto found = [&](const std::string& name) {
+    const bool by_env = env_->FindEntry(data + name).has_value();
+    const std::string resolved = resolver.Resolve(data + name);
+    EXPECT_EQ(by_env, std::filesystem::exists(resolved)) << name;
+    return by_env ? resolved.substr(resolved.rfind('/') + 1) : std::string();
+  };
+  for (int i = 0; i < 50; ++i) {
+    EXPECT_EQ(found("Layer" + std::to_string(i) + ".lqp"),
+              "LAYER" + std::to_string(i) + ".LQP");
+  }
+  EXPECT_EQ(found("STRASSE.LQP"),
+            "Stra\xC3\x9F"
+            "e.lqp");
+  EXPECT_EQ(found("new.lqp"), "");
+
+  dir_.WriteFile("Data/NEW.LQP", "added");
+  EXPECT_EQ(found("new.lqp"), "NEW.LQP");
+  std::filesystem::remove(dir_.Sub("Data/LAYER7.LQP"));
+  EXPECT_EQ(found("layer7.lqp"), "");
+  std::filesystem::rename(dir_.Sub("Data/LAYER8.LQP"),
+                          dir_.Sub("Data/Layer8.Lqp"));
+  EXPECT_EQ(found("LAYER8.LQP"), "Layer8.Lqp");
+  // Another name in the same case-folded class that sorts first is taken.
+  dir_.WriteFile("Data/LAYER9.LQp", "sorts first");
+  EXPECT_EQ(found("layer9.lqp"), "LAYER9.LQP");
+  dir_.WriteFile("Data/LAYER9.LQ", "other name");
+  EXPECT_EQ(found("layer9.lq"), "LAYER9.LQ");
 }
 
 // Only regular files are read: a FIFO would block the reader for ever.

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/posix/folder_listings.h"
+
 namespace quarvik::platform::internal {
 
 // The native path of the entry `native_path` names, each component taken
@@ -16,8 +18,10 @@ namespace quarvik::platform::internal {
 // folder whose name differs only in letter case (the first in sorted byte
 // order when several do). From the first component that matches nothing the
 // rest stays as given, so a path of a file still to be created keeps its
-// own name in a folder found without regard to case.
-std::string ResolveCaseInsensitively(const std::string& native_path);
+// own name in a folder found without regard to case. The folders read are
+// kept in `listings` when given, for the next paths.
+std::string ResolveCaseInsensitively(const std::string& native_path,
+                                     FolderListings* listings = nullptr);
 
 // Whether two names are equal without regard to letter case (Unicode case
 // folding for UTF-8 names, ASCII letters otherwise).

@@ -26,11 +26,11 @@ class PosixEnv : public internal::RegistryFileEnv<Env> {
       : RegistryFileEnv(options.registry_path), options_(std::move(options)) {}
 
   std::optional<EntryInfo> FindEntry(std::string_view path) override {
-    return internal::StatEntry(internal::NativePathOrRaise(path));
+    return internal::StatEntry(Native(path));
   }
 
   void DeleteFile(std::string_view path) override {
-    const std::string native = internal::NativePathOrRaise(path);
+    const std::string native = Native(path);
     if (::unlink(native.c_str()) != 0) {
       // Deleting a folder is not deleting a file.
       if (errno == EISDIR) throw RuntimeError::FromCatalogue(kFileNotFound);
@@ -40,13 +40,12 @@ class PosixEnv : public internal::RegistryFileEnv<Env> {
 
   std::unique_ptr<WritableFile> NewWritableFile(
       std::string_view path) override {
-    return internal::OpenWritableFile(internal::NativePathOrRaise(path),
-                                      O_TRUNC);
+    return internal::OpenWritableFile(Native(path), O_TRUNC);
   }
 
   std::unique_ptr<WritableFile> NewTemporaryFile(std::string_view folder,
                                                  std::string* path) override {
-    const std::string native = internal::NativePathOrRaise(folder);
+    const std::string native = Native(folder);
     std::string name;
     auto file =
         internal::OpenTemporaryFile(native.empty() ? "." : native, &name);
@@ -66,8 +65,8 @@ class PosixEnv : public internal::RegistryFileEnv<Env> {
   }
 
   void RenameFile(std::string_view from, std::string_view to) override {
-    const std::string native_from = internal::NativePathOrRaise(from);
-    const std::string native_to = internal::NativePathOrRaise(to);
+    const std::string native_from = Native(from);
+    const std::string native_to = Native(to);
     if (::rename(native_from.c_str(), native_to.c_str()) != 0) {
       const int err = errno;
       if (err == ENOENT && ::access(native_from.c_str(), F_OK) != 0) {
@@ -78,13 +77,12 @@ class PosixEnv : public internal::RegistryFileEnv<Env> {
   }
 
   std::unique_ptr<LineReader> NewLineReader(std::string_view path) override {
-    return internal::OpenLineReader(internal::NativePathOrRaise(path));
+    return internal::OpenLineReader(Native(path));
   }
 
   void StartProcess(std::string_view program,
                     std::string_view argument) override {
-    internal::StartDetachedProcess(internal::NativePathOrRaise(program),
-                                   std::string(argument));
+    internal::StartDetachedProcess(Native(program), std::string(argument));
   }
 
   void ShowMessage(std::string_view text) override {
@@ -133,12 +131,12 @@ class PosixEnv : public internal::RegistryFileEnv<Env> {
 
  private:
   // A file that cannot be read counts as missing, as on Windows.
-  static std::optional<std::string> ReadProfile(std::string_view section,
-                                                std::string_view key,
-                                                std::string_view file) {
+  std::optional<std::string> ReadProfile(std::string_view section,
+                                         std::string_view key,
+                                         std::string_view file) {
     try {
       const std::optional<std::string> bytes =
-          internal::ReadWholeFile(internal::NativePathOrRaise(file));
+          internal::ReadWholeFile(Native(file));
       if (!bytes) return std::nullopt;
       return internal::FindProfileValue(*bytes, section, key);
     } catch (const RuntimeError&) {
@@ -146,7 +144,15 @@ class PosixEnv : public internal::RegistryFileEnv<Env> {
     }
   }
 
+  // The native path of a path text, found as Windows finds files; raises 52
+  // for a text holding a NUL byte.
+  std::string Native(std::string_view path) {
+    return internal::NativePathOrRaise(path, &listings_);
+  }
+
   PosixEnvOptions options_;
+  // Each folder read once while it stays unchanged, for the whole session.
+  internal::FolderListings listings_;
 };
 
 }  // namespace
@@ -161,6 +167,16 @@ std::string ToNativePath(std::string_view path) {
 
 std::string ResolveNativePath(std::string_view path) {
   return internal::ResolveCaseInsensitively(ToNativePath(path));
+}
+
+NativePathResolver::NativePathResolver()
+    : listings_(std::make_unique<internal::FolderListings>()) {}
+
+NativePathResolver::~NativePathResolver() = default;
+
+std::string NativePathResolver::Resolve(std::string_view path) {
+  return internal::ResolveCaseInsensitively(ToNativePath(path),
+                                            listings_.get());
 }
 
 std::unique_ptr<Env> NewPosixEnv(PosixEnvOptions options) {

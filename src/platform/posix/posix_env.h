@@ -48,6 +48,25 @@ std::string ToNativePath(std::string_view path);
 // when no entry has exactly its name.
 std::string ResolveNativePath(std::string_view path);
 
+namespace internal {
+class FolderListings;
+}  // namespace internal
+
+// ResolveNativePath for a command that resolves many paths: each folder is
+// read once while it stays unchanged, as the platform's own operations do.
+class NativePathResolver {
+ public:
+  NativePathResolver();
+  ~NativePathResolver();
+  NativePathResolver(const NativePathResolver&) = delete;
+  NativePathResolver& operator=(const NativePathResolver&) = delete;
+
+  std::string Resolve(std::string_view path);
+
+ private:
+  std::unique_ptr<internal::FolderListings> listings_;
+};
+
 }  // namespace quarvik::platform
 
 #endif  // QUARVIK_PLATFORM_POSIX_POSIX_ENV_H_

@@ -158,11 +158,11 @@ std::string RandomSuffix() {
 
 }  // namespace
 
-std::string NativePathOrRaise(std::string_view path) {
+std::string NativePathOrRaise(std::string_view path, FolderListings* listings) {
   if (path.find('\0') != std::string_view::npos) {
     throw RuntimeError::FromCatalogue(kBadFileName);
   }
-  return ResolveCaseInsensitively(ToNativePath(path));
+  return ResolveCaseInsensitively(ToNativePath(path), listings);
 }
 
 int32_t CatalogueNumberForErrno(int err, const std::string& native_path) {

@@ -14,6 +14,7 @@
 
 #include "platform/env.h"
 #include "platform/error.h"
+#include "platform/posix/folder_listings.h"
 #include "platform/posix/posix_env.h"
 
 namespace quarvik::platform::internal {
@@ -21,7 +22,9 @@ namespace quarvik::platform::internal {
 // The native path of a path text, each component found without regard to
 // letter case when no entry has exactly its name (as Windows finds files);
 // raises 52 for a text holding a NUL byte, which no file system accepts.
-std::string NativePathOrRaise(std::string_view path);
+// The folders read are kept in `listings` when given.
+std::string NativePathOrRaise(std::string_view path,
+                              FolderListings* listings = nullptr);
 
 // The catalogue number for `err` raised by an operation on `native_path`.
 // A missing entry is 53 ("File not found") when its folder exists and 76
