@@ -275,7 +275,7 @@ class Session : public MapSession {
       if (!data.layer->Valid()) continue;  // its selection stays as it was
       json[data.pointer]["selection"] = data.layer->selected_ids()->ToVector();
     }
-    RestoreSelections(json, loaded_);
+    RestoreSelections(json, loaded_.selections);
     const auto& maps = loaded_.document->maps();
     for (size_t i = 0; i < maps.size(); ++i) {
       const auto added = maps[i]->AddedElements();
