@@ -25,6 +25,8 @@ namespace {
 struct RowLayout {
   std::shared_ptr<const FieldList> fields;
   std::vector<bool> read;  // by position; empty: every field was read
+  // The data's coordinate systems: shapes are handed out in the map's.
+  std::shared_ptr<const LayerSystems> systems;
 
   void RequireRead(int32_t index) const {
     if (!read.empty() && index > 0 && index < fields->FieldCount() &&
@@ -111,7 +113,17 @@ class HostFeature : public OgrRow<host::IFeature> {
     layout().RequireRead(1);
     const OGRGeometry* geometry = feature().GetGeometryRef();
     if (geometry == nullptr) return nullptr;
-    return MakeHostGeometry(std::unique_ptr<OGRGeometry>(geometry->clone()));
+    std::unique_ptr<OGRGeometry> shape(geometry->clone());
+    const auto& systems = layout().systems;
+    if (systems && !systems->InMapSystem()) {
+      const LayerProjection* projection = systems->Projection();
+      if (projection == nullptr || !projection->ToMap(*shape)) {
+        RaiseHostError(kHostFail,
+                       "The shape cannot be taken into the map's coordinate "
+                       "system");
+      }
+    }
+    return MakeHostGeometry(std::move(shape));
   }
 };
 
@@ -170,10 +182,10 @@ class RowCursor : public host::ICursor {
   std::shared_ptr<HostRow> last_;
 };
 
-std::shared_ptr<const RowLayout> WholeRows(
-    std::shared_ptr<const FieldList> fields) {
+std::shared_ptr<const RowLayout> WholeRows(const DataSource& source) {
   auto layout = std::make_shared<RowLayout>();
-  layout->fields = std::move(fields);
+  layout->fields = source.fields();
+  layout->systems = source.systems();
   return layout;
 }
 
@@ -185,6 +197,7 @@ std::shared_ptr<host::ICursor> MakeIdCursor(
   auto fields = source->fields();
   auto layout = std::make_shared<RowLayout>();
   layout->fields = fields;
+  layout->systems = source->systems();
   ReadFields read;
   if (sub_fields != nullptr) {
     // The object id always, the listed fields, nothing else.
@@ -230,9 +243,10 @@ std::shared_ptr<host::ICursor> MakeIdCursor(
   return std::make_shared<RowCursor>(std::move(reader), std::move(layout));
 }
 
-std::vector<int64_t> FindIds(const std::shared_ptr<DataSource>& source,
-                             std::shared_ptr<const SpatialTest> test,
-                             const std::string& where, bool just_one) {
+std::optional<std::vector<int64_t>> FindIds(
+    const std::shared_ptr<DataSource>& source,
+    std::shared_ptr<const SpatialTest> test, const std::string& where,
+    bool just_one) {
   // Only the ids are wanted, and the geometry for the test; an attribute
   // condition may need every field where the source cannot evaluate it
   // itself.
@@ -243,6 +257,7 @@ std::vector<int64_t> FindIds(const std::shared_ptr<DataSource>& source,
   }
   auto reader =
       MakeFilterReader(source, std::move(test), where, std::move(fields));
+  if (!reader) return std::nullopt;
   std::vector<int64_t> ids;
   while (OGRFeatureUniquePtr feature = reader->Next()) {
     ids.push_back(feature->GetFID());
@@ -280,8 +295,9 @@ std::shared_ptr<host::IFeatureCursor> FeatureClass::Search(
     test = std::make_shared<SpatialTest>(filter.geometry, filter.spatial_rel);
   }
   auto reader = MakeFilterReader(source_, std::move(test), filter.where_clause);
+  // A layer its coordinate system keeps out gives an empty cursor.
   return std::make_shared<FeatureCursor>(std::move(reader),
-                                         WholeRows(source_->fields()));
+                                         WholeRows(*source_));
 }
 
 SelectionState::SelectionState(IdList ids, bool verified)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,10 +47,13 @@ std::shared_ptr<host::ICursor> MakeIdCursor(
     const std::vector<int32_t>* sub_fields);
 
 // Feature ids of `source` passing the attribute filter `where` (none when
-// empty) and `test`, in the source's order; at most one with `just_one`.
-std::vector<int64_t> FindIds(const std::shared_ptr<DataSource>& source,
-                             std::shared_ptr<const SpatialTest> test,
-                             const std::string& where, bool just_one);
+// empty) and `test` (made in the map's coordinate system), in the source's
+// order; at most one with `just_one`. nullopt when the layer takes no part
+// because its coordinate system cannot be reached from the map's (warned).
+std::optional<std::vector<int64_t>> FindIds(
+    const std::shared_ptr<DataSource>& source,
+    std::shared_ptr<const SpatialTest> test, const std::string& where,
+    bool just_one);
 
 class FeatureClass : public host::IFeatureClass {
  public:

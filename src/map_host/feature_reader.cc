@@ -42,11 +42,19 @@ class FilterReader : public FeatureReader {
       : source_(std::move(source)),
         test_(std::move(test)),
         lease_(source_->Lend()) {
-    if (test_) fields.geometry = true;
+    if (test_) {
+      fields.geometry = true;
+      box_ = test_->envelope();
+      PlaceInLayer();
+    }
+    if (left_out_) {
+      lease_.reset();
+      return;
+    }
     // Where the features in the box are most of the layer, reading it in
     // order costs less than fetching them through the spatial index; a
     // database filters by its own index whatever the share.
-    const OGREnvelope* box = test_ ? &test_->envelope() : nullptr;
+    const OGREnvelope* box = test_ ? &box_ : nullptr;
     if (box != nullptr && !source_->in_database() &&
         CoversMostOf(lease_->layer(), *box)) {
       box = nullptr;
@@ -78,14 +86,58 @@ class FilterReader : public FeatureReader {
         lease_.reset();
         return false;
       }
-      if (!test_ || test_->Test(feature->GetGeometryRef())) {
-        chunk.push_back(std::move(feature));
-      }
+      if (!test_ || Passes(*feature)) chunk.push_back(std::move(feature));
     }
     return true;
   }
 
+ public:
+  // Whether the layer takes no part: its coordinate system cannot be
+  // reached from the map's.
+  bool left_out() const { return left_out_; }
+
  private:
+  // Where the data are in a system of their own, the search box is the
+  // envelope of the shape taken into it (a little wider, as the shape's
+  // edges bend between its points), and the test is made in the map's.
+  void PlaceInLayer() {
+    const auto& systems = source_->systems();
+    if (!systems || systems->InMapSystem()) return;
+    projection_ = systems->Projection();
+    if (projection_ == nullptr) {
+      left_out_ = true;  // warned when the systems were resolved
+      return;
+    }
+    const auto shape = projection_->ToLayer(test_->geometry());
+    if (!shape) {
+      systems->WarnLeftOut("a search");
+      left_out_ = true;
+      return;
+    }
+    shape->getEnvelope(&box_);
+    const double margin =
+        kBoxMargin * std::max(box_.MaxX - box_.MinX, box_.MaxY - box_.MinY);
+    box_.MinX -= margin;
+    box_.MinY -= margin;
+    box_.MaxX += margin;
+    box_.MaxY += margin;
+  }
+
+  // The spatial test of `feature`, in the map's system.
+  bool Passes(const OGRFeature& feature) const {
+    const OGRGeometry* geometry = feature.GetGeometryRef();
+    if (projection_ == nullptr || geometry == nullptr) {
+      return test_->Test(geometry);
+    }
+    std::unique_ptr<OGRGeometry> in_map(geometry->clone());
+    return projection_->ToMap(*in_map) && test_->Test(in_map.get());
+  }
+
+  static constexpr double kBoxMargin = 0.005;
+  OGREnvelope box_;  // the search box, in the layer's system
+  const LayerProjection* projection_ = nullptr;
+  bool left_out_ = false;
+
   std::shared_ptr<DataSource> source_;
   std::shared_ptr<const SpatialTest> test_;
   std::optional<LayerLease> lease_;
@@ -152,8 +204,10 @@ OGRFeatureUniquePtr FeatureReader::Read() {
 std::unique_ptr<FeatureReader> MakeFilterReader(
     std::shared_ptr<DataSource> source, std::shared_ptr<const SpatialTest> test,
     const std::string& where, ReadFields fields) {
-  return std::make_unique<FilterReader>(std::move(source), std::move(test),
-                                        where, std::move(fields));
+  auto reader = std::make_unique<FilterReader>(
+      std::move(source), std::move(test), where, std::move(fields));
+  if (reader->left_out()) return nullptr;
+  return reader;
 }
 
 std::unique_ptr<FeatureReader> MakeIdReader(std::shared_ptr<DataSource> source,

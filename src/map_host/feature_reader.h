@@ -31,6 +31,7 @@ class SpatialTest {
   SpatialTest(std::shared_ptr<host::IGeometry> shape, int32_t relation);
 
   const OGREnvelope& envelope() const { return envelope_; }
+  const OGRGeometry& geometry() const { return *geometry_; }
   bool Test(const OGRGeometry* feature_geometry) const;
 
  private:
@@ -94,8 +95,10 @@ class FeatureReader {
 
 // The features of `source` passing the attribute filter `where` (none when
 // empty; raises when the layer does not accept it) and `test` (none when
-// empty), in the source's order, reading `fields` (the geometry always,
-// where there is a test).
+// empty; made in the map's coordinate system), in the source's order,
+// reading `fields` (the geometry always, where there is a test). nullptr
+// when the layer takes no part because its coordinate system cannot be
+// reached from the map's (warned).
 std::unique_ptr<FeatureReader> MakeFilterReader(
     std::shared_ptr<DataSource> source, std::shared_ptr<const SpatialTest> test,
     const std::string& where, ReadFields fields = ReadFields{});

@@ -107,8 +107,11 @@ void HostMap::SelectByShape(std::shared_ptr<host::IGeometry> shape,
     }
     std::vector<int64_t> ids;
     if (!(just_one && one_found)) {
-      ids = FindIds(feature_layer->source(), test,
-                    feature_layer->definition_query(), just_one);
+      // A layer its coordinate system keeps out keeps its selection.
+      auto found_ids = FindIds(feature_layer->source(), test,
+                               feature_layer->definition_query(), just_one);
+      if (!found_ids) continue;
+      ids = std::move(*found_ids);
       std::sort(ids.begin(), ids.end());
       ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
       one_found = one_found || !ids.empty();

@@ -215,7 +215,21 @@ class Session : public MapSession {
                                   " of layer '" + std::string(name) +
                                   "' has no geometry");
     }
-    return PointOf(*geometry);
+    std::pair<double, double> point = PointOf(*geometry);
+    // In the map's coordinate system, where the press is made.
+    const auto& systems = layer->source()->systems();
+    if (systems && !systems->InMapSystem()) {
+      OGRPoint in_map(point.first, point.second);
+      const LayerProjection* projection = systems->Projection();
+      if (projection == nullptr || !projection->ToMap(in_map)) {
+        throw std::invalid_argument(
+            "feature " + std::to_string(fid) + " of layer '" +
+            std::string(name) +
+            "' cannot be taken into the map's coordinate system");
+      }
+      point = {in_map.getX(), in_map.getY()};
+    }
+    return point;
   }
 
   // The point itself, else a point on its surface, else its envelope's
