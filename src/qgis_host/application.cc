@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "qgis_host/application.h"
 
+#include <qgscoordinatetransform.h>
+#include <qgsexception.h>
 #include <qgsmapcanvas.h>
 #include <qgsmaptopixel.h>
+#include <qgsproject.h>
 #include <qgsstatusbar.h>
 
 #include <algorithm>
@@ -11,24 +14,38 @@
 #include "qgis_host/geometry.h"
 #include "qgis_host/host_error.h"
 #include "qgis_host/map.h"
+#include "qgis_host/map_system.h"
 
 namespace quarvik::qgis_host {
 namespace {
 
+// Device pixels to points of the map's system: through the canvas's own
+// system where the working system is another.
 class CanvasTransformation : public host::IDisplayTransformation {
  public:
-  explicit CanvasTransformation(QgsMapToPixel map_to_pixel)
-      : map_to_pixel_(map_to_pixel) {}
+  CanvasTransformation(QgsMapToPixel map_to_pixel,
+                       QgsCoordinateTransform to_map)
+      : map_to_pixel_(map_to_pixel), to_map_(std::move(to_map)) {}
 
   std::shared_ptr<host::IPoint> ToMapPoint(int32_t x,
                                            int32_t y) const override {
-    const QgsPointXY point = map_to_pixel_.toMapCoordinates(x, y);
+    QgsPointXY point = map_to_pixel_.toMapCoordinates(x, y);
+    if (to_map_.isValid()) {
+      try {
+        point = to_map_.transform(point);
+      } catch (const QgsCsException&) {
+        RaiseHostError(kHostFail,
+                       "The pixel cannot be taken into the map's coordinate "
+                       "system");
+      }
+    }
     return std::dynamic_pointer_cast<host::IPoint>(
         MakeHostGeometry(QgsGeometry::fromPointXY(point)));
   }
 
  private:
   QgsMapToPixel map_to_pixel_;
+  QgsCoordinateTransform to_map_;  // not valid: none needed
 };
 
 }  // namespace
@@ -77,8 +94,15 @@ Application::DisplayTransformation() const {
   if (context_.canvas == nullptr) {
     RaiseHostError(kHostFail, "No map canvas to work on");
   }
+  QgsCoordinateTransform to_map;
+  const QgsCoordinateReferenceSystem canvas_crs = CanvasCrs(context_);
+  const QgsCoordinateReferenceSystem map_crs = MapCrs(context_);
+  if (canvas_crs.isValid() && map_crs.isValid() && canvas_crs != map_crs) {
+    to_map = QgsCoordinateTransform(canvas_crs, map_crs,
+                                    QgsProject::instance()->transformContext());
+  }
   return std::make_shared<CanvasTransformation>(
-      *context_.canvas->getCoordinateTransform());
+      *context_.canvas->getCoordinateTransform(), std::move(to_map));
 }
 
 host::ComPtr<host::IUnknown> Application::FindExtensionByProgId(

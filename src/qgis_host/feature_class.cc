@@ -120,7 +120,8 @@ std::shared_ptr<host::IRow> MakeRow(QgsFeature feature,
                                                std::move(fields));
 }
 
-// The relation test of features against one shape in the layer's units.
+// The relation test of features against one shape, both in the map's
+// system, and the box in the layer's system that narrows the search.
 class ShapeTest {
  public:
   ShapeTest(QgsGeometry shape, int32_t relation)
@@ -135,52 +136,74 @@ class ShapeTest {
     engine_->prepareGeometry();
   }
 
-  QgsRectangle envelope() const { return shape_.boundingBox(); }
+  // The search box in the layer's system; false when the shape cannot be
+  // taken there.
+  bool PlaceIn(const LayerTransform& transform) {
+    transform_ = transform;
+    const std::optional<QgsGeometry> in_layer = transform_.ToLayer(shape_);
+    if (!in_layer) return false;
+    box_ = in_layer->boundingBox();
+    if (!transform_.identity()) {
+      // The shape's edges bend between its points.
+      box_.grow(kBoxMargin * std::max(box_.width(), box_.height()));
+    }
+    return true;
+  }
+  QgsRectangle envelope() const { return box_; }
 
-  bool Test(const QgsGeometry& geometry) const {
-    if (geometry.isNull()) return false;
+  // `geometry` (in the layer's system) against the shape, in the map's.
+  bool Test(QgsGeometry& geometry) const {
+    if (geometry.isNull() || !transform_.ToMap(geometry)) return false;
     return relation_ == host::kSpatialRelContains
                ? engine_->contains(geometry.constGet())
                : engine_->intersects(geometry.constGet());
   }
+  const LayerTransform& transform() const { return transform_; }
 
  private:
+  static constexpr double kBoxMargin = 0.005;
   QgsGeometry shape_;
   int32_t relation_;
   std::unique_ptr<QgsGeometryEngine> engine_;
+  LayerTransform transform_;
+  QgsRectangle box_;
 };
 
-// `shape` in map units of `shape_crs` taken into the CRS of `layer`.
-QgsGeometry InLayerUnits(const QgsVectorLayer& layer, QgsGeometry shape,
-                         const QgsCoordinateReferenceSystem& shape_crs) {
-  if (shape_crs.isValid() && layer.crs().isValid() &&
-      shape_crs != layer.crs()) {
-    const QgsCoordinateTransform transform(
-        shape_crs, layer.crs(), QgsProject::instance()->transformContext());
-    if (shape.transform(transform) != Qgis::GeometryOperationResult::Success) {
-      RaiseHostError(kHostFail,
-                     "The search shape cannot be taken into the "
-                     "coordinate system of layer " +
-                         layer.name().toStdString());
-    }
+// `feature`'s geometry taken into the map's system by `transform`; a
+// feature whose geometry cannot be transformed is handed out without one.
+QgsFeature InMapSystem(QgsFeature feature, const LayerTransform& transform) {
+  if (transform.identity() || !feature.hasGeometry()) return feature;
+  QgsGeometry geometry = feature.geometry();
+  if (transform.ToMap(geometry)) {
+    feature.setGeometry(geometry);
+  } else {
+    feature.clearGeometry();
   }
-  return shape;
+  return feature;
 }
 
 class SearchCursor : public host::IFeatureCursor {
  public:
   SearchCursor(QgsFeatureIterator iterator, std::unique_ptr<ShapeTest> test,
-               std::shared_ptr<const FieldList> fields)
+               std::shared_ptr<const FieldList> fields,
+               LayerTransform transform)
       : iterator_(std::move(iterator)),
         test_(std::move(test)),
-        fields_(std::move(fields)) {}
+        fields_(std::move(fields)),
+        transform_(std::move(transform)) {}
 
   std::shared_ptr<host::IRow> NextRow() override { return NextFeature(); }
 
   std::shared_ptr<host::IFeature> NextFeature() override {
     QgsFeature feature;
     while (iterator_.nextFeature(feature)) {
-      if (test_ && !test_->Test(feature.geometry())) continue;
+      if (!test_) {
+        return std::make_shared<QgisFeature>(InMapSystem(feature, transform_),
+                                             fields_);
+      }
+      QgsGeometry in_map = feature.geometry();
+      if (!test_->Test(in_map)) continue;
+      feature.setGeometry(in_map);
       return std::make_shared<QgisFeature>(feature, fields_);
     }
     return nullptr;
@@ -190,6 +213,7 @@ class SearchCursor : public host::IFeatureCursor {
   QgsFeatureIterator iterator_;
   std::unique_ptr<ShapeTest> test_;
   std::shared_ptr<const FieldList> fields_;
+  LayerTransform transform_;
 };
 
 // The rows of a list of ids (sorted), fetched in batches, handed out in id
@@ -207,8 +231,8 @@ class IdCursor : public host::IFeatureCursor {
         continue;
       }
       auto first = batch_.begin();
-      std::shared_ptr<host::IRow> row =
-          MakeRow(std::move(first->second), data_->fields());
+      std::shared_ptr<host::IRow> row = MakeRow(
+          InMapSystem(std::move(first->second), *transform_), data_->fields());
       batch_.erase(first);
       return row;
     }
@@ -228,6 +252,7 @@ class IdCursor : public host::IFeatureCursor {
     next_ = end;
     QgsFeatureRequest request;
     request.setFilterFids(wanted);
+    if (!transform_) transform_.emplace(data_->TransformOf(data_->layer()));
     QgsFeatureIterator iterator = data_->layer().getFeatures(request);
     QgsFeature feature;
     while (iterator.nextFeature(feature)) batch_.emplace(feature.id(), feature);
@@ -237,6 +262,7 @@ class IdCursor : public host::IFeatureCursor {
   std::vector<QgsFeatureId> ids_;
   size_t next_ = 0;
   std::map<QgsFeatureId, QgsFeature> batch_;
+  std::optional<LayerTransform> transform_;
 };
 
 }  // namespace
@@ -320,12 +346,24 @@ platform::Variant AttributeValue(const QgsFeature& feature, int index) {
   }
 }
 
-LayerData::LayerData(QgsVectorLayer* layer, QgsMapCanvas* canvas)
-    : layer_(layer), canvas_(canvas) {}
+LayerData::LayerData(QgsVectorLayer* layer, MapFrame frame)
+    : layer_(layer), frame_(std::move(frame)) {}
 
 QgsCoordinateReferenceSystem LayerData::MapCrs() const {
-  return canvas_ ? canvas_->mapSettings().destinationCrs()
-                 : QgsProject::instance()->crs();
+  return frame_.crs ? frame_.crs() : QgsProject::instance()->crs();
+}
+
+LayerTransform LayerData::TransformOf(const QgsVectorLayer& layer) const {
+  return LayerTransform(layer, MapCrs());
+}
+
+void LayerData::WarnLeftOut(const std::string& what) {
+  if (warned_ || !frame_.warn) return;
+  warned_ = true;
+  const QgsVectorLayer& shown = layer();
+  frame_.warn("layer '" + shown.name().toStdString() + "' is left out of " +
+              what + ": its coordinate system " + SystemTitle(shown.crs()) +
+              " cannot be reached from the map's " + SystemTitle(MapCrs()));
 }
 
 LayerData::~LayerData() = default;
@@ -392,18 +430,25 @@ std::shared_ptr<host::IFeatureCursor> FeatureClass::Search(
   QgsVectorLayer& layer = data_->unfiltered();
   QgsFeatureRequest request;
   std::unique_ptr<ShapeTest> test;
+  LayerTransform transform = data_->TransformOf(layer);
   if (filter.geometry) {
-    QgsGeometry shape =
-        InLayerUnits(layer, RequireQgsGeometry(filter.geometry, "search shape"),
-                     data_->MapCrs());
-    test = std::make_unique<ShapeTest>(shape, filter.spatial_rel);
+    test = std::make_unique<ShapeTest>(
+        RequireQgsGeometry(filter.geometry, "search shape"),
+        filter.spatial_rel);
+    if (!test->PlaceIn(transform)) {
+      // Its system cannot be reached: the layer has nothing to offer.
+      data_->WarnLeftOut("a search");
+      return std::make_shared<SearchCursor>(QgsFeatureIterator(), nullptr,
+                                            data_->fields(), transform);
+    }
     request.setFilterRect(test->envelope());
   }
   if (!filter.where_clause.empty()) {
     request.setFilterExpression(QString::fromStdString(filter.where_clause));
   }
   return std::make_shared<SearchCursor>(layer.getFeatures(request),
-                                        std::move(test), data_->fields());
+                                        std::move(test), data_->fields(),
+                                        std::move(transform));
 }
 
 SelectionSet::SelectionSet(std::shared_ptr<LayerData> data)
@@ -426,10 +471,12 @@ std::shared_ptr<host::ICursor> SelectionSet::Search(bool /*recycling*/) {
   return std::make_shared<IdCursor>(data_, std::move(ids));
 }
 
-QgsFeatureIds FindIds(QgsVectorLayer& layer, const QgsGeometry& shape,
-                      const QgsCoordinateReferenceSystem& shape_crs,
-                      int32_t relation, bool just_one) {
-  const ShapeTest test(InLayerUnits(layer, shape, shape_crs), relation);
+std::optional<QgsFeatureIds> FindIds(
+    QgsVectorLayer& layer, const QgsGeometry& shape,
+    const QgsCoordinateReferenceSystem& shape_crs, int32_t relation,
+    bool just_one) {
+  ShapeTest test(shape, relation);
+  if (!test.PlaceIn(LayerTransform(layer, shape_crs))) return std::nullopt;
   QgsFeatureRequest request;
   request.setFilterRect(test.envelope());
   request.setNoAttributes();
@@ -437,7 +484,8 @@ QgsFeatureIds FindIds(QgsVectorLayer& layer, const QgsGeometry& shape,
   QgsFeatureIds ids;
   QgsFeature feature;
   while (iterator.nextFeature(feature)) {
-    if (!test.Test(feature.geometry())) continue;
+    QgsGeometry geometry = feature.geometry();
+    if (!test.Test(geometry)) continue;
     ids.insert(feature.id());
     if (just_one) break;
   }

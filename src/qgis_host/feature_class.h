@@ -11,12 +11,14 @@
 
 #include <QPointer>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/host.h"
 #include "platform/value.h"
+#include "qgis_host/map_system.h"
 
 namespace quarvik::qgis_host {
 
@@ -52,8 +54,8 @@ platform::Variant AttributeValue(const QgsFeature& feature, int index);
 // without the definition query (the feature class).
 class LayerData {
  public:
-  // `canvas` shows the map; its coordinate system is the map's.
-  LayerData(QgsVectorLayer* layer, QgsMapCanvas* canvas);
+  // `frame` is the map the layer is in.
+  LayerData(QgsVectorLayer* layer, MapFrame frame);
   ~LayerData();
 
   // The map layer; a layer removed from the project raises the host's
@@ -64,10 +66,15 @@ class LayerData {
   const std::shared_ptr<const FieldList>& fields();
   // The coordinate system of the map's units.
   QgsCoordinateReferenceSystem MapCrs() const;
+  // How `layer` (this layer's data) meets the map now.
+  LayerTransform TransformOf(const QgsVectorLayer& layer) const;
+  // Tells the user, once, that the layer is left out of `what`.
+  void WarnLeftOut(const std::string& what);
 
  private:
   QPointer<QgsVectorLayer> layer_;
-  QPointer<QgsMapCanvas> canvas_;
+  MapFrame frame_;
+  bool warned_ = false;
   std::unique_ptr<QgsVectorLayer> unfiltered_;
   std::shared_ptr<const FieldList> fields_;
 };
@@ -104,12 +111,14 @@ class SelectionSet : public host::ISelectionSet {
 };
 
 // The ids of the features of `layer` (its definition query applies) that
-// `shape` (in map units, `shape_crs`) holds by `relation` (1 or 8); at most
-// one with `just_one`. Raises the invalid-argument error for another
-// relation.
-QgsFeatureIds FindIds(QgsVectorLayer& layer, const QgsGeometry& shape,
-                      const QgsCoordinateReferenceSystem& shape_crs,
-                      int32_t relation, bool just_one);
+// `shape` (in map units, `shape_crs`) holds by `relation` (1 or 8), tested
+// in the map's system; at most one with `just_one`. nullopt when the layer
+// takes no part: its system cannot be reached from the map's. Raises the
+// invalid-argument error for another relation.
+std::optional<QgsFeatureIds> FindIds(
+    QgsVectorLayer& layer, const QgsGeometry& shape,
+    const QgsCoordinateReferenceSystem& shape_crs, int32_t relation,
+    bool just_one);
 
 }  // namespace quarvik::qgis_host
 

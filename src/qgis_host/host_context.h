@@ -8,7 +8,9 @@
 #define QUARVIK_QGIS_HOST_HOST_CONTEXT_H_
 
 #include <functional>
+#include <string>
 
+class QgsCoordinateReferenceSystem;
 class QgsMapCanvas;
 class QgsMapLayer;
 class QgsProject;
@@ -29,6 +31,12 @@ struct HostContext {
   std::function<QgsMapLayer*()> active_layer;
   // A print layout designer window is the active window (may be unset).
   std::function<bool()> layout_in_front;
+  // The coordinate system the actions work in (the plug-in's setting);
+  // unset, or not a valid system: the canvas's.
+  std::function<QgsCoordinateReferenceSystem()> working_crs;
+  // Tells the user what the host met on the way (a layer left out of a
+  // search because its system cannot be reached); may be unset.
+  std::function<void(const std::string&)> warn;
 };
 
 }  // namespace quarvik::qgis_host

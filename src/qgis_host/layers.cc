@@ -9,9 +9,9 @@
 namespace quarvik::qgis_host {
 
 std::shared_ptr<host::ILayer> MakeLayer(QgsLayerTreeNode* node,
-                                        QgsMapCanvas* canvas) {
+                                        const MapFrame& frame) {
   if (QgsLayerTree::isGroup(node)) {
-    return std::make_shared<GroupLayer>(QgsLayerTree::toGroup(node), canvas);
+    return std::make_shared<GroupLayer>(QgsLayerTree::toGroup(node), frame);
   }
   QgsLayerTreeLayer* layer_node = QgsLayerTree::toLayer(node);
   QgsMapLayer* layer = layer_node->layer();
@@ -19,9 +19,9 @@ std::shared_ptr<host::ILayer> MakeLayer(QgsLayerTreeNode* node,
     // A layer whose data cannot be opened does not know yet whether it has
     // geometry; it counts as a feature layer, as it was saved as one.
     if (vector->isSpatial() || !vector->isValid()) {
-      return std::make_shared<FeatureLayer>(vector, canvas);
+      return std::make_shared<FeatureLayer>(vector, frame);
     }
-    return std::make_shared<TableLayer>(vector, canvas);
+    return std::make_shared<TableLayer>(vector, frame);
   }
   return std::make_shared<PlainLayer>(layer_node->name(), layer);
 }
@@ -36,8 +36,8 @@ std::vector<QgsLayerTreeNode*> LayerNodes(QgsLayerTreeGroup& group) {
   return nodes;
 }
 
-TableLayer::TableLayer(QgsVectorLayer* layer, QgsMapCanvas* canvas)
-    : data_(std::make_shared<LayerData>(layer, canvas)) {}
+TableLayer::TableLayer(QgsVectorLayer* layer, const MapFrame& frame)
+    : data_(std::make_shared<LayerData>(layer, frame)) {}
 
 std::string TableLayer::Name() const {
   return data_->layer().name().toStdString();
@@ -63,8 +63,8 @@ std::string PlainLayer::Name() const {
 
 bool PlainLayer::Valid() const { return layer_ && layer_->isValid(); }
 
-GroupLayer::GroupLayer(QgsLayerTreeGroup* group, QgsMapCanvas* canvas)
-    : group_(group), canvas_(canvas) {}
+GroupLayer::GroupLayer(QgsLayerTreeGroup* group, MapFrame frame)
+    : group_(group), frame_(std::move(frame)) {}
 
 QgsLayerTreeGroup& GroupLayer::group() const {
   if (group_.isNull()) {
@@ -84,7 +84,7 @@ std::shared_ptr<host::ILayer> GroupLayer::Layer(int32_t index) const {
   if (index < 0 || static_cast<size_t>(index) >= nodes.size()) {
     RaiseIndexError("layer", index, static_cast<int64_t>(nodes.size()));
   }
-  return MakeLayer(nodes[index], canvas_);
+  return MakeLayer(nodes[index], frame_);
 }
 
 }  // namespace quarvik::qgis_host

@@ -15,13 +15,13 @@
 
 #include "host/host.h"
 #include "qgis_host/feature_class.h"
+#include "qgis_host/map_system.h"
 
 namespace quarvik::qgis_host {
 
-// The host layer of a layer-tree node.
-// `canvas` shows the map (its coordinate system is the map's).
+// The host layer of a layer-tree node in the map `frame`.
 std::shared_ptr<host::ILayer> MakeLayer(QgsLayerTreeNode* node,
-                                        QgsMapCanvas* canvas);
+                                        const MapFrame& frame);
 
 // The child nodes of `group` that are layers or groups, first on top.
 std::vector<QgsLayerTreeNode*> LayerNodes(QgsLayerTreeGroup& group);
@@ -29,7 +29,7 @@ std::vector<QgsLayerTreeNode*> LayerNodes(QgsLayerTreeGroup& group);
 // A vector layer with a selection; a feature layer when it has geometry.
 class TableLayer : public virtual host::IFeatureSelection {
  public:
-  TableLayer(QgsVectorLayer* layer, QgsMapCanvas* canvas);
+  TableLayer(QgsVectorLayer* layer, const MapFrame& frame);
 
   std::string Name() const override;
   bool Valid() const override;
@@ -41,8 +41,8 @@ class TableLayer : public virtual host::IFeatureSelection {
 
 class FeatureLayer : public TableLayer, public virtual host::IFeatureLayer {
  public:
-  FeatureLayer(QgsVectorLayer* layer, QgsMapCanvas* canvas)
-      : TableLayer(layer, canvas) {}
+  FeatureLayer(QgsVectorLayer* layer, const MapFrame& frame)
+      : TableLayer(layer, frame) {}
 
   std::string Name() const override { return TableLayer::Name(); }
   bool Valid() const override { return TableLayer::Valid(); }
@@ -66,7 +66,7 @@ class PlainLayer : public virtual host::ILayer {
 
 class GroupLayer : public virtual host::ICompositeLayer {
  public:
-  GroupLayer(QgsLayerTreeGroup* group, QgsMapCanvas* canvas);
+  GroupLayer(QgsLayerTreeGroup* group, MapFrame frame);
 
   std::string Name() const override;
   bool Valid() const override { return true; }
@@ -77,7 +77,7 @@ class GroupLayer : public virtual host::ICompositeLayer {
   QgsLayerTreeGroup& group() const;
 
   QPointer<QgsLayerTreeGroup> group_;
-  QPointer<QgsMapCanvas> canvas_;
+  MapFrame frame_;
 };
 
 }  // namespace quarvik::qgis_host

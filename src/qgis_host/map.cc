@@ -8,6 +8,7 @@
 #include <qgscoordinatetransform.h>
 #include <qgscurve.h>
 #include <qgscurvepolygon.h>
+#include <qgsexception.h>
 #include <qgsfillsymbol.h>
 #include <qgslayertree.h>
 #include <qgslayertreelayer.h>
@@ -17,12 +18,15 @@
 #include <qgsvectorlayer.h>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "qgis_host/annotation_selection.h"
 #include "qgis_host/feature_class.h"
 #include "qgis_host/geometry.h"
 #include "qgis_host/host_error.h"
 #include "qgis_host/layers.h"
+#include "qgis_host/map_system.h"
 
 namespace quarvik::qgis_host {
 namespace {
@@ -30,16 +34,15 @@ namespace {
 // `geometry` from `from` to `to` (unchanged when either is not known).
 QgsGeometry Transformed(QgsGeometry geometry,
                         const QgsCoordinateReferenceSystem& from,
-                        const QgsCoordinateReferenceSystem& to,
-                        const QgsProject& project) {
-  if (!from.isValid() || !to.isValid() || from == to) return geometry;
-  const QgsCoordinateTransform transform(from, to, project.transformContext());
-  if (geometry.transform(transform) != Qgis::GeometryOperationResult::Success) {
+                        const QgsCoordinateReferenceSystem& to) {
+  std::optional<QgsGeometry> transformed =
+      TransformedBetween(std::move(geometry), from, to);
+  if (!transformed) {
     RaiseHostError(kHostFail, "The graphic cannot be taken from " +
                                   from.authid().toStdString() + " to " +
                                   to.authid().toStdString());
   }
-  return geometry;
+  return *std::move(transformed);
 }
 
 QgsGeometry ItemGeometry(const QgsAnnotationItem& item) {
@@ -110,7 +113,7 @@ std::shared_ptr<host::ILayer> QgisMap::Layer(int32_t index) const {
   if (index < 0 || static_cast<size_t>(index) >= nodes.size()) {
     RaiseIndexError("layer", index, static_cast<int64_t>(nodes.size()));
   }
-  return MakeLayer(nodes[index], context_.canvas);
+  return MakeLayer(nodes[index], MapFrameOf(context_));
 }
 
 int32_t QgisMap::SelectionCount() const {
@@ -132,8 +135,7 @@ void QgisMap::SelectByShape(std::shared_ptr<host::IGeometry> shape,
   const int32_t relation = geometry.type() == QgsWkbTypes::LineGeometry
                                ? environment.LinearSelectionMethod()
                                : environment.AreaSelectionMethod();
-  const QgsCoordinateReferenceSystem map_crs =
-      context_.canvas->mapSettings().destinationCrs();
+  const QgsCoordinateReferenceSystem map_crs = MapCrs(context_);
   for (QgsLayerTreeLayer* node :
        context_.project->layerTreeRoot()->findLayers()) {
     auto* layer = qobject_cast<QgsVectorLayer*>(node->layer());
@@ -141,14 +143,39 @@ void QgisMap::SelectByShape(std::shared_ptr<host::IGeometry> shape,
         !(layer->flags() & QgsMapLayer::Identifiable)) {
       continue;
     }
-    const QgsFeatureIds ids =
+    const std::optional<QgsFeatureIds> ids =
         FindIds(*layer, geometry, map_crs, relation, just_one);
-    layer->selectByIds(ids, Qgis::SelectBehavior::SetSelection);
+    if (!ids) {
+      // Its system cannot be reached: it keeps its selection.
+      if (context_.warn) {
+        context_.warn("layer '" + layer->name().toStdString() +
+                      "' is left out of the selection: its coordinate "
+                      "system " +
+                      SystemTitle(layer->crs()) +
+                      " cannot be reached from the map's " +
+                      SystemTitle(map_crs));
+      }
+      continue;
+    }
+    layer->selectByIds(*ids, Qgis::SelectBehavior::SetSelection);
   }
 }
 
 host::Envelope QgisMap::Extent() const {
-  const QgsRectangle extent = context_.canvas->extent();
+  QgsRectangle extent = context_.canvas->extent();
+  const QgsCoordinateReferenceSystem canvas_crs = CanvasCrs(context_);
+  const QgsCoordinateReferenceSystem map_crs = MapCrs(context_);
+  if (canvas_crs.isValid() && map_crs.isValid() && canvas_crs != map_crs) {
+    // What the canvas shows, as an extent in the working system.
+    try {
+      extent = QgsCoordinateTransform(canvas_crs, map_crs,
+                                      context_.project->transformContext())
+                   .transformBoundingBox(extent);
+    } catch (const QgsCsException&) {
+      RaiseHostError(kHostFail, "The map's extent cannot be taken into " +
+                                    SystemTitle(map_crs));
+    }
+  }
   return {extent.xMinimum(), extent.yMinimum(), extent.xMaximum(),
           extent.yMaximum()};
 }
@@ -161,8 +188,7 @@ void QgisMap::AddElement(std::shared_ptr<host::IElement> element,
   QgsAnnotationLayer* layer = context_.project->mainAnnotationLayer();
   const QgsGeometry geometry =
       Transformed(RequireQgsGeometry(element->Geometry(), "element geometry"),
-                  context_.canvas->mapSettings().destinationCrs(), layer->crs(),
-                  *context_.project);
+                  MapCrs(context_), layer->crs());
   auto polygon_element = std::dynamic_pointer_cast<PolygonElement>(element);
   const bool hollow = polygon_element && polygon_element->symbol() &&
                       polygon_element->symbol()->Style() == 1;
@@ -199,14 +225,12 @@ void QgisMap::AddElement(std::shared_ptr<host::IElement> element,
 }
 
 std::vector<QgsGeometry> QgisMap::SelectedGeometries() const {
-  const QgsCoordinateReferenceSystem map_crs =
-      context_.canvas->mapSettings().destinationCrs();
+  const QgsCoordinateReferenceSystem map_crs = MapCrs(context_);
   std::vector<QgsGeometry> geometries;
   if (context_.annotations != nullptr) {
     if (QgsAnnotationItem* item = context_.annotations->item()) {
-      geometries.push_back(Transformed(ItemGeometry(*item),
-                                       context_.annotations->layer()->crs(),
-                                       map_crs, *context_.project));
+      geometries.push_back(Transformed(
+          ItemGeometry(*item), context_.annotations->layer()->crs(), map_crs));
       return geometries;
     }
   }
@@ -221,8 +245,8 @@ std::vector<QgsGeometry> QgisMap::SelectedGeometries() const {
   QgsFeatureIterator iterator = lines->getSelectedFeatures();
   QgsFeature feature;
   while (iterator.nextFeature(feature)) {
-    geometries.push_back(Transformed(feature.geometry(), lines->crs(), map_crs,
-                                     *context_.project));
+    geometries.push_back(
+        Transformed(feature.geometry(), lines->crs(), map_crs));
   }
   return geometries;
 }

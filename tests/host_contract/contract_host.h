@@ -26,6 +26,8 @@ struct SceneLayer {
   bool selectable = true;
   std::vector<int64_t> selection;
   std::vector<SceneLayer> children;
+  // The layer's coordinate system where its data name none ("" : none).
+  std::string srs;
 };
 
 // What the map shows: its window in pixels, the extent it shows, its
@@ -39,6 +41,10 @@ struct Scene {
   std::vector<SceneLayer> layers;
   std::string selected_line;
   bool layout_active = false;
+  // The system the map is shown in, and the one the actions work in ("":
+  // the shown one). The extent and the line are in the working system.
+  std::string srs = "EPSG:25832";
+  std::string working_srs;
 };
 
 // A polygon graphic the system added to the focus map.
@@ -71,6 +77,18 @@ std::unique_ptr<ContractHost> MakeContractHost();
 //   Straße text), fids 1 and 2:
 //     (60 20) 101 "North", (70 20) 102 "South"
 void WriteSceneData(const std::string& folder);
+
+// Writes the wells of the coordinate-system cases into `folder`, each a
+// layer "wells" (name text) of six points, W1 (553000 6204000), W2 (553060
+// 6204000), W3 (553150 6204030), W4 (553300 6204000), W5 (553150 6204140),
+// W6 (553150 6204095) in EPSG:25832, fids 1 to 6:
+//   wells_4326.gpkg     in EPSG:4326 (written through ogr2ogr -t_srs);
+//   wells_25832.gpkg    wells_4326.gpkg reprojected (ogr2ogr -t_srs
+//                       EPSG:25832);
+//   wells_plain.gpkg    the 25832 coordinates in a file naming no system;
+//   wells_local.gpkg    the 25832 coordinates under a local engineering
+//                       system no transformation reaches.
+void WriteCrsSceneData(const std::string& folder);
 
 }  // namespace quarvik::contract
 

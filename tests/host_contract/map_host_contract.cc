@@ -31,6 +31,7 @@ nlohmann::json LayerJson(const SceneLayer& layer) {
     json["definitionQuery"] = layer.definition_query;
   }
   json["selection"] = layer.selection;
+  if (!layer.srs.empty()) json["srs"] = layer.srs;
   return json;
 }
 
@@ -45,6 +46,8 @@ class MapHostContract : public ContractHost {
                             scene.extent.xmax, scene.extent.ymax}},
                           {"layers", nlohmann::json::array()},
                           {"graphics", nlohmann::json::array()}};
+    // The command line's "srs" is the system the actions work in.
+    map["srs"] = scene.working_srs.empty() ? scene.srs : scene.working_srs;
     for (const SceneLayer& layer : scene.layers) {
       map["layers"].push_back(LayerJson(layer));
     }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <gdal_priv.h>
+#include <gdal_utils.h>
 #include <gtest/gtest.h>
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
@@ -19,7 +20,8 @@ struct Row {
 
 void WriteGpkg(const std::string& path, const char* layer_name,
                const std::vector<OGRFieldDefn*>& fields,
-               const std::vector<Row>& rows) {
+               const std::vector<Row>& rows,
+               const char* srs_text = "EPSG:25832") {
   GDALAllRegister();
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GPKG");
   ASSERT_NE(driver, nullptr);
@@ -27,8 +29,11 @@ void WriteGpkg(const std::string& path, const char* layer_name,
       driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
   ASSERT_TRUE(dataset) << path << ": " << CPLGetLastErrorMsg();
   OGRSpatialReference srs;
-  srs.importFromEPSG(25832);
-  OGRLayer* layer = dataset->CreateLayer(layer_name, &srs, wkbPoint, nullptr);
+  if (srs_text != nullptr) {
+    ASSERT_EQ(srs.SetFromUserInput(srs_text), OGRERR_NONE) << srs_text;
+  }
+  OGRLayer* layer = dataset->CreateLayer(
+      layer_name, srs_text != nullptr ? &srs : nullptr, wkbPoint, nullptr);
   ASSERT_NE(layer, nullptr) << CPLGetLastErrorMsg();
   for (OGRFieldDefn* field : fields) {
     ASSERT_EQ(layer->CreateField(field), OGRERR_NONE);
@@ -47,7 +52,43 @@ void WriteGpkg(const std::string& path, const char* layer_name,
   }
 }
 
+// ogr2ogr -t_srs SRS TARGET SOURCE.
+void Reproject(const std::string& source, const std::string& target,
+               const char* srs) {
+  GDALDatasetUniquePtr input(
+      GDALDataset::Open(source.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY,
+                        nullptr, nullptr, nullptr));
+  ASSERT_TRUE(input) << source;
+  const char* arguments[] = {"-f", "GPKG", "-t_srs", srs, nullptr};
+  GDALVectorTranslateOptions* options =
+      GDALVectorTranslateOptionsNew(const_cast<char**>(arguments), nullptr);
+  ASSERT_NE(options, nullptr);
+  GDALDatasetH handle = GDALDataset::ToHandle(input.get());
+  int usage_error = 0;
+  GDALDatasetH output = GDALVectorTranslate(target.c_str(), nullptr, 1, &handle,
+                                            options, &usage_error);
+  GDALVectorTranslateOptionsFree(options);
+  ASSERT_NE(output, nullptr) << CPLGetLastErrorMsg();
+  GDALClose(output);
+}
+
 }  // namespace
+
+void WriteCrsSceneData(const std::string& folder) {
+  OGRFieldDefn name("name", OFTString);
+  const std::vector<Row> wells = {
+      {"POINT (553000 6204000)", {"W1"}}, {"POINT (553060 6204000)", {"W2"}},
+      {"POINT (553150 6204030)", {"W3"}}, {"POINT (553300 6204000)", {"W4"}},
+      {"POINT (553150 6204140)", {"W5"}}, {"POINT (553150 6204095)", {"W6"}}};
+  const std::string source = folder + "/wells_source.gpkg";
+  WriteGpkg(source, "wells", {&name}, wells);
+  Reproject(source, folder + "/wells_4326.gpkg", "EPSG:4326");
+  Reproject(folder + "/wells_4326.gpkg", folder + "/wells_25832.gpkg",
+            "EPSG:25832");
+  WriteGpkg(folder + "/wells_plain.gpkg", "wells", {&name}, wells, nullptr);
+  WriteGpkg(folder + "/wells_local.gpkg", "wells", {&name}, wells,
+            "LOCAL_CS[\"site grid\",UNIT[\"metre\",1]]");
+}
 
 void WriteSceneData(const std::string& folder) {
   OGRFieldDefn bor("bor", OFTString);

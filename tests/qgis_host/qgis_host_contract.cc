@@ -8,6 +8,7 @@
 #include <qgsannotationlayer.h>
 #include <qgsannotationlineitem.h>
 #include <qgsannotationpolygonitem.h>
+#include <qgscoordinatetransform.h>
 #include <qgsfillsymbol.h>
 #include <qgsfillsymbollayer.h>
 #include <qgslayertree.h>
@@ -38,7 +39,15 @@ class QgisHostContract : public ContractHost {
   std::shared_ptr<host::IApplication> Open(const Scene& scene) override {
     QgsProject* project = QgsProject::instance();
     project->clear();
-    const QgsCoordinateReferenceSystem crs(QStringLiteral("EPSG:25832"));
+    const QgsCoordinateReferenceSystem crs(QString::fromStdString(scene.srs));
+    // The scene's places are in the working system; the canvas shows them
+    // in its own.
+    const QgsCoordinateReferenceSystem working(
+        QString::fromStdString(scene.working_srs));
+    const QgsCoordinateReferenceSystem places =
+        working.isValid() ? working : crs;
+    const QgsCoordinateTransform to_canvas(places, crs,
+                                           project->transformContext());
     project->setCrs(crs);
     project->mainAnnotationLayer()->setCrs(crs);
 
@@ -55,8 +64,9 @@ class QgisHostContract : public ContractHost {
       AddNode(layer, project->layerTreeRoot(), layers);
     }
     canvas_->setLayers(layers);
-    canvas_->setExtent(QgsRectangle(scene.extent.xmin, scene.extent.ymin,
-                                    scene.extent.xmax, scene.extent.ymax));
+    canvas_->setExtent(to_canvas.transformBoundingBox(
+        QgsRectangle(scene.extent.xmin, scene.extent.ymin, scene.extent.xmax,
+                     scene.extent.ymax)));
 
     status_bar_ = std::make_unique<QgsStatusBar>();
     dock_ = std::make_unique<QgsAdvancedDigitizingDockWidget>(canvas_.get());
@@ -67,6 +77,7 @@ class QgisHostContract : public ContractHost {
     if (!scene.selected_line.empty()) {
       QgsGeometry line =
           QgsGeometry::fromWkt(QString::fromStdString(scene.selected_line));
+      line.transform(to_canvas);
       auto* item = new QgsAnnotationLineItem(
           qgsgeometry_cast<QgsCurve*>(line.constGet())->clone());
       const QString id = project->mainAnnotationLayer()->addItem(item);
@@ -90,6 +101,7 @@ class QgisHostContract : public ContractHost {
     context.layout_in_front = [designer] {
       return designer != nullptr && QApplication::activeWindow() == designer;
     };
+    if (working.isValid()) context.working_crs = [working] { return working; };
     return std::make_shared<qgis_host::Application>(context);
   }
 
@@ -137,6 +149,10 @@ class QgisHostContract : public ContractHost {
         source, QString::fromStdString(layer.name), QStringLiteral("ogr"));
     if (!layer.definition_query.empty()) {
       vector->setSubsetString(QString::fromStdString(layer.definition_query));
+    }
+    if (!layer.srs.empty()) {
+      vector->setCrs(
+          QgsCoordinateReferenceSystem(QString::fromStdString(layer.srs)));
     }
     QgsFeatureIds ids;
     for (int64_t id : layer.selection) ids.insert(id);

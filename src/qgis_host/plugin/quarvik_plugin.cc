@@ -7,6 +7,7 @@
 #include <qgsmessagebar.h>
 #include <qgsmessagelog.h>
 #include <qgsproject.h>
+#include <qgssettings.h>
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +25,9 @@
 #include "platform/error.h"
 #include "qgis_host/annotation_selection.h"
 #include "qgis_host/application.h"
+#include "qgis_host/geometry.h"
+#include "qgis_host/map.h"
+#include "qgis_host/map_system.h"
 
 namespace quarvik::qgis_plugin {
 namespace {
@@ -67,6 +71,49 @@ void QuarvikPlugin::ReportText(const std::string& text) {
   }
 }
 
+void QuarvikPlugin::Warn(const std::string& text) {
+  QgsMessageLog::logMessage(Text(text), kPluginName,
+                            Qgis::MessageLevel::Warning);
+  if (QgsMessageBar* bar = iface_->messageBar()) {
+    bar->pushWarning(kPluginName, Text(text));
+  }
+}
+
+QgsCoordinateReferenceSystem QuarvikPlugin::WorkingCrs() {
+  const QString definition =
+      QgsSettings()
+          .value(kWorkingCrsKey, QString(), QgsSettings::Plugins)
+          .toString()
+          .trimmed();
+  if (definition.isEmpty()) return {};
+  QgsCoordinateReferenceSystem crs(definition);
+  if (!crs.isValid()) crs.createFromUserInput(definition);
+  if (!crs.isValid() && definition != bad_working_crs_) {
+    bad_working_crs_ = definition;
+    Warn("the setting " + std::string(kWorkingCrsKey) + " \"" +
+         definition.toStdString() +
+         "\" names no coordinate system QGIS knows: the actions work in "
+         "the project's");
+  }
+  return crs;
+}
+
+void QuarvikPlugin::WarnOfDistances() {
+  if (!canvas_) return;
+  try {
+    qgis_host::QgisMap map(context_);
+    if (map.ElementSelectionCount() < 1) return;
+    const QgsGeometry& line = qgis_host::RequireQgsGeometry(
+        map.SelectedElement(0)->Geometry(), "selected line");
+    if (auto warning = qgis_host::SectionDistanceWarning(
+            qgis_host::MapCrs(context_), line)) {
+      Warn(*warning);
+    }
+  } catch (const std::exception&) {
+    // The section itself says what is wrong with the selection.
+  }
+}
+
 void QuarvikPlugin::Report(const std::string& member,
                            const std::exception& error) {
   ReportText(member + " failed: " + Describe(error));
@@ -100,6 +147,8 @@ void QuarvikPlugin::Start() {
   context.annotations = annotations_.get();
   QgisInterface* iface = iface_;
   context.active_layer = [iface] { return iface->activeLayer(); };
+  context.working_crs = [this] { return WorkingCrs(); };
+  context.warn = [this](const std::string& text) { Warn(text); };
   context.layout_in_front = [iface] {
     QWidget* front = QApplication::activeWindow();
     if (front == nullptr) return false;
@@ -108,6 +157,7 @@ void QuarvikPlugin::Start() {
     }
     return false;
   };
+  context_ = context;
   application_ = std::make_shared<qgis_host::Application>(context);
 
   // The extension, enabled: the items follow its state.
@@ -233,6 +283,7 @@ void QuarvikPlugin::Clicked(Item& item) {
     Report(item.prog_id + ": OnClick", error);
     return;
   }
+  if (item.prog_id == library::kProgIdExtSelectByLine) WarnOfDistances();
   if (item.map_tool && canvas_) canvas_->setMapTool(item.map_tool);
   if (item.window) item.window->ShowModel();
 }

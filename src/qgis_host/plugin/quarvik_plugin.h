@@ -23,11 +23,13 @@
 #include "hotlink_map_tool.h"
 #include "library/interfaces.h"
 #include "plugin_platform.h"
+#include "qgis_host/host_context.h"
 
 class QAction;
 class QMenu;
 class QToolBar;
 class QgisInterface;
+class QgsCoordinateReferenceSystem;
 
 namespace quarvik::qgis_host {
 class AnnotationSelection;
@@ -46,6 +48,10 @@ inline constexpr const char* kPluginDescription =
     "Morvane";
 inline constexpr const char* kPluginCategory = "Plugins";
 inline constexpr const char* kPluginVersion = "1.0";
+// The plug-in's setting (QGIS's settings, section Plugins) naming the
+// coordinate system the actions work in: any definition QGIS takes
+// ("EPSG:25832", WKT, a PROJ string); empty: the project's.
+inline constexpr const char* kWorkingCrsKey = "Quarvik2005/workingCrs";
 
 class QuarvikPlugin : public QObject, public QgisPlugin {
   Q_OBJECT
@@ -77,6 +83,14 @@ class QuarvikPlugin : public QObject, public QgisPlugin {
   void Clicked(Item& item);
   void Report(const std::string& member, const std::exception& error);
   void ReportText(const std::string& text);
+  // A warning on the message bar and in the log.
+  void Warn(const std::string& text);
+  // The system the working-system setting names; not valid when it names
+  // none (the host then works in the project's).
+  QgsCoordinateReferenceSystem WorkingCrs();
+  // Before a section: warns when the working system is geographic or its
+  // scale factor at the selected line's centre is far from 1.
+  void WarnOfDistances();
 
   QgisInterface* iface_;
   // QGIS parents the plug-in to its main window, which deletes the canvas
@@ -86,11 +100,14 @@ class QuarvikPlugin : public QObject, public QgisPlugin {
   std::unique_ptr<ComponentLibrary> library_;
   std::unique_ptr<qgis_host::AnnotationSelection> annotations_;
   std::shared_ptr<qgis_host::Application> application_;
+  qgis_host::HostContext context_;
   host::ComPtr<host::IUnknown> extension_;
   std::vector<std::unique_ptr<Item>> items_;
   QPointer<QToolBar> toolbar_;
   QPointer<QMenu> menu_;
   QTimer enabled_timer_;
+  // The setting last found not to name a system, warned of once.
+  QString bad_working_crs_;
 };
 
 }  // namespace quarvik::qgis_plugin
