@@ -7,11 +7,16 @@
 #include <gtest/gtest.h>
 #include <qgisplugin.h>
 #include <qgsapplication.h>
+#include <qgscoordinatetransform.h>
 #include <qgsmapcanvas.h>
 #include <qgsmaptool.h>
+#include <qgsmessagebar.h>
+#include <qgsmessagebaritem.h>
 #include <qgsmessagelog.h>
 #include <qgsproject.h>
+#include <qgssettings.h>
 #include <qgsstatusbar.h>
+#include <qgsvectordataprovider.h>
 #include <qgsvectorlayer.h>
 #include <stdlib.h>
 
@@ -29,6 +34,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +59,7 @@ class TestInterface : public QgisInterfaceStub {
     canvas_->setFrameShape(QFrame::NoFrame);
     window_.setCentralWidget(canvas_);
     status_bar_ = new QgsStatusBar(&window_);
+    message_bar_ = new QgsMessageBar(&window_);
     window_.statusBar()->addPermanentWidget(status_bar_, 10);
     plugins_ = window_.menuBar()->addMenu(QStringLiteral("&Plugins"));
     help_ = window_.menuBar()->addMenu(QStringLiteral("&Help"));
@@ -68,7 +75,18 @@ class TestInterface : public QgisInterfaceStub {
   QToolBar* addToolBar(const QString& name) override {
     return window_.addToolBar(name);
   }
-  QgsMapLayer* activeLayer() override { return nullptr; }
+  QgsMapLayer* activeLayer() override { return active_layer_; }
+  QgsMessageBar* messageBar() override { return message_bar_; }
+  void SetActiveLayer(QgsMapLayer* layer) { active_layer_ = layer; }
+  // The texts of the message bar's items, oldest first.
+  std::vector<std::string> BarTexts() const {
+    std::vector<std::string> texts;
+    for (QgsMessageBarItem* item : message_bar_->items()) {
+      texts.push_back(item->text().toStdString());
+    }
+    std::reverse(texts.begin(), texts.end());
+    return texts;
+  }
 
   QMainWindow& window() { return window_; }
   QgsStatusBar& status_bar() { return *status_bar_; }
@@ -77,6 +95,8 @@ class TestInterface : public QgisInterfaceStub {
   QMainWindow window_;
   QgsMapCanvas* canvas_;
   QgsStatusBar* status_bar_;
+  QgsMessageBar* message_bar_;
+  QgsMapLayer* active_layer_ = nullptr;
   QMenu* plugins_;
   QMenu* help_;
 };
@@ -367,6 +387,101 @@ TEST_F(PluginTest, MessageBoxesHaveAnOkButtonAndTheBusyPointerIsQtsOverride) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr)
       << "the busy pointer ends with the action";
   EXPECT_FALSE(window->isVisible()) << "the dialog closes after the message";
+}
+
+// A project shown in Web Mercator under a web base map: with the working
+// system set to EPSG:25832 the section hands Morvane 25832 coordinates and
+// selects by real metres, without a warning; without it, in the project's
+// system, the message bar says what the document will carry.
+TEST_F(PluginTest, WorkingSystemSettingHandsOffItsCoordinatesFromA3857Project) {
+  const QgsCoordinateReferenceSystem mercator(QStringLiteral("EPSG:3857"));
+  const QgsCoordinateReferenceSystem utm(QStringLiteral("EPSG:25832"));
+  auto* borings = new QgsVectorLayer(
+      QString::fromStdString(sandbox_.samples() + "/data/borings.geojson"),
+      "Borings", "ogr");
+  ASSERT_TRUE(borings->isValid());
+  ASSERT_EQ(borings->crs(), utm);
+  // The user's line, a selected feature of the active line layer, drawn in
+  // the project's system.
+  auto* lines = new QgsVectorLayer(QStringLiteral("LineString?crs=EPSG:3857"),
+                                   "Lines", QStringLiteral("memory"));
+  QgsGeometry line = QgsGeometry::fromWkt(
+      QStringLiteral("LINESTRING (551830 6201950, 553180 6202992)"));
+  const QgsCoordinateTransform to_mercator(
+      utm, mercator, QgsProject::instance()->transformContext());
+  ASSERT_EQ(line.transform(to_mercator),
+            Qgis::GeometryOperationResult::Success);
+  QgsFeature feature(lines->fields());
+  feature.setGeometry(line);
+  ASSERT_TRUE(lines->dataProvider()->addFeature(feature));
+  lines->selectAll();
+  QgsProject::instance()->addMapLayers({borings, lines});
+  QgsProject::instance()->setCrs(mercator);
+  QgsMapCanvas* canvas = iface_.mapCanvas();
+  canvas->setDestinationCrs(mercator);
+  canvas->setLayers({borings, lines});
+  canvas->setExtent(line.boundingBox());
+  iface_.SetActiveLayer(lines);
+
+  // The borings within 100 m of the line, measured in 25832.
+  const QgsGeometry area =
+      QgsGeometry::fromWkt(
+          QStringLiteral("LINESTRING (551830 6201950, 553180 6202992)"))
+          .buffer(100, 30);
+  QgsFeatureIds near_the_line;
+  QgsFeatureIterator all = borings->getFeatures();
+  for (QgsFeature boring; all.nextFeature(boring);) {
+    if (area.contains(boring.geometry())) near_the_line.insert(boring.id());
+  }
+  ASSERT_FALSE(near_the_line.isEmpty());
+
+  const auto section = [&](int number) {
+    Action(kCaptions[0])->trigger();
+    QDialog* window = Window("Pellaro - Section");
+    if (window == nullptr) return std::string();
+    window->findChild<QLineEdit*>("txtCom")->setText("K");
+    window->findChild<QLineEdit*>("txtJob")->setText("J");
+    window->findChild<QLineEdit*>("txtSect")->setText("S");
+    window->findChild<QLineEdit*>("txtDist")->setText("100");
+    auto* list = window->findChild<QListWidget*>("lstLayer");
+    const auto entries = list->findItems("Borings", Qt::MatchExactly);
+    if (entries.isEmpty()) return std::string();
+    list->setCurrentItem(entries.front());
+    window->findChild<QPushButton*>("cmdOk")->click();
+    char name[32];
+    std::snprintf(name, sizeof name, "/%04d-F6.xml", number);
+    return WaitForFile(sandbox_.received() + name);
+  };
+
+  QgsSettings().setValue(QStringLiteral("Quarvik2005/workingCrs"),
+                         QStringLiteral("EPSG:25832"), QgsSettings::Plugins);
+  Load();
+  const std::string in_utm = section(1);
+  EXPECT_NE(in_utm.find(R"(dist="100" x1="551830" y1="6201950" x2="553180" )"
+                        R"(y2="6202992" rcode="2")"),
+            std::string::npos)
+      << in_utm;
+  EXPECT_EQ(borings->selectedFeatureIds(), near_the_line);
+  EXPECT_TRUE(iface_.BarTexts().empty()) << iface_.BarTexts().front();
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+
+  // The project's own system: Web Mercator's units, and a warning.
+  QgsSettings().remove(QStringLiteral("Quarvik2005/workingCrs"),
+                       QgsSettings::Plugins);
+  borings->removeSelection();
+  const std::string in_mercator = section(2);
+  EXPECT_EQ(in_mercator.find(R"(x1="551830")"), std::string::npos);
+  EXPECT_NE(in_mercator.find(R"( x1="1)"), std::string::npos) << in_mercator;
+  const std::vector<std::string> bar = iface_.BarTexts();
+  ASSERT_EQ(bar.size(), 1u);
+  EXPECT_NE(bar[0].find("the section is made in EPSG:3857 (WGS 84 / "
+                        "Pseudo-Mercator), whose scale factor at the line's "
+                        "centre is 1.7"),
+            std::string::npos)
+      << bar[0];
+  // 100 Web Mercator units are some 56 m here: fewer borings.
+  EXPECT_EQ(near_the_line.size(), 2);
+  EXPECT_EQ(borings->selectedFeatureCount(), 1);
 }
 
 }  // namespace

@@ -103,8 +103,11 @@ void QuarvikPlugin::WarnOfDistances() {
   try {
     qgis_host::QgisMap map(context_);
     if (map.ElementSelectionCount() < 1) return;
-    const QgsGeometry& line = qgis_host::RequireQgsGeometry(
-        map.SelectedElement(0)->Geometry(), "selected line");
+    // The element holds the geometry while it is read.
+    const std::shared_ptr<host::IGeometry> shape =
+        map.SelectedElement(0)->Geometry();
+    const QgsGeometry& line =
+        qgis_host::RequireQgsGeometry(shape, "selected line");
     if (auto warning = qgis_host::SectionDistanceWarning(
             qgis_host::MapCrs(context_), line)) {
       Warn(*warning);
