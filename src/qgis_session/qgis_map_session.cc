@@ -38,6 +38,7 @@
 #include "qgis_host/application.h"
 #include "qgis_host/feature_class.h"
 #include "qgis_host/host_context.h"
+#include "qgis_host/map_system.h"
 #include "qgis_session/project_builder.h"
 
 namespace quarvik::qgis_session {
@@ -141,6 +142,9 @@ class Session : public map_host::MapSession {
     context.active_layer = [] { return nullptr; };
     const bool layout = built_.layout_in_front;
     context.layout_in_front = [layout] { return layout; };
+    context.warn = [this](const std::string& text) {
+      new_warnings_.push_back(text);
+    };
     application_ = std::make_shared<qgis_host::Application>(context);
   }
 
@@ -167,9 +171,11 @@ class Session : public map_host::MapSession {
     return embedded_->Warnings();
   }
 
-  // The QGIS host reports a shape it cannot transform as a failure of the
-  // search itself, not as a warning.
-  std::vector<std::string> TakeNewWarnings() override { return {}; }
+  // What the QGIS host met on the way: a layer left out of a search or
+  // selection because its system cannot be reached.
+  std::vector<std::string> TakeNewWarnings() override {
+    return std::exchange(new_warnings_, {});
+  }
 
   // The map's system is chosen by the same rule on both hosts (the
   // document's srs, else the first valid feature layer's), and the
@@ -242,9 +248,9 @@ class Session : public map_host::MapSession {
     }
     const QgsCoordinateReferenceSystem map_crs =
         canvas_->mapSettings().destinationCrs();
-    if (layer->crs().isValid() && map_crs.isValid() &&
-        layer->crs() != map_crs) {
-      geometry.transform(QgsCoordinateTransform(layer->crs(), map_crs,
+    const QgsCoordinateReferenceSystem layer_crs = qgis_host::KnownCrs(*layer);
+    if (layer_crs.isValid() && map_crs.isValid() && layer_crs != map_crs) {
+      geometry.transform(QgsCoordinateTransform(layer_crs, map_crs,
                                                 project_->transformContext()));
     }
     if (QgsWkbTypes::flatType(geometry.wkbType()) != QgsWkbTypes::Point) {
@@ -294,7 +300,8 @@ class Session : public map_host::MapSession {
     }
     if (layer.isSpatial()) {
       description.kind = "feature";
-      auto data = std::make_shared<qgis_host::LayerData>(&layer, nullptr);
+      auto data =
+          std::make_shared<qgis_host::LayerData>(&layer, qgis_host::MapFrame{});
       const qgis_host::FeatureClass feature_class(data);
       description.shape_field = feature_class.ShapeFieldName();
       description.workspace = feature_class.WorkspacePathName();
@@ -355,6 +362,7 @@ class Session : public map_host::MapSession {
   QgsProject* project_ = nullptr;
   BuiltMap built_;
   std::unique_ptr<QgsMapCanvas> canvas_;
+  std::vector<std::string> new_warnings_;
   std::unique_ptr<qgis_host::AnnotationSelection> annotations_;
   std::shared_ptr<qgis_host::Application> application_;
   mutable std::set<QString> taken_back_;
