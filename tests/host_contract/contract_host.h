@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "platform/value.h"
 
 namespace quarvik::contract {
 
@@ -66,6 +67,14 @@ class ContractHost {
   // Closes the scene; every host object of it has been dropped.
   virtual void Close() = 0;
 };
+
+// A whole-number field value (16, 32 or 64 bits) as a 64-bit number; any
+// other value fails the test.
+int64_t AsInteger(const platform::Variant& value);
+// The first field (the object id) of every row of `cursor`.
+std::vector<int64_t> Ids(const std::shared_ptr<host::ICursor>& cursor);
+// The ids of the selection of `layer`, a layer keeping one.
+std::vector<int64_t> SelectedIds(const std::shared_ptr<host::ILayer>& layer);
 
 // The host under test, made by the host's own adapter file.
 std::unique_ptr<ContractHost> MakeContractHost();

@@ -18,16 +18,6 @@
 #include "support/temp_dir.h"
 
 namespace quarvik::contract {
-namespace {
-
-using host::ICompositeLayer;
-using host::IFeatureLayer;
-using host::IFeatureSelection;
-using host::ILayer;
-using host::IMap;
-using host::IMxDocument;
-using host::QueryHost;
-using host::TryQueryHost;
 
 int64_t AsInteger(const platform::Variant& value) {
   if (const auto* v16 = std::get_if<int16_t>(&value)) return *v16;
@@ -43,10 +33,21 @@ std::vector<int64_t> Ids(const std::shared_ptr<host::ICursor>& cursor) {
   return ids;
 }
 
-std::vector<int64_t> SelectedIds(const std::shared_ptr<ILayer>& layer) {
+std::vector<int64_t> SelectedIds(const std::shared_ptr<host::ILayer>& layer) {
   return Ids(
-      QueryHost<IFeatureSelection>(layer)->SelectionSet()->Search(false));
+      QueryHost<host::IFeatureSelection>(layer)->SelectionSet()->Search(false));
 }
+
+namespace {
+
+using host::ICompositeLayer;
+using host::IFeatureLayer;
+using host::IFeatureSelection;
+using host::ILayer;
+using host::IMap;
+using host::IMxDocument;
+using host::QueryHost;
+using host::TryQueryHost;
 
 SceneLayer FeatureLayer(std::string name, std::string source, std::string table,
                         std::vector<int64_t> selection,

@@ -25,25 +25,9 @@ namespace quarvik::contract {
 namespace {
 
 using host::IFeatureLayer;
-using host::IFeatureSelection;
 using host::IMap;
 using host::IMxDocument;
 using host::QueryHost;
-
-int64_t AsInteger(const platform::Variant& value) {
-  if (const auto* v32 = std::get_if<int32_t>(&value)) return *v32;
-  if (const auto* v64 = std::get_if<int64_t>(&value)) return *v64;
-  ADD_FAILURE() << "not an integer (variant index " << value.index() << ")";
-  return -1;
-}
-
-std::vector<int64_t> SelectedIds(const std::shared_ptr<host::ILayer>& layer) {
-  auto cursor =
-      QueryHost<IFeatureSelection>(layer)->SelectionSet()->Search(false);
-  std::vector<int64_t> ids;
-  while (auto row = cursor->NextRow()) ids.push_back(AsInteger(row->Value(0)));
-  return ids;
-}
 
 // What a search found of one feature: its id, name and place.
 struct Found {
