@@ -33,6 +33,18 @@ QgsCoordinateReferenceSystem KnownCrs(const QgsVectorLayer& layer) {
        crs.description() == QLatin1String("Undefined Cartesian SRS"))) {
     return {};
   }
+  // GeoJSON without "crs" says WGS 84 whatever its coordinates are: a
+  // geographic system whose coordinates cannot be degrees is none.
+  if (crs.isGeographic()) {
+    const QgsRectangle extent = layer.extent();
+    constexpr double kMargin = 1e-6;
+    if (!extent.isNull() && (extent.xMinimum() < -180 - kMargin ||
+                             extent.xMaximum() > 360 + kMargin ||
+                             extent.yMinimum() < -90 - kMargin ||
+                             extent.yMaximum() > 90 + kMargin)) {
+      return {};
+    }
+  }
   return crs;
 }
 

@@ -30,7 +30,8 @@ struct MapFrame {
 // The map frame of `context`.
 MapFrame MapFrameOf(const HostContext& context);
 
-// The system of `layer`'s data; not valid when they name none.
+// The system of `layer`'s data; not valid when they name none, or name a
+// geographic one their coordinates cannot be in (the GeoJSON default).
 QgsCoordinateReferenceSystem KnownCrs(const QgsVectorLayer& layer);
 
 // The canvas's system (the project's without a canvas).

@@ -492,6 +492,54 @@ TEST_F(UserSetup, LayersNameTheProblemsOfAParameterFile) {
                              "characters and is cut there")}));
 }
 
+// The map's coordinate system, as `layers` shows it and as the actions work
+// in it: named by "srs", or its first layer's; a section in Web Mercator
+// warns with the factor; a map no layer's system can be transformed into
+// leaves every layer out, with a warning naming each.
+TEST_F(UserSetup, CoordinateSystemsOfTheMapAndItsLayers) {
+  {
+    const ProgramResult layers = Run({"--json", "--map", Map(), "layers"});
+    ASSERT_EQ(layers.exit_status, 0) << layers.err;
+    EXPECT_EQ(layers.err, "");
+    const nlohmann::json map = nlohmann::json::parse(layers.out)["maps"][0];
+    EXPECT_EQ(map["srs"], "EPSG:25832 (ETRS89 / UTM zone 32N)");
+    EXPECT_EQ(map["srsGiven"], false) << "its first layer's";
+    EXPECT_EQ(map["layers"][0]["srs"], "EPSG:25832");
+    EXPECT_EQ(map["layers"][0]["extent"],
+              nlohmann::json::parse("[551930, 6201927, 558900, 6206100]"));
+    const ProgramResult words = Run({"--map", Map(), "layers"});
+    EXPECT_THAT(words.out,
+                HasSubstr("  coordinate system: EPSG:25832 (ETRS89 / UTM zone "
+                          "32N), its first layer's\n"));
+    EXPECT_THAT(words.out,
+                HasSubstr("coordinate system: EPSG:25832, extent in the map's: "
+                          "551930 6201927 558900 6206100\n"));
+  }
+
+  EditMap("\"name\": \"Layers\",",
+          "\"name\": \"Layers\", \"srs\": \"EPSG:3857\",");
+  const ProgramResult mercator =
+      Run({"--map", Map(), "section", "--company", "K", "--job", "J",
+           "--section", "S", "--layer", "Borings"});
+  EXPECT_EQ(mercator.exit_status, 0) << mercator.err;
+  EXPECT_THAT(mercator.err,
+              HasSubstr("Warning: the section is made in EPSG:3857 (WGS 84 / "
+                        "Pseudo-Mercator), whose scale factor at the line's "
+                        "centre is 1.5"));
+
+  EditMap("\"srs\": \"EPSG:3857\"",
+          "\"srs\": \"LOCAL_CS[\\\"site grid\\\",UNIT[\\\"metre\\\",1]]\"");
+  const ProgramResult local =
+      Run({"--map", Map(), "hotlink", "--at", "551930", "6201927"});
+  EXPECT_EQ(local.exit_status, 3) << local.out << local.err;
+  EXPECT_THAT(local.out, HasSubstr("status: Nothing found."));
+  EXPECT_THAT(local.err,
+              HasSubstr("layer 'Borings' is left out of searches and "
+                        "selections: its coordinate system EPSG:25832 (ETRS89 "
+                        "/ UTM zone 32N) cannot be transformed from the map's "
+                        "site grid"));
+}
+
 // A CSV with coordinate columns is a point layer through GDAL's open
 // options.
 TEST_F(UserSetup, OpenOptionsMakeACsvAPointLayer) {
