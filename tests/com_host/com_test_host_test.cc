@@ -62,8 +62,12 @@ class ComTestHost : public ::testing::Test {
         ActionBorings(WindowsPath(dir_.Sub("data")), std::move(selected)));
   }
   void OpenLayer(LayerData layer) {
-    application_ = std::make_shared<DoubleApplication>(
-        std::vector<LayerData>{std::move(layer)});
+    std::vector<LayerData> layers;
+    layers.push_back(std::move(layer));
+    OpenLayers(std::move(layers));
+  }
+  void OpenLayers(std::vector<LayerData> layers) {
+    application_ = std::make_shared<DoubleApplication>(std::move(layers));
     app_ = HostDispatch(application_);
     HRESULT hr = S_OK;
     *extension_.Out() = CreateByProgId<IDispatch>(
@@ -146,7 +150,11 @@ TEST_F(ComTestHost, HotlinkToolPressedOnABoringHandsItsFormOff) {
 }
 
 TEST_F(ComTestHost, SectionDialogIsAWindowFilledInAndPressed) {
-  OpenScene();
+  // The scene's Borings, and a second layer with Danish letters in its name
+  // for the list box to show.
+  LayerData danish = ActionBorings(WindowsPath(dir_.Sub("data")));
+  danish.name = "Boringer p\xC3\xA5 \xC3\x86r\xC3\xB8";
+  OpenLayers({ActionBorings(WindowsPath(dir_.Sub("data"))), danish});
   application_->Map().SelectLineGraphic(SectionLine());
   HWND dialog = ClickDialogCommand("Quarvik2005ArcGIS.clsExtSelectByLine",
                                    "Pellaro - Section");
@@ -178,7 +186,8 @@ TEST_F(ComTestHost, SectionDialogIsAWindowFilledInAndPressed) {
   ASSERT_EQ(edits.size(), 4u);
   const std::vector<HWND> lists = ControlsOfClass(dialog, "ListBox");
   ASSERT_EQ(lists.size(), 1u);
-  EXPECT_EQ(ListItemsOf(lists[0]), std::vector<std::string>{"Borings"});
+  EXPECT_EQ(ListItemsOf(lists[0]),
+            (std::vector<std::string>{"Borings", danish.name}));
   EXPECT_EQ(::SendMessageW(lists[0], LB_GETCURSEL, 0, 0), LB_ERR);
 
   // Tab goes the designed way: Ok, Cancel, then the company box.
@@ -207,6 +216,45 @@ TEST_F(ComTestHost, SectionDialogIsAWindowFilledInAndPressed) {
   EXPECT_EQ(ActivatorReport(), Report(kSectionWord));
   // The search area was drawn on the map.
   EXPECT_EQ(application_->Map().added_elements().size(), 1u);
+}
+
+// A value missing: the message box says so and Ok closes the dialog; the
+// close box closes it as well; each click shows it again with its initial
+// values.
+TEST_F(ComTestHost, SectionDialogSaysWhatIsMissingAndClosesByItsCloseBox) {
+  OpenScene();
+  application_->Map().SelectLineGraphic(SectionLine());
+  HWND dialog = ClickDialogCommand("Quarvik2005ArcGIS.clsExtSelectByLine",
+                                   "Pellaro - Section");
+  ASSERT_NE(dialog, nullptr);
+  {
+    MessageBoxAnswerer answerer;
+    Press(ControlWithText(dialog, "Ok"));  // no layer chosen
+    EXPECT_EQ(answerer.texts(),
+              std::vector<std::string>{"Please select a layer."});
+  }
+  EXPECT_FALSE(::IsWindow(dialog));
+  EXPECT_EQ(WorkFile(), "");
+
+  ASSERT_EQ(command_->OnClick(), S_OK);
+  PumpMessages();
+  dialog = FindOwnWindow("Pellaro - Section");
+  ASSERT_NE(dialog, nullptr);
+  std::vector<HWND> edits = ControlsOfClass(dialog, "Edit");
+  ASSERT_EQ(edits.size(), 4u);
+  TypeInto(edits[0], "Lost");
+  ::PostMessageW(dialog, WM_CLOSE, 0, 0);
+  PumpMessages();
+  EXPECT_FALSE(::IsWindow(dialog));
+
+  ASSERT_EQ(command_->OnClick(), S_OK);
+  PumpMessages();
+  dialog = FindOwnWindow("Pellaro - Section");
+  ASSERT_NE(dialog, nullptr);
+  edits = ControlsOfClass(dialog, "Edit");
+  ASSERT_EQ(edits.size(), 4u);
+  EXPECT_EQ(TextOf(edits[0]), "ArcGIS");  // what was typed went with it
+  EXPECT_EQ(WorkFile(), "");
 }
 
 TEST_F(ComTestHost, SelectionDialogSavesTheSelectedBorings) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "dialog_driver.h"
 
+#include <chrono>
 #include <cstdio>
 #include <set>
 
@@ -34,7 +35,50 @@ BOOL CALLBACK FindOwnProc(HWND window, LPARAM data) {
   return TRUE;
 }
 
+// A message box of this program: a dialog box whose text is in its static
+// control 0xFFFF.
+BOOL CALLBACK FindMessageBoxProc(HWND window, LPARAM data) {
+  DWORD process = 0;
+  ::GetWindowThreadProcessId(window, &process);
+  wchar_t name[16] = {};
+  ::GetClassNameW(window, name, 16);
+  if (process == ::GetCurrentProcessId() && ::IsWindowVisible(window) &&
+      std::wstring(name) == L"#32770" &&
+      ::GetDlgItem(window, 0xFFFF) != nullptr) {
+    *reinterpret_cast<HWND*>(data) = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
 }  // namespace
+
+MessageBoxAnswerer::MessageBoxAnswerer()
+    : thread_([this] {
+        while (!stop_) {
+          HWND box = nullptr;
+          ::EnumWindows(&FindMessageBoxProc, reinterpret_cast<LPARAM>(&box));
+          if (box != nullptr) {
+            const std::string text = TextOf(::GetDlgItem(box, 0xFFFF));
+            {
+              std::lock_guard lock(mutex_);
+              texts_.push_back(text);
+            }
+            ::SendMessageW(box, WM_COMMAND, IDOK, 0);
+          }
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+      }) {}
+
+MessageBoxAnswerer::~MessageBoxAnswerer() {
+  stop_ = true;
+  thread_.join();
+}
+
+std::vector<std::string> MessageBoxAnswerer::texts() const {
+  std::lock_guard lock(mutex_);
+  return texts_;
+}
 
 HWND FindOwnWindow(const std::string& caption) {
   FindOwn find{Wide(caption)};

@@ -5,7 +5,10 @@
 #ifndef QUARVIK_TESTS_COM_HOST_DIALOG_DRIVER_H_
 #define QUARVIK_TESTS_COM_HOST_DIALOG_DRIVER_H_
 
+#include <atomic>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/win32/windows_lean.h"
@@ -42,6 +45,25 @@ void Press(HWND button);
 void SendKey(UINT key);
 // Handles the thread's waiting messages.
 void PumpMessages();
+
+// Answers the message boxes this program shows while it lives (from a
+// thread of its own: a message box holds the thread that shows it), keeping
+// their texts.
+class MessageBoxAnswerer {
+ public:
+  MessageBoxAnswerer();
+  ~MessageBoxAnswerer();
+  MessageBoxAnswerer(const MessageBoxAnswerer&) = delete;
+  MessageBoxAnswerer& operator=(const MessageBoxAnswerer&) = delete;
+  // The texts answered so far.
+  std::vector<std::string> texts() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> texts_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 // Writes what the screen shows of `window` to `path` (a BMP); the number of
 // distinct colours in it, 0 on failure.
