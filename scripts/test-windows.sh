@@ -2,10 +2,11 @@
 # SPDX-License-Identifier: MIT
 # The Windows part of the tests: cross-builds the component library, its
 # platform and its test suites with MinGW-w64 for 64-bit and for 32-bit
-# Windows and runs both under Wine (the 32-bit build under 32-bit Wine,
-# registering in the 32-bit view), in a Wine prefix of their own that is
-# removed at the end. CTest's results stay in BUILD_DIR (default:
-# build-win) and BUILD_DIR32 (build-win32).
+# Windows and runs both under Wine at once (the 32-bit build under 32-bit
+# Wine, registering in the 32-bit view), each in a Wine prefix of its own
+# that is removed at the end. CTest's results, its report
+# (windows-tests.log) and the dialogs' screenshots (screenshots/) stay in
+# BUILD_DIR (default: build-win) and BUILD_DIR32 (build-win32).
 #
 #   bash scripts/test-windows.sh [BUILD_DIR]
 #
@@ -38,29 +39,29 @@ wine_bin=/usr/lib/wine/wine64
 wineserver_bin=/usr/lib/wine/wineserver64
 [ -x "$wineserver_bin" ] || wineserver_bin=$(command -v wineserver)
 
-# A fresh prefix, and a home of its own (Wine links the prefix's Desktop and
-# Documents to $HOME and writes menu entries there).
+# Two fresh prefixes, one for each build's tests, so that both run at once
+# (the COM tests of each register the server), and a home of their own
+# (Wine links a prefix's Desktop and Documents to $HOME and writes menu
+# entries there).
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/quarvik-wine-XXXXXX")
-export WINEPREFIX="$scratch/prefix" HOME="$scratch/home" WINEARCH=win64
+export HOME="$scratch/home" WINEARCH=win64
 export WINEDEBUG=-all,err+module
 # No Mono or Gecko prompts, no menu entries; without winedbg a crashing
 # program ends with a failure code instead of, now and then, 0.
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;winedbg.exe=d"
-mkdir -p "$WINEPREFIX" "$HOME"
-# Wine's X11 driver on a display of its own (Xvfb): the dialogs' windows are
-# drawn, so that their screenshots show them. No crash dialog.
-printf '%s\n' 'WINE REGISTRY Version 2' '' '#arch=win64' '' \
-  '[Software\\Wine\\Drivers]' '"Graphics"="x11"' '' \
-  '[Software\\Wine\\WineDbg]' '"ShowCrashDialog"=dword:00000000' '' \
-  > "$WINEPREFIX/user.reg"
+mkdir -p "$HOME"
+prefixes=("$scratch/prefix64" "$scratch/prefix32")
 
-keeper_pid=
 display_pid=
 cleanup() {
-  # Only this prefix's server and its programs end here, then our display.
-  "$wineserver_bin" -k >/dev/null 2>&1 || true
-  "$wineserver_bin" -w >/dev/null 2>&1 || true
-  if [ -n "$keeper_pid" ]; then wait "$keeper_pid" 2>/dev/null || true; fi
+  # Only our prefixes' servers and their programs end here, then our
+  # display.
+  local prefix
+  for prefix in "${prefixes[@]}"; do
+    [ -d "$prefix" ] || continue
+    WINEPREFIX="$prefix" "$wineserver_bin" -k >/dev/null 2>&1 || true
+    WINEPREFIX="$prefix" "$wineserver_bin" -w >/dev/null 2>&1 || true
+  done
   if [ -n "$display_pid" ]; then
     kill "$display_pid" 2>/dev/null || true
     wait "$display_pid" 2>/dev/null || true
@@ -79,14 +80,30 @@ export DISPLAY=":$(head -n1 "$scratch/display")"
 
 wine() { setarch x86_64 -R "$wine_bin" "$@"; }
 
-# A persistent server, with the prefix's services started outside CTest
-# (they would otherwise hold each test's output open for seconds).
-"$wineserver_bin" -p </dev/null >/dev/null 2>&1
-wine wineboot --init </dev/null >/dev/null 2>&1
-# One windowed program for the whole run keeps the desktop process alive;
-# without it, windows made after a few idle seconds hang.
-wine notepad.exe </dev/null >/dev/null 2>&1 &
-keeper_pid=$!
+# make_prefix DIR: a fresh prefix with Wine's X11 driver on our display (the
+# dialogs' windows are drawn, so that their screenshots show them) and no
+# crash dialog; a persistent server, with the prefix's services started
+# outside CTest (they would otherwise hold each test's output open for
+# seconds).
+make_prefix() {
+  export WINEPREFIX=$1
+  mkdir -p "$WINEPREFIX"
+  printf '%s\n' 'WINE REGISTRY Version 2' '' '#arch=win64' '' \
+    '[Software\\Wine\\Drivers]' '"Graphics"="x11"' '' \
+    '[Software\\Wine\\WineDbg]' '"ShowCrashDialog"=dword:00000000' '' \
+    > "$WINEPREFIX/user.reg"
+  "$wineserver_bin" -p </dev/null >/dev/null 2>&1
+  wine wineboot --init </dev/null >/dev/null 2>&1
+  # One windowed program for the whole run keeps the desktop process
+  # alive; without it, windows made after a few idle seconds hang. The
+  # prefix's server ends it.
+  wine notepad.exe </dev/null >/dev/null 2>&1 &
+}
+# Made while the builds run.
+make_prefix "${prefixes[0]}" &
+prefix64_pid=$!
+make_prefix "${prefixes[1]}" &
+prefix32_pid=$!
 
 jobs=${QUARVIK_JOBS:-$(nproc 2>/dev/null || echo 2)}
 cmake --preset mingw -B "$build" >/dev/null
@@ -99,11 +116,23 @@ build32_pid=$!
 built=0
 wait "$build64_pid" || built=$?
 wait "$build32_pid" || built=$?
+wait "$prefix64_pid" || built=$?
+wait "$prefix32_pid" || built=$?
 [ "$built" -eq 0 ]
-# One after the other: the COM tests of both register the same classes.
+
+# Both test runs at once, each in its prefix; each run's report is shown
+# whole when both are done (and kept in its build folder).
+WINEPREFIX="${prefixes[0]}" ctest --test-dir "$build" --output-on-failure \
+  -j "$jobs" --timeout 120 >"$build/windows-tests.log" 2>&1 &
+tests64_pid=$!
+WINEPREFIX="${prefixes[1]}" ctest --test-dir "$build32" --output-on-failure \
+  -j "$jobs" --timeout 120 >"$build32/windows-tests.log" 2>&1 &
+tests32_pid=$!
 status=0
-ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 120 ||
-  status=$?
-ctest --test-dir "$build32" --output-on-failure -j "$jobs" --timeout 120 ||
-  status=$?
+wait "$tests64_pid" || status=$?
+wait "$tests32_pid" || status=$?
+echo "== 64-bit ($build)"
+cat "$build/windows-tests.log"
+echo "== 32-bit ($build32)"
+cat "$build32/windows-tests.log"
 exit "$status"
