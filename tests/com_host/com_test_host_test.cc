@@ -184,6 +184,25 @@ TEST_F(ComTestHost, SectionDialogIsAWindowFilledInAndPressed) {
                 "Edit:100", "Static:Distance (m)"}));
   const std::vector<HWND> edits = ControlsOfClass(dialog, "Edit");
   ASSERT_EQ(edits.size(), 4u);
+  // Places and sizes as designed (twips), a framed control's from its
+  // frame's corner: Ok at 1320 3120, 1095 x 375; the company box at
+  // 1200 480 in the frame at 120 720, 1455 x 375.
+  auto client_rect = [&](HWND control) {
+    RECT rect{};
+    ::GetWindowRect(control, &rect);
+    ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+  };
+  auto px = [&](int twips) { return ::MulDiv(twips, dpi, 1440); };
+  const RECT ok_rect = client_rect(ControlWithText(dialog, "Ok"));
+  EXPECT_EQ(ok_rect.left, px(1320));
+  EXPECT_EQ(ok_rect.top, px(3120));
+  EXPECT_EQ(ok_rect.right - ok_rect.left, px(1095));
+  EXPECT_EQ(ok_rect.bottom - ok_rect.top, px(375));
+  const RECT company_rect = client_rect(edits[0]);
+  EXPECT_EQ(company_rect.left, px(120 + 1200));
+  EXPECT_EQ(company_rect.top, px(720 + 480));
+  EXPECT_EQ(company_rect.right - company_rect.left, px(1455));
   const std::vector<HWND> lists = ControlsOfClass(dialog, "ListBox");
   ASSERT_EQ(lists.size(), 1u);
   EXPECT_EQ(ListItemsOf(lists[0]),
