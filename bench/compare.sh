@@ -6,7 +6,7 @@
 # side by side in one run; peak memory with /usr/bin/time -v.
 #
 #   bench/compare.sh [--runs N] [--rounds N] [--work DIR] [--build DIR]
-#                    [--only save|hotlink|section]
+#                    [--only save|hotlink|section|qgis] [--qgis-runs N]
 #
 # Generates its data once in the work folder (default
 # ${TMPDIR:-/tmp}/quarvik-bench): GeoPackages of 10^4, 10^5 and 10^6 points
@@ -15,6 +15,14 @@
 # a Release build (default ./build-bench) and prints one table per round:
 # medians, ratios to the floor, and peak memory. Needs hyperfine and GNU
 # time (bench/setup.sh installs them).
+#
+# Where the build has the QGIS host, the same actions run on --host qgis
+# too (`--only qgis` runs those alone): the save of the 10^6 points beside
+# its own floor (floor_qgis_row_read: QGIS started the same way, the three
+# fields of the selected ids through one QgsFeatureRequest, no geometry),
+# the hotlink and the section beside the embedded host's figures, and QGIS's
+# start-up alone. Those take seconds a run, so they run --qgis-runs times
+# (default 3).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=10
@@ -22,6 +30,7 @@ rounds=2
 work="${TMPDIR:-/tmp}/quarvik-bench"
 build="$root/build-bench"
 only=""
+qgis_runs=3
 while (($#)); do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
@@ -29,7 +38,8 @@ while (($#)); do
     --work) work=$2; shift 2 ;;
     --build) build=$2; shift 2 ;;
     --only) only=$2; shift 2 ;;
-    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
+    --qgis-runs) qgis_runs=$2; shift 2 ;;
+    -h|--help) sed -n '2,26p' "$0"; exit 0 ;;
     *) echo "ERROR: unknown argument $1" >&2; exit 2 ;;
   esac
 done
@@ -45,6 +55,14 @@ cmake --build "$build" -j "$jobs" --target quarvik2005 Quarvik2005ArcGIS \
   quarvik_make_points floor_row_read floor_open_query floor_buffer_query \
   >"$work-build.log" 2>&1 || {
   echo "ERROR: the build failed; see $work-build.log" >&2; exit 1; }
+# The QGIS host and its floor, where the build has them.
+qgis=""
+if grep -q '^QUARVIK_QGIS:BOOL=ON' "$build/CMakeCache.txt"; then
+  cmake --build "$build" -j "$jobs" --target quarvik2005qgishost \
+    floor_qgis_row_read >>"$work-build.log" 2>&1 || {
+    echo "ERROR: the QGIS host's build failed; see $work-build.log" >&2; exit 1; }
+  qgis=yes
+fi
 cli="$build/apps/quarvik2005/quarvik2005"
 floors="$build/bench/floors"
 make_points="$build/bench/quarvik_make_points"
@@ -132,6 +150,15 @@ if [ -z "$only" ] || [ "$only" = section ]; then
     groups+=("section, $vertices vertices|$q --map section-$vertices.json section --company C --job J --section S --layer Borings --distance $section_distance|$floors/floor_buffer_query points-1000000.gpkg line-$vertices.wkt $section_distance||0")
   done
 fi
+if [ -n "$qgis" ] && { [ -z "$only" ] || [ "$only" = qgis ]; }; then
+  printf '{"maps": [{"name": "Layers", "layers": []}]}\n' >empty.json
+  groups+=("save selection 1000000 (--host qgis)|$q --host qgis --map save-1000000.json selection|$floors/floor_qgis_row_read points-1000000.gpkg 1 1000000||0|$qgis_runs")
+  groups+=("hotlink, first layer accepted (--host qgis)|$q --host qgis --map hotlink-accepting.json hotlink 485 485|$q --map hotlink-accepting.json hotlink 485 485||0|$qgis_runs")
+  groups+=("hotlink, all 20 searched (--host qgis)|$q --host qgis --map hotlink-rejecting.json hotlink 485 485|$q --map hotlink-rejecting.json hotlink 485 485||3|$qgis_runs")
+  groups+=("section, 10000 vertices (--host qgis)|$q --host qgis --map section-10000.json section --company C --job J --section S --layer Borings --distance $section_distance|$q --map section-10000.json section --company C --job J --section S --layer Borings --distance $section_distance||0|$qgis_runs")
+  groups+=("start-up, empty map layers (--host qgis)|$q --host qgis --map empty.json layers|$floors/floor_qgis_row_read||0|$qgis_runs")
+  groups+=("start-up, empty map layers (embedded)|$q --map empty.json layers|$floors/floor_qgis_row_read||0|$qgis_runs")
+fi
 mkdir -p csv results
 
 # Peak resident memory in MiB of one run of `command` (median of 3). The
@@ -161,7 +188,8 @@ for round in $(seq 1 "$rounds"); do
     echo "|---|---|---|---|---|---|---|---|---|"
   } >"$table"
   for group in "${groups[@]}"; do
-    IFS='|' read -r name ours floor other status <<<"$group"
+    IFS='|' read -r name ours floor other status group_runs <<<"$group"
+    group_runs=${group_runs:-$runs}
     commands=("$ours" "$floor")
     [ -n "$other" ] && commands+=("$other")
     # The action must do what it is measured for.
@@ -180,7 +208,8 @@ for round in $(seq 1 "$rounds"); do
     csv="results/$(echo "$name" | tr -c 'a-zA-Z0-9\n' '_')-$round.csv"
     # No shell between hyperfine and the programs; ogr2ogr needs its output
     # gone before each run.
-    hyperfine -N "${ignore[@]}" --warmup 2 --runs "$runs" --export-csv "$csv" \
+    warmup=$((group_runs < runs ? 1 : 2))
+    hyperfine -N "${ignore[@]}" --warmup "$warmup" --runs "$group_runs" --export-csv "$csv" \
       --prepare "rm -f $work/csv/out.csv" --style none "${commands[@]}" \
       >/dev/null
     t_ours=$(median "$csv" 0)
