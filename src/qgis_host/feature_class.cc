@@ -220,8 +220,12 @@ class SearchCursor : public host::IFeatureCursor {
 // order whatever order the provider gives them in.
 class IdCursor : public host::IFeatureCursor {
  public:
-  IdCursor(std::shared_ptr<LayerData> data, std::vector<QgsFeatureId> ids)
-      : data_(std::move(data)), ids_(std::move(ids)) {}
+  // `request` says what of each feature is read (its ids are set here).
+  IdCursor(std::shared_ptr<LayerData> data, std::vector<QgsFeatureId> ids,
+           QgsFeatureRequest request = {})
+      : data_(std::move(data)),
+        ids_(std::move(ids)),
+        request_(std::move(request)) {}
 
   std::shared_ptr<host::IRow> NextRow() override {
     while (true) {
@@ -243,14 +247,14 @@ class IdCursor : public host::IFeatureCursor {
   }
 
  private:
-  static constexpr size_t kBatch = 1000;
+  static constexpr size_t kBatch = 10000;
 
   void FetchBatch() {
     const size_t end = std::min(ids_.size(), next_ + kBatch);
     QgsFeatureIds wanted;
     for (size_t i = next_; i < end; ++i) wanted.insert(ids_[i]);
     next_ = end;
-    QgsFeatureRequest request;
+    QgsFeatureRequest request = request_;
     request.setFilterFids(wanted);
     if (!transform_) transform_.emplace(data_->TransformOf(data_->layer()));
     QgsFeatureIterator iterator = data_->layer().getFeatures(request);
@@ -260,6 +264,7 @@ class IdCursor : public host::IFeatureCursor {
 
   std::shared_ptr<LayerData> data_;
   std::vector<QgsFeatureId> ids_;
+  QgsFeatureRequest request_;
   size_t next_ = 0;
   std::map<QgsFeatureId, QgsFeature> batch_;
   std::optional<LayerTransform> transform_;
@@ -416,6 +421,9 @@ std::shared_ptr<host::IFields> FeatureClass::Fields() const {
 
 std::string FeatureClass::WorkspacePathName() const {
   const QgsVectorLayer& layer = data_->layer();
+  const QString given =
+      layer.customProperty(QString::fromUtf8(kWorkspaceProperty)).toString();
+  if (!given.isEmpty()) return given.toStdString();
   const QString path =
       DecodedSource(layer).value(QStringLiteral("path")).toString();
   if (path.isEmpty()) return {};
@@ -460,7 +468,7 @@ int32_t SelectionSet::Count() const {
                          : 0;
 }
 
-std::shared_ptr<host::ICursor> SelectionSet::Search(bool /*recycling*/) {
+std::vector<QgsFeatureId> SelectionSet::SortedIds() const {
   const QgsVectorLayer& layer = data_->layer();
   std::vector<QgsFeatureId> ids;
   if (layer.isValid()) {
@@ -468,7 +476,33 @@ std::shared_ptr<host::ICursor> SelectionSet::Search(bool /*recycling*/) {
     ids.assign(selected.begin(), selected.end());
     std::sort(ids.begin(), ids.end());
   }
-  return std::make_shared<IdCursor>(data_, std::move(ids));
+  return ids;
+}
+
+std::shared_ptr<host::ICursor> SelectionSet::Search(bool /*recycling*/) {
+  return std::make_shared<IdCursor>(data_, SortedIds());
+}
+
+std::shared_ptr<host::ICursor> SelectionSet::SearchSubFields(
+    bool /*recycling*/, const std::vector<int32_t>& sub_fields) {
+  std::vector<QgsFeatureId> ids = SortedIds();
+  QgsFeatureRequest request;
+  if (!ids.empty()) {
+    const FieldList& fields = *data_->fields();
+    QgsAttributeList attributes;
+    bool shape = false;
+    for (const int32_t field : sub_fields) {
+      const int attribute = fields.AttributeIndex(field);
+      if (attribute >= 0) {
+        attributes.append(attribute);
+      } else if (field == 1 && fields.has_shape()) {
+        shape = true;
+      }
+    }
+    request.setSubsetOfAttributes(attributes);
+    if (!shape) request.setFlags(QgsFeatureRequest::NoGeometry);
+  }
+  return std::make_shared<IdCursor>(data_, std::move(ids), std::move(request));
 }
 
 std::optional<QgsFeatureIds> FindIds(

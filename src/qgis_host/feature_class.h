@@ -79,14 +79,19 @@ class LayerData {
   std::shared_ptr<const FieldList> fields_;
 };
 
+// The layer's custom property naming the folder of its parameter files,
+// where that is not the folder of its data (a database layer's).
+inline constexpr char kWorkspaceProperty[] = "quarvik2005/workspace";
+
 class FeatureClass : public host::IFeatureClass {
  public:
   explicit FeatureClass(std::shared_ptr<LayerData> data);
 
   std::string ShapeFieldName() const override;
   std::shared_ptr<host::IFields> Fields() const override;
-  // The folder holding the data source; a source that is a folder is its
-  // own workspace; "" for a source that is not a file (a database).
+  // The folder the layer's kWorkspaceProperty names, else the folder
+  // holding the data source; a source that is a folder is its own
+  // workspace; "" for a source that is not a file (a database).
   std::string WorkspacePathName() const override;
   // Relation 8: the shape contains the feature's whole geometry; 1: the
   // shape intersects it. The shape's envelope narrows the search first.
@@ -105,8 +110,14 @@ class SelectionSet : public host::ISelectionSet {
 
   int32_t Count() const override;
   std::shared_ptr<host::ICursor> Search(bool recycling) override;
+  // Reads only the attributes at `sub_fields`, and the geometry only when
+  // the shape is among them.
+  std::shared_ptr<host::ICursor> SearchSubFields(
+      bool recycling, const std::vector<int32_t>& sub_fields) override;
 
  private:
+  std::vector<QgsFeatureId> SortedIds() const;
+
   std::shared_ptr<LayerData> data_;
 };
 

@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "map_host/connection.h"
 #include "map_host/data_path.h"
 
 namespace quarvik::qgis_session {
@@ -41,8 +42,22 @@ std::vector<LayerSpec> LayersOf(const Json& layers, const std::string& path,
       spec.data_path =
           map_host::ResolvedDataPath(base_folder, StringOf(layer, "raster"));
     } else {
-      spec.data_path =
-          map_host::ResolvedDataPath(base_folder, StringOf(layer, "source"));
+      const std::string source = StringOf(layer, "source");
+      spec.data_path = map_host::ResolvedDataPath(base_folder, source);
+      // A database is opened as the embedded host opens it: with a connect
+      // timeout, so that a server that does not answer cannot hold the
+      // action.
+      if (map_host::IsDatabaseConnection(source)) {
+        spec.data_path = map_host::WithConnectTimeout(source);
+        spec.workspace = base_folder;
+      }
+      if (const std::string workspace = StringOf(layer, "workspace");
+          !workspace.empty()) {
+        spec.workspace = map_host::ResolvedDataPath(base_folder, workspace);
+        while (spec.workspace.size() > 1 && spec.workspace.back() == '/') {
+          spec.workspace.pop_back();
+        }
+      }
       spec.table = StringOf(layer, "table");
       spec.definition_query = StringOf(layer, "definitionQuery");
       spec.selectable = BoolOf(layer, "selectable", true);

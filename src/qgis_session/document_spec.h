@@ -24,6 +24,9 @@ struct LayerSpec {
   std::string definition_query;
   bool selectable = true;
   std::string srs;
+  // Where its parameter files are: the document's "workspace", for a
+  // database the document's folder; "" for the data's own folder.
+  std::string workspace;
   std::vector<LayerSpec> layers;  // a group's
 };
 

@@ -23,6 +23,7 @@
 
 #include "map_host/layers.h"
 #include "map_host/map.h"
+#include "qgis_host/feature_class.h"
 
 namespace quarvik::qgis_session {
 namespace {
@@ -120,6 +121,11 @@ class Builder {
       }
       if (!spec.definition_query.empty()) {
         layer->setSubsetString(Text(spec.definition_query));
+      }
+      if (!spec.workspace.empty()) {
+        layer->setCustomProperty(
+            QString::fromUtf8(qgis_host::kWorkspaceProperty),
+            Text(spec.workspace));
       }
       if (!spec.selectable) {
         layer->setFlags(layer->flags() & ~QgsMapLayer::Identifiable);

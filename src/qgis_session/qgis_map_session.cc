@@ -5,6 +5,7 @@
 #include <qgsannotationlayer.h>
 #include <qgsannotationpolygonitem.h>
 #include <qgscoordinatetransform.h>
+#include <qgsexception.h>
 #include <qgsfillsymbol.h>
 #include <qgsfillsymbollayer.h>
 #include <qgslayertree.h>
@@ -190,12 +191,15 @@ class Session : public map_host::MapSession {
   std::vector<map_host::MapDescription> Describe() const override {
     std::vector<map_host::MapDescription> maps = embedded_->Describe();
     if (built_.focus >= maps.size()) return maps;
+    const QgsCoordinateReferenceSystem map_crs =
+        canvas_->mapSettings().destinationCrs();
+    maps[built_.focus].srs = SystemTitle(map_crs);
     auto& layers = maps[built_.focus].layers;
     for (const DataLayerPair& pair : built_.data_layers) {
       map_host::LayerDescription* description =
           FindDescription(layers, pair.json_path);
       if (description == nullptr || !pair.qgis) continue;
-      DescribeLayer(*pair.qgis, *description);
+      DescribeLayer(*pair.qgis, map_crs, *description);
     }
     return maps;
   }
@@ -279,9 +283,46 @@ class Session : public map_host::MapSession {
   }
 
  private:
-  static void DescribeLayer(QgsVectorLayer& layer,
-                            map_host::LayerDescription& description) {
+  // "EPSG:25832", else the system's name; "" for none.
+  static std::string SystemCode(const QgsCoordinateReferenceSystem& crs) {
+    if (!crs.isValid()) return {};
+    if (!crs.authid().isEmpty()) return crs.authid().toStdString();
+    return crs.description().isEmpty() ? "(unnamed)"
+                                       : crs.description().toStdString();
+  }
+
+  // "EPSG:25832 (ETRS89 / UTM zone 32N)".
+  static std::string SystemTitle(const QgsCoordinateReferenceSystem& crs) {
+    const std::string code = SystemCode(crs);
+    const std::string name = crs.description().toStdString();
+    if (code.empty() || name.empty() || name == code) return code;
+    return code + " (" + name + ")";
+  }
+
+  void DescribeLayer(QgsVectorLayer& layer,
+                     const QgsCoordinateReferenceSystem& map_crs,
+                     map_host::LayerDescription& description) const {
     description.valid = layer.isValid();
+    description.srs = SystemCode(layer.crs());
+    description.extent.reset();
+    if (layer.isValid() && layer.isSpatial() && layer.featureCount() > 0) {
+      QgsRectangle extent = layer.extent();
+      bool transformed = true;
+      if (layer.crs().isValid() && map_crs.isValid() &&
+          layer.crs() != map_crs) {
+        try {
+          extent = QgsCoordinateTransform(layer.crs(), map_crs,
+                                          project_->transformContext())
+                       .transformBoundingBox(extent);
+        } catch (const QgsCsException&) {
+          transformed = false;
+        }
+      }
+      if (transformed && !extent.isNull()) {
+        description.extent = {extent.xMinimum(), extent.yMinimum(),
+                              extent.xMaximum(), extent.yMaximum()};
+      }
+    }
     if (!layer.isValid()) {
       description.feature_count.reset();
       description.selected_count = 0;
