@@ -182,6 +182,39 @@ class RowCursor : public host::ICursor {
   std::shared_ptr<HostRow> last_;
 };
 
+// What a search of `sub_fields` (field-list positions) reads: the object
+// id always, the listed fields, nothing else; marks them read in `layout`.
+// A position outside the list raises the invalid-argument error.
+ReadFields OnlyTheseFields(const std::vector<int32_t>& sub_fields,
+                           RowLayout& layout) {
+  const FieldList& fields = *layout.fields;
+  ReadFields read;
+  read.all = false;
+  read.geometry = false;
+  layout.read.assign(static_cast<size_t>(fields.FieldCount()), false);
+  layout.read[0] = true;
+  for (const int32_t index : sub_fields) {
+    if (index < 0 || index >= fields.FieldCount()) {
+      RaiseHostError(kHostInvalidArgument,
+                     "The field index " + std::to_string(index) +
+                         " is outside the " +
+                         std::to_string(fields.FieldCount()) + " fields");
+    }
+    layout.read[index] = true;
+    const int ogr_index = fields.OgrIndex(index);
+    if (ogr_index >= 0) {
+      read.attributes.push_back(ogr_index);
+    } else if (index == 1 && fields.has_shape()) {
+      read.geometry = true;
+    }
+  }
+  std::sort(read.attributes.begin(), read.attributes.end());
+  read.attributes.erase(
+      std::unique(read.attributes.begin(), read.attributes.end()),
+      read.attributes.end());
+  return read;
+}
+
 std::shared_ptr<const RowLayout> WholeRows(const DataSource& source) {
   auto layout = std::make_shared<RowLayout>();
   layout->fields = source.fields();
@@ -199,32 +232,7 @@ std::shared_ptr<host::ICursor> MakeIdCursor(
   layout->fields = fields;
   layout->systems = source->systems();
   ReadFields read;
-  if (sub_fields != nullptr) {
-    // The object id always, the listed fields, nothing else.
-    read.all = false;
-    read.geometry = false;
-    layout->read.assign(static_cast<size_t>(fields->FieldCount()), false);
-    layout->read[0] = true;
-    for (const int32_t index : *sub_fields) {
-      if (index < 0 || index >= fields->FieldCount()) {
-        RaiseHostError(kHostInvalidArgument,
-                       "The field index " + std::to_string(index) +
-                           " is outside the " +
-                           std::to_string(fields->FieldCount()) + " fields");
-      }
-      layout->read[index] = true;
-      const int ogr_index = fields->OgrIndex(index);
-      if (ogr_index >= 0) {
-        read.attributes.push_back(ogr_index);
-      } else if (index == 1 && fields->has_shape()) {
-        read.geometry = true;
-      }
-    }
-    std::sort(read.attributes.begin(), read.attributes.end());
-    read.attributes.erase(
-        std::unique(read.attributes.begin(), read.attributes.end()),
-        read.attributes.end());
-  }
+  if (sub_fields != nullptr) read = OnlyTheseFields(*sub_fields, *layout);
   // Batches of columns where they give the same values; the option
   // QUARVIK_ARROW=NO (a GDAL configuration option) keeps to rows.
   // A database answers a batch of ids by itself: no stream over the layer.

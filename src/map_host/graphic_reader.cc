@@ -35,6 +35,72 @@ std::unique_ptr<OGRGeometry> ParseGeometryText(const DocumentJson& json,
   return geometry;
 }
 
+// What a graphic's members say besides its geometry.
+struct GraphicMembers {
+  std::string kind;
+  std::string symbol;
+  bool selected = false;
+  std::string kind_path;  // "$.maps[0].graphics[1].kind"
+};
+
+// A line (kind 3), or a line segment of two points (kind 13).
+std::shared_ptr<GraphicElement> LineElement(
+    const DocumentJson& json, std::unique_ptr<OGRGeometry> geometry,
+    const GraphicMembers& members) {
+  if (members.kind == "segment") {
+    if (wkbFlatten(geometry->getGeometryType()) != wkbLineString ||
+        geometry->toLineString()->getNumPoints() != 2) {
+      json.Fail(members.kind_path,
+                "\"segment\" needs a LINESTRING of two points");
+    }
+    return std::make_shared<GraphicElement>(
+        ElementKind::kLine, MakeHostGeometry(std::move(geometry), true),
+        members.selected);
+  }
+  if (!members.kind.empty() && members.kind != "line") {
+    json.Fail(members.kind_path,
+              "expected \"line\" or \"segment\" for a line geometry");
+  }
+  return std::make_shared<GraphicElement>(ElementKind::kLine,
+                                          MakeHostGeometry(std::move(geometry)),
+                                          members.selected);
+}
+
+// A polygon or a rectangle, hollow when its symbol says so.
+std::shared_ptr<GraphicElement> PolygonElement(
+    const DocumentJson& json, std::unique_ptr<OGRGeometry> geometry,
+    const GraphicMembers& members) {
+  if (!members.kind.empty() && members.kind != "polygon" &&
+      members.kind != "rectangle") {
+    json.Fail(members.kind_path,
+              "expected \"polygon\" or \"rectangle\" for a polygon geometry");
+  }
+  auto element = std::make_shared<FillShapeElement>(
+      members.kind == "rectangle" ? ElementKind::kRectangle
+                                  : ElementKind::kPolygon,
+      MakeHostGeometry(std::move(geometry)), members.selected);
+  if (members.symbol == "hollow") {
+    auto fill = std::make_shared<SimpleFillSymbol>();
+    fill->SetStyle(1);
+    element->SetSymbol(std::move(fill));
+  }
+  return element;
+}
+
+// A marker or a text element.
+std::shared_ptr<GraphicElement> PointElement(
+    const DocumentJson& json, std::unique_ptr<OGRGeometry> geometry,
+    const GraphicMembers& members) {
+  if (!members.kind.empty() && members.kind != "marker" &&
+      members.kind != "text") {
+    json.Fail(members.kind_path,
+              "expected \"marker\" or \"text\" for a point geometry");
+  }
+  return std::make_shared<GraphicElement>(
+      members.kind == "text" ? ElementKind::kText : ElementKind::kMarker,
+      MakeHostGeometry(std::move(geometry)), members.selected);
+}
+
 }  // namespace
 
 std::shared_ptr<GraphicElement> ReadGraphic(const DocumentJson& json,
@@ -45,62 +111,25 @@ std::shared_ptr<GraphicElement> ReadGraphic(const DocumentJson& json,
                  {"geometry", "selected", "kind", "text", "symbol"});
   const auto text = json.String(value, "geometry", path + ".geometry");
   if (!text) json.Fail(path + ".geometry", "missing");
-  const bool selected = json.Bool(value, "selected", path + ".selected", false);
-  const std::string kind =
-      json.String(value, "kind", path + ".kind").value_or("");
+  GraphicMembers members;
+  members.selected = json.Bool(value, "selected", path + ".selected", false);
+  members.kind = json.String(value, "kind", path + ".kind").value_or("");
+  members.kind_path = path + ".kind";
   json.String(value, "text", path + ".text");
-  const std::string symbol =
-      json.String(value, "symbol", path + ".symbol").value_or("");
+  members.symbol = json.String(value, "symbol", path + ".symbol").value_or("");
 
   std::unique_ptr<OGRGeometry> geometry =
       ParseGeometryText(json, *text, path + ".geometry");
   const OGRwkbGeometryType type = wkbFlatten(geometry->getGeometryType());
   switch (type) {
     case wkbLineString:
-    case wkbMultiLineString: {
-      if (kind == "segment") {
-        if (type != wkbLineString ||
-            geometry->toLineString()->getNumPoints() != 2) {
-          json.Fail(path + ".kind",
-                    "\"segment\" needs a LINESTRING of two points");
-        }
-        return std::make_shared<GraphicElement>(
-            ElementKind::kLine, MakeHostGeometry(std::move(geometry), true),
-            selected);
-      }
-      if (!kind.empty() && kind != "line") {
-        json.Fail(path + ".kind",
-                  "expected \"line\" or \"segment\" for a line geometry");
-      }
-      return std::make_shared<GraphicElement>(
-          ElementKind::kLine, MakeHostGeometry(std::move(geometry)), selected);
-    }
+    case wkbMultiLineString:
+      return LineElement(json, std::move(geometry), members);
     case wkbPolygon:
-    case wkbMultiPolygon: {
-      if (!kind.empty() && kind != "polygon" && kind != "rectangle") {
-        json.Fail(
-            path + ".kind",
-            "expected \"polygon\" or \"rectangle\" for a polygon geometry");
-      }
-      auto element = std::make_shared<FillShapeElement>(
-          kind == "rectangle" ? ElementKind::kRectangle : ElementKind::kPolygon,
-          MakeHostGeometry(std::move(geometry)), selected);
-      if (symbol == "hollow") {
-        auto fill = std::make_shared<SimpleFillSymbol>();
-        fill->SetStyle(1);
-        element->SetSymbol(std::move(fill));
-      }
-      return element;
-    }
-    case wkbPoint: {
-      if (!kind.empty() && kind != "marker" && kind != "text") {
-        json.Fail(path + ".kind",
-                  "expected \"marker\" or \"text\" for a point geometry");
-      }
-      return std::make_shared<GraphicElement>(
-          kind == "text" ? ElementKind::kText : ElementKind::kMarker,
-          MakeHostGeometry(std::move(geometry)), selected);
-    }
+    case wkbMultiPolygon:
+      return PolygonElement(json, std::move(geometry), members);
+    case wkbPoint:
+      return PointElement(json, std::move(geometry), members);
     default:
       json.Fail(path + ".geometry",
                 std::string("a ") + OGRToOGCGeomType(type) +
