@@ -182,7 +182,7 @@ gdal=$(gdal-config --version 2>/dev/null || ogrinfo --version)
 for round in $(seq 1 "$rounds"); do
   table="results/table-round-$round.md"
   {
-    echo "Round $round of $rounds: $cores cores, GDAL $gdal, load average $(cut -d' ' -f1-3 /proc/loadavg), $runs runs each, medians."
+    echo "Round $round of $rounds: $cores cores, GDAL $gdal, load average $(cut -d' ' -f1-3 /proc/loadavg), $runs runs each (the QGIS host's rows: $qgis_runs), medians."
     echo
     echo "| action | quarvik2005 | floor | ratio | ogr2ogr -f CSV | ogr2ogr / quarvik2005 | peak MiB quarvik2005 | peak MiB floor | difference |"
     echo "|---|---|---|---|---|---|---|---|---|"
