@@ -23,7 +23,7 @@
 #include <thread>
 #include <vector>
 
-#include "hand_off/install_sandbox.h"
+#include "support/install_sandbox.h"
 #include "program_run.h"
 #include "support/temp_dir.h"
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "hand_off/install_sandbox.h"
+#include "support/install_sandbox.h"
 #include "platform/text.h"
 #include "program_run.h"
 #include "support/picture_decoder.h"

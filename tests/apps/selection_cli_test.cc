@@ -8,7 +8,7 @@
 
 #include "apps/program_run.h"
 #include "gtest/gtest.h"
-#include "hand_off/install_sandbox.h"
+#include "support/install_sandbox.h"
 #include "nlohmann/json.hpp"
 #include "support/temp_dir.h"
 

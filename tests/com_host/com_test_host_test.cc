@@ -57,17 +57,18 @@ class ComTestHost : public ::testing::Test {
 
   // The application of the scene (`selected` features of Borings selected),
   // and its extension.
-  void OpenScene(std::vector<int> selected = {}) {
-    OpenLayer(
-        ActionBorings(WindowsPath(dir_.Sub("data")), std::move(selected)));
+  void OpenScene(std::vector<int64_t> selected = {}) {
+    OpenLayer(ActionBorings(std::move(selected)));
   }
-  void OpenLayer(LayerData layer) {
-    std::vector<LayerData> layers;
+  void OpenLayer(contract::SceneLayer layer) {
+    std::vector<contract::SceneLayer> layers;
     layers.push_back(std::move(layer));
     OpenLayers(std::move(layers));
   }
-  void OpenLayers(std::vector<LayerData> layers) {
-    application_ = std::make_shared<DoubleApplication>(std::move(layers));
+  void OpenLayers(std::vector<contract::SceneLayer> layers) {
+    application_ = std::make_shared<DoubleApplication>(
+        ActionScene(dir_.Sub("data"), std::move(layers)),
+        WindowsPath(dir_.Sub("data")));
     app_ = HostDispatch(application_);
     HRESULT hr = S_OK;
     *extension_.Out() = CreateByProgId<IDispatch>(
@@ -152,9 +153,9 @@ TEST_F(ComTestHost, HotlinkToolPressedOnABoringHandsItsFormOff) {
 TEST_F(ComTestHost, SectionDialogIsAWindowFilledInAndPressed) {
   // The scene's Borings, and a second layer with Danish letters in its name
   // for the list box to show.
-  LayerData danish = ActionBorings(WindowsPath(dir_.Sub("data")));
+  contract::SceneLayer danish = ActionBorings();
   danish.name = "Boringer p\xC3\xA5 \xC3\x86r\xC3\xB8";
-  OpenLayers({ActionBorings(WindowsPath(dir_.Sub("data"))), danish});
+  OpenLayers({ActionBorings(), danish});
   application_->Map().SelectLineGraphic(SectionLine());
   HWND dialog = ClickDialogCommand("Quarvik2005ArcGIS.clsExtSelectByLine",
                                    "Pellaro - Section");
@@ -277,7 +278,7 @@ TEST_F(ComTestHost, SectionDialogSaysWhatIsMissingAndClosesByItsCloseBox) {
 }
 
 TEST_F(ComTestHost, SelectionDialogSavesTheSelectedBorings) {
-  OpenScene({0, 1});
+  OpenScene({1, 2});
   HWND dialog = ClickDialogCommand("Quarvik2005ArcGIS.clsExtInsertSelection",
                                    kSelectionCaption);
   ASSERT_NE(dialog, nullptr);  // the caption's Danish letter
@@ -304,7 +305,7 @@ TEST_F(ComTestHost, SelectionDialogSavesTheSelectedBorings) {
 // (VT_I2, VT_I4, VT_I8, VT_R8, VT_BOOL, VT_EMPTY) and give the host double's
 // record lines.
 TEST_F(ComTestHost, SelectionOfValuesOfEveryKind) {
-  OpenLayer(TypedValueBorings(WindowsPath(dir_.Sub("data"))));
+  OpenLayer(TypedValueBorings());
   HWND dialog = ClickDialogCommand("Quarvik2005ArcGIS.clsExtInsertSelection",
                                    kSelectionCaption);
   ASSERT_NE(dialog, nullptr);
@@ -315,7 +316,7 @@ TEST_F(ComTestHost, SelectionOfValuesOfEveryKind) {
 }
 
 TEST_F(ComTestHost, EnumeratorWalksTheHostsSelectionSet) {
-  OpenScene({1, 0});
+  OpenScene({2, 1});
   const auto layer = application_->MxDocument()->FocusMap()->Layer(0);
   ComRef<ScriptObject> selection_set = HostDispatch(
       host::QueryHost<host::IFeatureSelection>(layer)->SelectionSet());
@@ -343,9 +344,10 @@ TEST_F(ComTestHost, EnumeratorWalksTheHostsSelectionSet) {
     const auto row =
         std::dynamic_pointer_cast<host::IRow>(HostObjectOf(feature.get()));
     ASSERT_TRUE(row);
-    ids.push_back(std::get<std::string>(row->Value(0)));
+    ids.push_back(std::get<std::string>(row->Value(2)));  // BOREHOLENO
   }
-  EXPECT_EQ(ids, (std::vector<std::string>{"b2", "a1"}));
+  // In id order, as every host lists a selection set.
+  EXPECT_EQ(ids, (std::vector<std::string>{"a1", "b2"}));
 
   // An object that is no selection set is a type mismatch.
   EXPECT_EQ(create(app_.get(), &exception), DISP_E_EXCEPTION);

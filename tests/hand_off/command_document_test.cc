@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "hand_off/install_sandbox.h"
+#include "support/install_sandbox.h"
 #include "hand_off/xml_check.h"
 #include "platform/error.h"
 #include "platform/test_env.h"

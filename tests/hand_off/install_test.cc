@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "hand_off/install_sandbox.h"
+#include "support/install_sandbox.h"
 #include "platform/error.h"
 #include "platform/test_env.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "hand_off/install_sandbox.h"
+#include "support/install_sandbox.h"
 #include "platform/error.h"
 #include "platform/test_env.h"
 #include "support/temp_dir.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "hand_off/command_document.h"
-#include "hand_off/install_sandbox.h"
+#include "support/install_sandbox.h"
 #include "hand_off/xml_check.h"
 #include "platform/error.h"
 #include "platform/test_env.h"

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The host contract: what every host of the library must answer alike. One
-// set of tests (contract_test.cc) runs against each host through a
-// ContractHost, which opens the same small scene on that host's own
-// machinery: the embedded GDAL host from a map document, the QGIS host from
-// a QGIS project and map canvas.
+// set of tests (contract_test.cc, and the action suites of tests/actions)
+// runs against each host through a ContractHost, which opens the same scene
+// on that host's own machinery: the embedded GDAL host from a map document,
+// the QGIS host from a QGIS project and map canvas, the host double in
+// memory. Nothing here needs GDAL: the Windows build includes it too.
 #ifndef QUARVIK_TESTS_HOST_CONTRACT_CONTRACT_HOST_H_
 #define QUARVIK_TESTS_HOST_CONTRACT_CONTRACT_HOST_H_
 
+#include <charconv>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,12 +20,51 @@
 
 namespace quarvik::contract {
 
+struct XY {
+  double x = 0;
+  double y = 0;
+};
+
+// A feature of a layer given in the scene itself: its shape (one vertex: a
+// point; more: a line) and its attribute values in field order.
+struct SceneFeature {
+  std::vector<XY> shape = {};
+  std::vector<platform::Variant> values = {};
+};
+
+// A layer's data given in the scene: attribute fields (each field's type is
+// its first value that is not null; text when there is none) and features,
+// whose object ids are 1, 2, ... in order. A host on files writes it as a
+// data set of its own in the scene's data folder.
+struct SceneTable {
+  std::vector<std::string> fields = {};
+  std::vector<SceneFeature> features = {};
+};
+
+// WKT of a point (one vertex) or a line string, each number in its shortest
+// exact form.
+inline std::string ShapeWkt(const std::vector<XY>& shape) {
+  auto number = [](double value) {
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    return std::string(buffer, end);
+  };
+  std::string wkt = shape.size() == 1 ? "POINT (" : "LINESTRING (";
+  for (size_t i = 0; i < shape.size(); ++i) {
+    if (i > 0) wkt += ", ";
+    wkt += number(shape[i].x) + " " + number(shape[i].y);
+  }
+  return wkt + ")";
+}
+
 // A layer of the scene: a feature layer on `source` (a data set in the
-// scene's data folder, `table` its layer), or a group of `children`.
+// scene's data folder, `table` its layer) or on the `data` given here, or a
+// group of `children`.
 struct SceneLayer {
   std::string name;
-  std::string source;  // empty: a group layer
+  std::string source;  // empty (and no data): a group layer
   std::string table;
+  std::optional<SceneTable> data;
   std::string definition_query;
   bool selectable = true;
   std::vector<int64_t> selection;
@@ -78,6 +120,11 @@ std::vector<int64_t> SelectedIds(const std::shared_ptr<host::ILayer>& layer);
 
 // The host under test, made by the host's own adapter file.
 std::unique_ptr<ContractHost> MakeContractHost();
+
+// For the hosts on files: `scene` with each layer given by its `data`
+// written into the data folder as a GeoPackage of its own and named by
+// `source` and `table` instead (GDAL; scene_data.cc).
+Scene WithTablesWritten(const Scene& scene);
 
 // Writes the scene's data into `folder` (EPSG:25832):
 //   borings.gpkg, layer "borings" (bor text, depth integer), fids 1 to 5:

@@ -39,7 +39,8 @@ class MapHostContract : public ContractHost {
  public:
   std::string Name() const override { return "MapHost"; }
 
-  std::shared_ptr<host::IApplication> Open(const Scene& scene) override {
+  std::shared_ptr<host::IApplication> Open(const Scene& given) override {
+    const Scene scene = WithTablesWritten(given);
     nlohmann::json map = {{"name", "Layers"},
                           {"extent",
                            {scene.extent.xmin, scene.extent.ymin,

@@ -5,7 +5,9 @@
 #include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
 
+#include <filesystem>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "contract_host.h"
@@ -72,6 +74,97 @@ void Reproject(const std::string& source, const std::string& target,
   GDALClose(output);
 }
 
+OGRFieldType FieldType(const SceneTable& table, size_t field) {
+  for (const SceneFeature& feature : table.features) {
+    if (field >= feature.values.size()) continue;
+    const platform::Variant& value = feature.values[field];
+    if (std::holds_alternative<std::string>(value)) return OFTString;
+    if (std::holds_alternative<int16_t>(value) ||
+        std::holds_alternative<int32_t>(value)) {
+      return OFTInteger;
+    }
+    if (std::holds_alternative<int64_t>(value)) return OFTInteger64;
+    if (std::holds_alternative<double>(value)) return OFTReal;
+  }
+  return OFTString;
+}
+
+void SetValue(OGRFeature& feature, int field, const platform::Variant& value) {
+  if (const auto* text = std::get_if<std::string>(&value)) {
+    feature.SetField(field, text->c_str());
+  } else if (const auto* v16 = std::get_if<int16_t>(&value)) {
+    feature.SetField(field, *v16);
+  } else if (const auto* v32 = std::get_if<int32_t>(&value)) {
+    feature.SetField(field, *v32);
+  } else if (const auto* v64 = std::get_if<int64_t>(&value)) {
+    feature.SetField(field, static_cast<GIntBig>(*v64));
+  } else if (const auto* real = std::get_if<double>(&value)) {
+    feature.SetField(field, *real);
+  } else if (std::holds_alternative<platform::Null>(value)) {
+    feature.SetFieldNull(field);
+  } else {
+    ADD_FAILURE() << "a value of variant index " << value.index()
+                  << " cannot be written";
+  }
+}
+
+// `table` as layer `name` of a new GeoPackage at `path`, in the coordinate
+// system `srs_text`.
+void WriteTable(const std::string& path, const std::string& name,
+                const SceneTable& table, const std::string& srs_text) {
+  GDALAllRegister();
+  std::filesystem::remove(path);
+  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GPKG");
+  ASSERT_NE(driver, nullptr);
+  GDALDatasetUniquePtr dataset(
+      driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+  ASSERT_TRUE(dataset) << path << ": " << CPLGetLastErrorMsg();
+  const bool lines =
+      !table.features.empty() && table.features[0].shape.size() > 1;
+  OGRSpatialReference srs;
+  ASSERT_EQ(srs.SetFromUserInput(srs_text.c_str()), OGRERR_NONE) << srs_text;
+  OGRLayer* layer = dataset->CreateLayer(
+      name.c_str(), &srs, lines ? wkbLineString : wkbPoint, nullptr);
+  ASSERT_NE(layer, nullptr) << CPLGetLastErrorMsg();
+  for (size_t i = 0; i < table.fields.size(); ++i) {
+    OGRFieldDefn field(table.fields[i].c_str(), FieldType(table, i));
+    ASSERT_EQ(layer->CreateField(&field), OGRERR_NONE) << table.fields[i];
+  }
+  ASSERT_EQ(layer->StartTransaction(), OGRERR_NONE);
+  GIntBig id = 0;
+  for (const SceneFeature& row : table.features) {
+    OGRFeatureUniquePtr feature(
+        OGRFeature::CreateFeature(layer->GetLayerDefn()));
+    feature->SetFID(++id);
+    OGRGeometry* geometry = nullptr;
+    ASSERT_EQ(OGRGeometryFactory::createFromWkt(ShapeWkt(row.shape).c_str(),
+                                                nullptr, &geometry),
+              OGRERR_NONE);
+    feature->SetGeometryDirectly(geometry);
+    for (size_t i = 0; i < row.values.size() && i < table.fields.size(); ++i) {
+      SetValue(*feature, static_cast<int>(i), row.values[i]);
+    }
+    ASSERT_EQ(layer->CreateFeature(feature.get()), OGRERR_NONE);
+  }
+  ASSERT_EQ(layer->CommitTransaction(), OGRERR_NONE);
+}
+
+// The places of a table given in the scene are in the layer's system, else
+// in the scene's working one.
+void WriteTables(const std::string& folder, const std::string& places_srs,
+                 std::vector<SceneLayer>& layers, int& count) {
+  for (SceneLayer& layer : layers) {
+    WriteTables(folder, places_srs, layer.children, count);
+    if (!layer.data) continue;
+    const std::string name = "table" + std::to_string(++count);
+    WriteTable(folder + "/" + name + ".gpkg", name, *layer.data,
+               layer.srs.empty() ? places_srs : layer.srs);
+    layer.source = name + ".gpkg";
+    layer.table = name;
+    layer.data.reset();
+  }
+}
+
 }  // namespace
 
 void WriteCrsSceneData(const std::string& folder) {
@@ -88,6 +181,15 @@ void WriteCrsSceneData(const std::string& folder) {
   WriteGpkg(folder + "/wells_plain.gpkg", "wells", {&name}, wells, nullptr);
   WriteGpkg(folder + "/wells_local.gpkg", "wells", {&name}, wells,
             "LOCAL_CS[\"site grid\",UNIT[\"metre\",1]]");
+}
+
+Scene WithTablesWritten(const Scene& scene) {
+  Scene written = scene;
+  int count = 0;
+  WriteTables(written.data_folder,
+              scene.working_srs.empty() ? scene.srs : scene.working_srs,
+              written.layers, count);
+  return written;
 }
 
 void WriteSceneData(const std::string& folder) {

@@ -1,34 +1,43 @@
 // SPDX-License-Identifier: MIT
 // The three actions on one scene, and the documents they hand off: the
-// cases every host that runs the actions on the host double's data shares
+// cases the hosts that run the actions on the host double's objects share
 // (the host double itself, on each platform, and the COM test host, which
-// gives the same data to the library through COM only). Borings a1 at
+// gives the same objects to the library through COM only). Borings a1 at
 // (100 700) and b2 at (600 200) with their parameter file; a press that
-// lands on a1; a line graphic along a1; both borings selected.
+// lands on a1; a line graphic along a1; both borings selected. The
+// documents are built from the action suites' case tables (tests/cases).
 #ifndef QUARVIK_TESTS_HOST_DOUBLE_ACTION_CASES_H_
 #define QUARVIK_TESTS_HOST_DOUBLE_ACTION_CASES_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "cases/scene_cases.h"
 #include "host_double.h"
 
 namespace quarvik::testing {
 
-// The Borings layer of the scene, its data in `workspace` (a folder path as
-// Windows spells it), `selected` its selected features.
-LayerData ActionBorings(const std::string& workspace,
-                        std::vector<int> selected = {});
-// Borings.lqp, which must be in the workspace folder.
+// A scene of `layers` whose data folder is `data_folder`: a window of
+// 1000 x 800 pixels showing (0 0, 1000 800).
+contract::Scene ActionScene(std::string data_folder,
+                            std::vector<contract::SceneLayer> layers);
+
+// The Borings layer of the scene; `selected` holds object ids (1: a1,
+// 2: b2).
+contract::SceneLayer ActionBorings(std::vector<int64_t> selected = {});
+// Borings.lqp, which must be in the data folder.
 inline constexpr char kActionBoringsParameters[] =
     "SQLDetail=\"BOREHOLENO='&boreholeno'\"\r\n"
     "DB=\"jupiter\"\r\nFormPage=\"198\"\r\n"
     "FormRelation=\"1301\"\r\n";
 
-// Borings whose record fields hold values of every kind a host hands out
-// as a number, a truth value or nothing (16-, 32- and 64-bit whole numbers,
-// a double, a Boolean, Empty), both selected.
-LayerData TypedValueBorings(const std::string& workspace);
+// Borings whose record fields hold values of every kind a host held in
+// memory hands out as a number, a truth value or nothing (16-, 32- and
+// 64-bit whole numbers, a double, a Boolean, Empty), both selected. (A host
+// on files keeps one type a column and no Empty: this case is the host
+// double's and the COM host's.)
+contract::SceneLayer TypedValueBorings();
 
 // The hotlink press (left button), in pixels: moved 15 right and down it is
 // map point (100 700).
@@ -44,7 +53,7 @@ struct SectionValues {
 };
 inline constexpr SectionValues kSectionValues = {
     "N\xC3\xB8rre Geoteknik \xC3\x86\xC3\x85", "J-2005-17", "A1", "10"};
-std::vector<XY> SectionLine();
+std::vector<contract::XY> SectionLine();
 // The selection number typed in the selection dialog.
 inline constexpr char kSelectionNumber[] = "17";
 

@@ -1,19 +1,26 @@
 // SPDX-License-Identifier: MIT
 #include "host_double.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
-#include <cctype>
+#include <charconv>
 #include <cmath>
+#include <utility>
 
 #include "host/value_objects.h"
 #include "platform/error.h"
 #include "platform/text.h"
+#include "support/test_platform.h"
 
 namespace quarvik::testing {
 namespace {
 
-constexpr double kViewWidth = 1000;
-constexpr double kViewHeight = 800;
+using contract::XY;
+
+[[noreturn]] void RaiseInvalidCall() {
+  throw platform::RuntimeError::FromCatalogue(platform::kInvalidProcedureCall);
+}
 
 class DoublePoint : public host::IPoint {
  public:
@@ -52,9 +59,9 @@ class BufferArea : public host::IGeometry {
   // Its outline is not drawn here: it has no vertices of its own.
   int32_t PointCount() const override { return 0; }
   std::shared_ptr<host::IPoint> Point(int32_t) const override {
-    throw platform::RuntimeError::FromCatalogue(
-        platform::kInvalidProcedureCall);
+    RaiseInvalidCall();
   }
+  // Every vertex of `shape` lies strictly inside.
   bool Contains(const std::vector<XY>& shape) const {
     return std::all_of(shape.begin(), shape.end(), [this](XY p) {
       double nearest = INFINITY;
@@ -65,7 +72,6 @@ class BufferArea : public host::IGeometry {
       return nearest < distance_;
     });
   }
-  double distance() const { return distance_; }
 
  private:
   std::vector<XY> source_;
@@ -88,10 +94,7 @@ class Polyline : public host::IGeometry {
     return static_cast<int32_t>(vertices_.size());
   }
   std::shared_ptr<host::IPoint> Point(int32_t index) const override {
-    if (index < 0 || index >= PointCount()) {
-      throw platform::RuntimeError::FromCatalogue(
-          platform::kInvalidProcedureCall);
-    }
+    if (index < 0 || index >= PointCount()) RaiseInvalidCall();
     return std::make_shared<DoublePoint>(vertices_[static_cast<size_t>(index)]);
   }
 
@@ -99,19 +102,55 @@ class Polyline : public host::IGeometry {
   std::vector<XY> vertices_;
 };
 
+std::shared_ptr<host::IGeometry> MakeShape(const std::vector<XY>& vertices) {
+  if (vertices.size() == 1) return std::make_shared<DoublePoint>(vertices[0]);
+  return std::make_shared<Polyline>(vertices);
+}
+
+// The vertices of a WKT point or line string, as contract::ShapeWkt writes
+// them.
+std::vector<XY> ParseShape(const std::string& wkt) {
+  std::vector<XY> vertices;
+  const size_t open = wkt.find('(');
+  const size_t close = wkt.rfind(')');
+  if (open == std::string::npos || close == std::string::npos) {
+    ADD_FAILURE() << "not a point or a line: " << wkt;
+    return vertices;
+  }
+  const char* at = wkt.data() + open + 1;
+  const char* end = wkt.data() + close;
+  while (at < end) {
+    XY xy;
+    while (at < end && *at == ' ') ++at;
+    at = std::from_chars(at, end, xy.x).ptr;
+    while (at < end && *at == ' ') ++at;
+    at = std::from_chars(at, end, xy.y).ptr;
+    vertices.push_back(xy);
+    while (at < end && (*at == ' ' || *at == ',')) ++at;
+  }
+  return vertices;
+}
+
+// The object id, the shape, then the attributes, as the other hosts list
+// them.
 class Fields : public host::IFields {
  public:
-  explicit Fields(std::vector<std::string> names) : names_(std::move(names)) {}
+  explicit Fields(const std::vector<std::string>& attributes)
+      : names_{"FID", "Shape"} {
+    names_.insert(names_.end(), attributes.begin(), attributes.end());
+  }
   int32_t FieldCount() const override {
     return static_cast<int32_t>(names_.size());
   }
   std::string FieldName(int32_t index) const override {
-    return names_.at(static_cast<size_t>(index));
+    if (index < 0 || index >= FieldCount()) RaiseInvalidCall();
+    return names_[static_cast<size_t>(index)];
   }
   int32_t FindField(std::string_view name) const override {
     for (size_t i = 0; i < names_.size(); ++i) {
-      if (platform::SameTextIgnoringCase(names_[i], name))
+      if (platform::SameTextIgnoringCase(names_[i], name)) {
         return static_cast<int32_t>(i);
+      }
     }
     return -1;
   }
@@ -122,8 +161,12 @@ class Fields : public host::IFields {
 
 // What a layer's feature class, its selection and its layer share.
 struct LayerState {
-  LayerData data;
+  std::string name;
+  std::string workspace;
+  contract::SceneTable table;
   std::shared_ptr<Fields> fields;
+  bool selectable = true;
+  std::vector<int> selected;  // positions in table.features, in id order
 };
 
 class Feature : public host::IFeature {
@@ -134,20 +177,21 @@ class Feature : public host::IFeature {
     return layer_->fields;
   }
   platform::Variant Value(int32_t index) const override {
+    if (index == 0) return int32_t{index_ + 1};
+    if (index == 1) return platform::ObjectRef{};
     const auto& values = Data().values;
-    if (index < 0 || static_cast<size_t>(index) >= values.size()) {
-      throw platform::RuntimeError::FromCatalogue(
-          platform::kInvalidProcedureCall);
-    }
-    return values[static_cast<size_t>(index)];
+    const auto attribute = static_cast<size_t>(index - 2);
+    if (index < 0 || index >= layer_->fields->FieldCount()) RaiseInvalidCall();
+    if (attribute >= values.size()) return platform::Null{};
+    return values[attribute];
   }
   std::shared_ptr<host::IGeometry> Shape() const override {
     return MakeShape(Data().shape);
   }
 
  private:
-  const FeatureData& Data() const {
-    return layer_->data.features[static_cast<size_t>(index_)];
+  const contract::SceneFeature& Data() const {
+    return layer_->table.features[static_cast<size_t>(index_)];
   }
   std::shared_ptr<LayerState> layer_;
   int index_;
@@ -169,11 +213,11 @@ class FeatureCursor : public host::IFeatureCursor {
   size_t next_ = 0;
 };
 
-// The rows of `layer` whose shapes lie inside `area`.
+// The rows of `layer` whose shapes lie inside `area`, in id order.
 std::vector<int> RowsInside(const LayerState& layer, const BufferArea& area) {
   std::vector<int> rows;
-  for (size_t i = 0; i < layer.data.features.size(); ++i) {
-    if (area.Contains(layer.data.features[i].shape)) {
+  for (size_t i = 0; i < layer.table.features.size(); ++i) {
+    if (area.Contains(layer.table.features[i].shape)) {
       rows.push_back(static_cast<int>(i));
     }
   }
@@ -188,9 +232,7 @@ class FeatureClass : public host::IFeatureClass {
   std::shared_ptr<host::IFields> Fields() const override {
     return layer_->fields;
   }
-  std::string WorkspacePathName() const override {
-    return layer_->data.workspace;
-  }
+  std::string WorkspacePathName() const override { return layer_->workspace; }
   std::shared_ptr<host::IFeatureCursor> Search(
       const host::SpatialFilter& filter, bool) override {
     if (!filter.where_clause.empty()) {
@@ -199,7 +241,7 @@ class FeatureClass : public host::IFeatureClass {
     }
     const auto* area = dynamic_cast<const BufferArea*>(filter.geometry.get());
     if (area == nullptr) {
-      std::vector<int> all(layer_->data.features.size());
+      std::vector<int> all(layer_->table.features.size());
       for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
       return std::make_shared<FeatureCursor>(layer_, all);
     }
@@ -215,64 +257,112 @@ class SelectionSet : public host::ISelectionSet {
   explicit SelectionSet(std::shared_ptr<LayerState> layer)
       : layer_(std::move(layer)) {}
   int32_t Count() const override {
-    return static_cast<int32_t>(layer_->data.selected.size());
+    return layer_ ? static_cast<int32_t>(layer_->selected.size()) : 0;
   }
   std::shared_ptr<host::ICursor> Search(bool) override {
-    return std::make_shared<FeatureCursor>(layer_, layer_->data.selected);
+    return std::make_shared<FeatureCursor>(
+        layer_, layer_ ? layer_->selected : std::vector<int>());
   }
 
  private:
   std::shared_ptr<LayerState> layer_;
 };
 
+// A feature layer; without state, one whose data cannot be reached.
 class FeatureLayer : public host::IFeatureLayer,
                      public host::IFeatureSelection {
  public:
-  explicit FeatureLayer(std::shared_ptr<LayerState> layer)
-      : layer_(std::move(layer)) {}
-  std::string Name() const override { return layer_->data.name; }
-  bool Valid() const override { return true; }
+  FeatureLayer(std::string name, std::shared_ptr<LayerState> layer)
+      : name_(std::move(name)), layer_(std::move(layer)) {}
+  std::string Name() const override { return name_; }
+  bool Valid() const override { return layer_ != nullptr; }
   std::shared_ptr<host::IFeatureClass> FeatureClass() const override {
+    if (!layer_) return nullptr;
     return std::make_shared<testing::FeatureClass>(layer_);
   }
   std::shared_ptr<host::ISelectionSet> SelectionSet() const override {
     return std::make_shared<testing::SelectionSet>(layer_);
   }
-  LayerState& state() const { return *layer_; }
+  LayerState* state() const { return layer_.get(); }
 
  private:
+  std::string name_;
   std::shared_ptr<LayerState> layer_;
+};
+
+class GroupLayer : public host::ICompositeLayer {
+ public:
+  GroupLayer(std::string name,
+             std::vector<std::shared_ptr<host::ILayer>> layers)
+      : name_(std::move(name)), layers_(std::move(layers)) {}
+  std::string Name() const override { return name_; }
+  bool Valid() const override { return true; }
+  int32_t Count() const override {
+    return static_cast<int32_t>(layers_.size());
+  }
+  std::shared_ptr<host::ILayer> Layer(int32_t index) const override {
+    if (index < 0 || index >= Count()) RaiseInvalidCall();
+    return layers_[static_cast<size_t>(index)];
+  }
+
+ private:
+  std::string name_;
+  std::vector<std::shared_ptr<host::ILayer>> layers_;
 };
 
 class ActiveView : public host::IActiveView {
  public:
-  host::Envelope Extent() const override {
-    return {0, 0, kViewWidth, kViewHeight};
-  }
+  ActiveView(host::Envelope visible, bool map) : visible_(visible), map_(map) {}
+  host::Envelope Extent() const override { return visible_; }
   void Refresh() override {}
-  bool IsMap() const override { return true; }
+  bool IsMap() const override { return map_; }
+
+ private:
+  host::Envelope visible_;
+  bool map_;
 };
 
 class MapDocument : public host::IMxDocument {
  public:
-  explicit MapDocument(std::shared_ptr<DoubleMap> map) : map_(std::move(map)) {}
+  MapDocument(std::shared_ptr<DoubleMap> map,
+              std::shared_ptr<host::IActiveView> view)
+      : map_(std::move(map)), view_(std::move(view)) {}
   std::shared_ptr<host::IMap> FocusMap() const override { return map_; }
   std::shared_ptr<host::IActiveView> ActiveView() const override {
-    return std::make_shared<testing::ActiveView>();
+    return view_;
   }
 
  private:
   std::shared_ptr<DoubleMap> map_;
+  std::shared_ptr<host::IActiveView> view_;
 };
 
-// One map unit per pixel; pixel rows count down from the view's top.
+// The scene's extent grown about its centre to the window's aspect ratio;
+// pixel rows count down from its top.
+host::Envelope VisibleExtent(const contract::Scene& scene) {
+  const host::Envelope& e = scene.extent;
+  const double scale = std::max(e.Width() / scene.device_width,
+                                (e.ymax - e.ymin) / scene.device_height);
+  const double cx = (e.xmin + e.xmax) / 2;
+  const double cy = (e.ymin + e.ymax) / 2;
+  const double half_width = scale * scene.device_width / 2;
+  const double half_height = scale * scene.device_height / 2;
+  return {cx - half_width, cy - half_height, cx + half_width, cy + half_height};
+}
+
 class Display : public host::IDisplayTransformation {
  public:
+  Display(host::Envelope visible, int32_t device_width)
+      : visible_(visible), scale_(visible.Width() / device_width) {}
   std::shared_ptr<host::IPoint> ToMapPoint(int32_t x,
                                            int32_t y) const override {
     return std::make_shared<DoublePoint>(
-        XY{static_cast<double>(x), kViewHeight - y});
+        XY{visible_.xmin + x * scale_, visible_.ymax - y * scale_});
   }
+
+ private:
+  host::Envelope visible_;
+  double scale_;
 };
 
 class Element : public host::IElement, public host::IFillShapeElement {
@@ -286,34 +376,86 @@ class Element : public host::IElement, public host::IFillShapeElement {
   void SetSymbol(std::shared_ptr<host::ISimpleFillSymbol> symbol) override {
     symbol_ = std::move(symbol);
   }
+  const std::shared_ptr<host::ISimpleFillSymbol>& symbol() const {
+    return symbol_;
+  }
 
  private:
   std::shared_ptr<host::IGeometry> geometry_;
   std::shared_ptr<host::ISimpleFillSymbol> symbol_;
 };
 
-class SelectionEnvironment : public host::ISelectionEnvironment {
+std::shared_ptr<host::ILayer> MakeLayer(
+    const contract::SceneLayer& layer, const std::string& workspace,
+    std::vector<std::shared_ptr<host::ILayer>>& feature_layers) {
+  if (!layer.data && layer.source.empty()) {
+    std::vector<std::shared_ptr<host::ILayer>> children;
+    for (const contract::SceneLayer& child : layer.children) {
+      children.push_back(MakeLayer(child, workspace, feature_layers));
+    }
+    return std::make_shared<GroupLayer>(layer.name, std::move(children));
+  }
+  EXPECT_TRUE(layer.definition_query.empty())
+      << "the host double has no definition queries";
+  std::shared_ptr<LayerState> state;
+  if (layer.data) {  // a layer on a data file cannot be reached here
+    state = std::make_shared<LayerState>();
+    state->name = layer.name;
+    state->workspace = workspace;
+    state->table = *layer.data;
+    state->fields = std::make_shared<Fields>(layer.data->fields);
+    state->selectable = layer.selectable;
+    for (int64_t id : layer.selection) {
+      if (id >= 1 && id <= static_cast<int64_t>(state->table.features.size())) {
+        state->selected.push_back(static_cast<int>(id - 1));
+      }
+    }
+    std::sort(state->selected.begin(), state->selected.end());
+    state->selected.erase(
+        std::unique(state->selected.begin(), state->selected.end()),
+        state->selected.end());
+  }
+  auto feature_layer = std::make_shared<FeatureLayer>(layer.name, state);
+  feature_layers.push_back(feature_layer);
+  return feature_layer;
+}
+
+class HostDouble : public contract::ContractHost {
  public:
-  int32_t LinearSelectionMethod() const override { return linear_; }
-  void SetLinearSelectionMethod(int32_t method) override { linear_ = method; }
-  int32_t AreaSelectionMethod() const override { return area_; }
-  void SetAreaSelectionMethod(int32_t method) override { area_ = method; }
+  std::string Name() const override { return "HostDouble"; }
+  std::shared_ptr<host::IApplication> Open(
+      const contract::Scene& scene) override {
+    application_ = std::make_shared<DoubleApplication>(
+        scene, WindowsPathText(scene.data_folder));
+    return application_;
+  }
+  std::vector<contract::AddedOutline> AddedOutlines() override {
+    std::vector<contract::AddedOutline> outlines;
+    for (const auto& added : application_->Map().added_elements()) {
+      const auto* element = dynamic_cast<const Element*>(added.get());
+      if (element == nullptr) continue;
+      outlines.push_back(
+          {element->Geometry(),
+           element->symbol() && element->symbol()->Style() == 1});
+    }
+    return outlines;
+  }
+  void Close() override { application_.reset(); }
 
  private:
-  int32_t linear_ = 0;
-  int32_t area_ = 0;
+  std::shared_ptr<DoubleApplication> application_;
 };
 
 }  // namespace
 
-std::shared_ptr<host::IGeometry> MakeShape(std::vector<XY> vertices) {
-  if (vertices.size() == 1) return std::make_shared<DoublePoint>(vertices[0]);
-  return std::make_shared<Polyline>(std::move(vertices));
+DoubleApplication::DoubleApplication(const contract::Scene& scene,
+                                     std::string workspace)
+    : map_(std::make_shared<DoubleMap>(scene, workspace)) {
+  const host::Envelope visible = VisibleExtent(scene);
+  document_ = std::make_shared<MapDocument>(
+      map_, std::make_shared<ActiveView>(visible, !scene.layout_active));
+  display_ = std::make_shared<Display>(visible, scene.device_width);
 }
-
-DoubleApplication::DoubleApplication(std::vector<LayerData> layers)
-    : map_(std::make_shared<DoubleMap>(std::move(layers))),
-      document_(std::make_shared<MapDocument>(map_)) {}
 
 std::shared_ptr<host::IHostObject> DoubleApplication::Document() const {
   return document_;
@@ -327,11 +469,11 @@ std::string DoubleApplication::StatusMessage(int32_t pane) const {
 }
 std::shared_ptr<host::IDisplayTransformation>
 DoubleApplication::DisplayTransformation() const {
-  return std::make_shared<Display>();
+  return display_;
 }
 host::ComPtr<host::IUnknown> DoubleApplication::FindExtensionByProgId(
     std::string_view) {
-  return extension_;
+  return {};
 }
 std::shared_ptr<host::IElement> DoubleApplication::NewPolygonElement() {
   return std::make_shared<Element>();
@@ -342,16 +484,23 @@ DoubleApplication::NewSimpleFillSymbol() {
 }
 std::shared_ptr<host::ISelectionEnvironment>
 DoubleApplication::NewSelectionEnvironment() {
-  return std::make_shared<SelectionEnvironment>();
+  return std::make_shared<host::SelectionEnvironment>();
 }
 
-DoubleMap::DoubleMap(std::vector<LayerData> layers) {
-  for (LayerData& data : layers) {
-    auto state = std::make_shared<LayerState>();
-    state->fields = std::make_shared<Fields>(data.fields);
-    state->data = std::move(data);
-    layers_.push_back(std::make_shared<FeatureLayer>(state));
+DoubleMap::DoubleMap(const contract::Scene& scene,
+                     const std::string& workspace) {
+  for (const contract::SceneLayer& layer : scene.layers) {
+    layers_.push_back(MakeLayer(layer, workspace, feature_layers_));
   }
+  if (!scene.selected_line.empty()) {
+    SelectLineGraphic(ParseShape(scene.selected_line));
+  }
+}
+
+void DoubleMap::SelectLineGraphic(const std::vector<XY>& vertices) {
+  auto element = std::make_shared<Element>();
+  element->SetGeometry(MakeShape(vertices));
+  selected_elements_.push_back(element);
 }
 
 int32_t DoubleMap::LayerCount() const {
@@ -359,18 +508,15 @@ int32_t DoubleMap::LayerCount() const {
 }
 
 std::shared_ptr<host::ILayer> DoubleMap::Layer(int32_t index) const {
-  if (index < 0 || index >= LayerCount()) {
-    throw platform::RuntimeError::FromCatalogue(
-        platform::kInvalidProcedureCall);
-  }
+  if (index < 0 || index >= LayerCount()) RaiseInvalidCall();
   return layers_[static_cast<size_t>(index)];
 }
 
 int32_t DoubleMap::SelectionCount() const {
   int32_t count = 0;
-  for (const auto& layer : layers_) {
-    count += static_cast<int32_t>(
-        dynamic_cast<const FeatureLayer&>(*layer).state().data.selected.size());
+  for (const auto& layer : feature_layers_) {
+    const LayerState* state = dynamic_cast<const FeatureLayer&>(*layer).state();
+    if (state) count += static_cast<int32_t>(state->selected.size());
   }
   return count;
 }
@@ -378,10 +524,11 @@ int32_t DoubleMap::SelectionCount() const {
 void DoubleMap::SelectByShape(std::shared_ptr<host::IGeometry> shape,
                               const host::ISelectionEnvironment&, bool) {
   const auto* area = dynamic_cast<const BufferArea*>(shape.get());
-  for (const auto& layer : layers_) {
-    LayerState& state = dynamic_cast<const FeatureLayer&>(*layer).state();
-    state.data.selected =
-        area == nullptr ? std::vector<int>() : RowsInside(state, *area);
+  for (const auto& layer : feature_layers_) {
+    LayerState* state = dynamic_cast<const FeatureLayer&>(*layer).state();
+    if (state == nullptr || !state->selectable) continue;
+    state->selected =
+        area == nullptr ? std::vector<int>() : RowsInside(*state, *area);
   }
 }
 
@@ -395,20 +542,16 @@ int32_t DoubleMap::ElementSelectionCount() const {
 
 std::shared_ptr<host::IElement> DoubleMap::SelectedElement(
     int32_t index) const {
-  return selected_elements_.at(static_cast<size_t>(index));
-}
-
-void DoubleMap::SelectLineGraphic(std::vector<XY> vertices) {
-  auto element = std::make_shared<Element>();
-  element->SetGeometry(MakeShape(std::move(vertices)));
-  selected_elements_.push_back(element);
-}
-
-std::vector<int> DoubleMap::Selected(int index) const {
-  return dynamic_cast<const FeatureLayer&>(
-             *layers_.at(static_cast<size_t>(index)))
-      .state()
-      .data.selected;
+  if (index < 0 || index >= ElementSelectionCount()) RaiseInvalidCall();
+  return selected_elements_[static_cast<size_t>(index)];
 }
 
 }  // namespace quarvik::testing
+
+namespace quarvik::contract {
+
+std::unique_ptr<ContractHost> MakeContractHost() {
+  return std::make_unique<testing::HostDouble>();
+}
+
+}  // namespace quarvik::contract

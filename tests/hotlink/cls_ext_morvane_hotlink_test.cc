@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cases/hotlink_cases.h"
 #include "hotlink_fixture.h"
 #include "library/classes.h"
 #include "library/com_object.h"
@@ -272,7 +273,8 @@ TEST_F(HotlinkToolTest, PressSearchesTheMapStoredAtClick) {
   PressOnBoring();
   EXPECT_EQ(application_->StatusMessage(0),
             "Found something in layer 'Borings'");
-  EXPECT_EQ(WorkFile(), HotlinkDocument("", "", "", "\"BOREHOLENO='a1'\""));
+  EXPECT_EQ(WorkFile(),
+            cases::HotlinkDocument("", "", "", "\"BOREHOLENO='a1'\""));
   ASSERT_EQ(env_.process_starts().size(), 1u);
   EXPECT_EQ(env_.process_starts()[0].argument, "Kalvex");
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "apps/program_run.h"
-#include "hand_off/install_sandbox.h"
 #include "hotlink_fixture.h"
+#include "support/install_sandbox.h"
 #include "support/temp_dir.h"
 
 namespace quarvik::hotlink::testing {

@@ -75,18 +75,6 @@ std::string ParsedFormWhere(const std::string& document) {
   return where;
 }
 
-std::string HotlinkDocument(std::string_view database, std::string_view page,
-                            std::string_view relation,
-                            std::string_view filter) {
-  std::string text =
-      std::string(hand_off::kXmlDeclaration) + "\r\n<Kalvex>\r\n";
-  if (!database.empty()) text += " <DB DB=" + std::string(database) + "/>\r\n";
-  text += " <Form FormPage=" + std::string(page) +
-          " FormRelation=" + std::string(relation) +
-          " FormWhere=" + std::string(filter) + "/>\r\n</Kalvex>\r\n";
-  return text;
-}
-
 HotlinkTest::HotlinkTest() : root_(dir_.Sub("root")) {
   std::filesystem::create_directories(root_ + "/Work");
   dir_.WriteFile("root/bin/Tondrake.Exe", "#!/bin/sh\n");

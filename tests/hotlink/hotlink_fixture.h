@@ -34,10 +34,6 @@ std::string FeatureCollection(const std::vector<std::string>& features);
 // of its Form element; fails the test when it is not well formed.
 std::string ParsedFormWhere(const std::string& document);
 
-// The bytes of the hotlink document for the given configured values.
-std::string HotlinkDocument(std::string_view database, std::string_view page,
-                            std::string_view relation, std::string_view filter);
-
 class HotlinkTest : public ::testing::Test {
  protected:
   HotlinkTest();

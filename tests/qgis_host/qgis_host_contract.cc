@@ -7,6 +7,7 @@
 #include <qgsadvanceddigitizingdockwidget.h>
 #include <qgsannotationlayer.h>
 #include <qgsannotationlineitem.h>
+#include <qgsannotationmarkeritem.h>
 #include <qgsannotationpolygonitem.h>
 #include <qgscoordinatetransform.h>
 #include <qgsfillsymbol.h>
@@ -36,7 +37,8 @@ class QgisHostContract : public ContractHost {
  public:
   std::string Name() const override { return "QgisHost"; }
 
-  std::shared_ptr<host::IApplication> Open(const Scene& scene) override {
+  std::shared_ptr<host::IApplication> Open(const Scene& given) override {
+    const Scene scene = WithTablesWritten(given);
     QgsProject* project = QgsProject::instance();
     project->clear();
     const QgsCoordinateReferenceSystem crs(QString::fromStdString(scene.srs));
@@ -78,8 +80,14 @@ class QgisHostContract : public ContractHost {
       QgsGeometry line =
           QgsGeometry::fromWkt(QString::fromStdString(scene.selected_line));
       line.transform(to_canvas);
-      auto* item = new QgsAnnotationLineItem(
-          qgsgeometry_cast<QgsCurve*>(line.constGet())->clone());
+      QgsAnnotationItem* item = nullptr;
+      if (const auto* point =
+              qgsgeometry_cast<const QgsPoint*>(line.constGet())) {
+        item = new QgsAnnotationMarkerItem(*point);
+      } else {
+        item = new QgsAnnotationLineItem(
+            qgsgeometry_cast<const QgsCurve*>(line.constGet())->clone());
+      }
       const QString id = project->mainAnnotationLayer()->addItem(item);
       emit modify_tool_->itemSelected(project->mainAnnotationLayer(), id);
     }

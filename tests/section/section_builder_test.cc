@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cases/section_dialog_cases.h"
+#include "cases/section_cases.h"
 #include "hand_off/install.h"
 #include "section/frm_select_by_line.h"
 #include "section_fixture.h"
@@ -17,60 +17,17 @@ namespace {
 
 const char kTwoPointLine[] = "LINESTRING (900 1000, 1100 1000)";
 
-// A whole document: the envelope around the given lines, each ended by
-// CR LF.
+using cases::Aco;
+using cases::Concat;
+using cases::kDefaultCoordinates;
+using cases::StraightSec;
+
 std::string Document(const std::vector<std::string>& lines) {
-  std::string text =
-      "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<Kalvex>\r\n";
-  for (const std::string& line : lines) text += line + "\r\n";
-  return text + "</Kalvex>\r\n";
+  return cases::SectionDocument(lines);
 }
-
-// The lines every ArcGIS/ArcGIS/ArcGIS section starts with.
-std::vector<std::string> DefaultHead() {
-  return {
-      R"( <DB DB="SectionDB"/>)",
-      R"( <SQL>Delete from sec where scom="ArcGIS" and sjob="ArcGIS" and sect="ArcGIS"</SQL>)",
-      R"( <com com="ArcGIS"/>)",
-      R"( <job com="ArcGIS" job="ArcGIS"/>)",
-  };
-}
-
-const char kDefaultForm[] =
-    R"( <Form FormPage="198" FormRelation="1317" FormWhere="scom='ArcGIS' and sjob='ArcGIS' and sect='ArcGIS'"/>)";
-
-// The sec line of a straight ArcGIS/ArcGIS/ArcGIS section.
-std::string StraightSec(std::string_view dist, std::string_view coordinates) {
-  return R"( <sec scom="ArcGIS" sjob="ArcGIS" sect="ArcGIS" dist=")" +
-         std::string(dist) + "\" " + std::string(coordinates) +
-         R"( rcode="2"/>)";
-}
-
-const char kDefaultCoordinates[] = R"(x1="900" y1="1000" x2="1100" y2="1000")";
-
-const char kAlignmentHead[] =
-    R"( <sec scom="ArcGIS" sjob="ArcGIS" sect="ArcGIS" dist="100" project="ArcGIS" align="ArcGIS" rcode="4"/>)";
-
-std::vector<std::string> AlignmentLines() {
-  return {
-      kAlignmentHead,
-      R"( <SQL>Delete from ali where project="ArcGIS" and align="ArcGIS"</SQL>)",
-      R"( <pro project="ArcGIS"/>)",
-      R"( <ali project="ArcGIS" align="ArcGIS"/>)",
-  };
-}
-
-std::string Aco(int stat, const std::string& x, const std::string& y) {
-  return R"( <aco project="ArcGIS" align="ArcGIS" stat=")" +
-         std::to_string(stat) + R"(" x=")" + x + R"(" y = ")" + y + R"("/>)";
-}
-
-template <class... Parts>
-std::vector<std::string> Concat(const Parts&... parts) {
-  std::vector<std::string> all;
-  (all.insert(all.end(), parts.begin(), parts.end()), ...);
-  return all;
-}
+std::vector<std::string> DefaultHead() { return cases::kDefaultSectionHead; }
+std::vector<std::string> AlignmentLines() { return cases::kAlignmentLines; }
+const std::string& kDefaultForm = cases::kDefaultSectionForm;
 
 class SectionBuilderTest : public SectionTest {
  protected:
@@ -127,16 +84,6 @@ TEST_F(SectionBuilderTest, LineSegmentGraphicIsAStraightSectionToo) {
   EXPECT_EQ(SavedSelection("Borings"), (std::vector<int64_t>{1, 2}));
 }
 
-TEST_F(SectionBuilderTest, ThreeVertexLineIsAnAlignmentOfAbsoluteValues) {
-  Prepare("LINESTRING (-12.5 1000, 1000 -1000.25, 1100.1 1000)");
-  PressOk();
-  ExpectHandedOff(
-      Document(Concat(DefaultHead(), AlignmentLines(),
-                      std::vector<std::string>{
-                          Aco(0, "12.5", "1000"), Aco(1, "1000", "1000.25"),
-                          Aco(2, "1100.1", "1000"), kDefaultForm})));
-}
-
 TEST_F(SectionBuilderTest, TwoPartLineCountsVerticesAcrossParts) {
   Prepare("MULTILINESTRING ((900 1000, 1000 1000), (1100 1000, 1200 1000))");
   PressOk();
@@ -145,142 +92,6 @@ TEST_F(SectionBuilderTest, TwoPartLineCountsVerticesAcrossParts) {
       std::vector<std::string>{Aco(0, "900", "1000"), Aco(1, "1000", "1000"),
                                Aco(2, "1100", "1000"), Aco(3, "1200", "1000"),
                                kDefaultForm})));
-}
-
-TEST_F(SectionBuilderTest, ValuesAreEscapedAndQuotesDoubled) {
-  Prepare(kTwoPointLine);
-  dialog_->SetText(kCompanyBox, "A&B \"Q\" <x>");
-  dialog_->SetText(kJobBox, "O'Neil");
-  dialog_->SetText(kSectionBox, "S 1");
-  PressOk();
-  ExpectHandedOff(Document({
-      R"( <DB DB="SectionDB"/>)",
-      R"( <SQL>Delete from sec where scom="A&amp;B ""Q"" &lt;x>" and sjob="O'Neil" and sect="S 1"</SQL>)",
-      R"( <com com="A&amp;B &quot;Q&quot; &lt;x>"/>)",
-      R"( <job com="A&amp;B &quot;Q&quot; &lt;x>" job="O'Neil"/>)",
-      R"( <sec scom="A&amp;B &quot;Q&quot; &lt;x>" sjob="O'Neil" sect="S 1" dist="100" x1="900" y1="1000" x2="1100" y2="1000" rcode="2"/>)",
-      R"( <Form FormPage="198" FormRelation="1317" FormWhere="scom='A&amp;B &quot;Q&quot; &lt;x>' and sjob='O''Neil' and sect='S 1'"/>)",
-  }));
-  // A parser reads the values back as typed.
-  const std::string bytes = WorkFileBytes();
-  EXPECT_EQ(XmlAttribute(bytes, "com", "com"), "A&B \"Q\" <x>");
-  EXPECT_EQ(XmlAttribute(bytes, "Form", "FormWhere"),
-            "scom='A&B \"Q\" <x>' and sjob='O''Neil' and sect='S 1'");
-}
-
-// The job and the section are also the alignment's project and name: every
-// alignment line carries them escaped, the statement with doubled quotes.
-TEST_F(SectionBuilderTest, AlignmentValuesAreEscapedAndQuotesDoubled) {
-  Prepare("LINESTRING (900 1000, 1000 1000, 1100 1000)");
-  dialog_->SetText(kCompanyBox, "C");
-  dialog_->SetText(kJobBox, "J\"1<");
-  dialog_->SetText(kSectionBox, "S'2&");
-  PressOk();
-  const auto aco = [](int stat, const char* x) {
-    return R"( <aco project="J&quot;1&lt;" align="S'2&amp;" stat=")" +
-           std::to_string(stat) + R"(" x=")" + x + R"(" y = "1000"/>)";
-  };
-  ExpectHandedOff(Document({
-      R"( <DB DB="SectionDB"/>)",
-      R"( <SQL>Delete from sec where scom="C" and sjob="J""1&lt;" and sect="S'2&amp;"</SQL>)",
-      R"( <com com="C"/>)",
-      R"( <job com="C" job="J&quot;1&lt;"/>)",
-      R"( <sec scom="C" sjob="J&quot;1&lt;" sect="S'2&amp;" dist="100" project="J&quot;1&lt;" align="S'2&amp;" rcode="4"/>)",
-      R"( <SQL>Delete from ali where project="J""1&lt;" and align="S'2&amp;"</SQL>)",
-      R"( <pro project="J&quot;1&lt;"/>)",
-      R"( <ali project="J&quot;1&lt;" align="S'2&amp;"/>)",
-      aco(0, "900"),
-      aco(1, "1000"),
-      aco(2, "1100"),
-      R"( <Form FormPage="198" FormRelation="1317" FormWhere="scom='C' and sjob='J&quot;1&lt;' and sect='S''2&amp;'"/>)",
-  }));
-  EXPECT_EQ(XmlAttribute(WorkFileBytes(), "aco", "project"), "J\"1<");
-}
-
-TEST_F(SectionBuilderTest, DanishLettersAreSingleBytesAndBlanksAreKept) {
-  Prepare(kTwoPointLine);
-  dialog_->SetText(kCompanyBox, "\xC3\x98rsted");  // Ørsted
-  dialog_->SetText(kJobBox, "   ");
-  PressOk();
-  ExpectHandedOff(Document({
-      R"( <DB DB="SectionDB"/>)",
-      " <SQL>Delete from sec where scom=\"\xD8rsted\" and sjob=\"   \" and "
-      "sect=\"ArcGIS\"</SQL>",
-      " <com com=\"\xD8rsted\"/>",
-      " <job com=\"\xD8rsted\" job=\"   \"/>",
-      " <sec scom=\"\xD8rsted\" sjob=\"   \" sect=\"ArcGIS\" dist=\"100\" "
-      "x1=\"900\" y1=\"1000\" x2=\"1100\" y2=\"1000\" rcode=\"2\"/>",
-      " <Form FormPage=\"198\" FormRelation=\"1317\" "
-      "FormWhere=\"scom='\xD8rsted'"
-      " and sjob='   ' and sect='ArcGIS'\"/>",
-  }));
-  EXPECT_EQ(XmlAttribute(WorkFileBytes(), "com", "com"), "\xC3\x98rsted");
-}
-
-TEST_F(SectionBuilderTest, DecimalCommaLocaleRoundsDistanceAndKeepsPoints) {
-  platform::RegionalSettings danish;
-  danish.decimal_separator = ",";
-  danish.group_separator = ".";
-  danish.short_date_pattern = "dd-MM-y";
-  env_.set_regional(danish);
-  struct Case {
-    const char* distance;
-    const char* dist;
-  };
-  const Case kCases[] = {{"12,5", "12"}, {"13,5", "14"}};
-  LoadLineMap("LINESTRING (12.5 1000, 1000.75 1000)");
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.distance);
-    OpenDialog();
-    ChooseLayer("Borings");
-    dialog_->SetText(kDistanceBox, c.distance);
-    PressOk();
-    EXPECT_EQ(
-        WorkFileBytes(),
-        Document(Concat(
-            DefaultHead(),
-            std::vector<std::string>{
-                StraightSec(c.dist,
-                            R"(x1="12.5" y1="1000" x2="1000.75" y2="1000")"),
-                kDefaultForm})));
-  }
-  EXPECT_EQ(env_.process_starts().size(), 2u);
-  EXPECT_TRUE(env_.messages().empty());
-}
-
-// Zero and negative distances go to the host's buffer unchanged; the
-// document carries the whole number with its sign.
-TEST_F(SectionBuilderTest, ZeroAndNegativeDistancesReachTheHostUnchanged) {
-  LoadLineMap(kTwoPointLine);
-  for (const char* distance : {"0", "-5"}) {
-    SCOPED_TRACE(distance);
-    OpenDialog();
-    ChooseLayer("Borings");
-    dialog_->SetText(kDistanceBox, distance);
-    PressOk();
-    EXPECT_EQ(WorkFileBytes(),
-              Document(Concat(DefaultHead(),
-                              std::vector<std::string>{
-                                  StraightSec(distance, kDefaultCoordinates),
-                                  kDefaultForm})));
-    EXPECT_TRUE(SavedSelection("Borings").empty());
-  }
-  EXPECT_TRUE(env_.messages().empty());
-  EXPECT_EQ(env_.process_starts().size(), 2u);
-  EXPECT_EQ(SavedHollowGraphics(), 2);
-}
-
-TEST_F(SectionBuilderTest, DistanceAboveInt16EndsOnTheErrorPath) {
-  Prepare(kTwoPointLine);
-  dialog_->SetText(kDistanceBox, "40000");
-  PressOk();
-  EXPECT_EQ(env_.messages(),
-            std::vector<std::string>{"Overflow(error number: 6)"});
-  EXPECT_FALSE(dialog_->Loaded());
-  EXPECT_EQ(env_.busy_pointer_calls(), (std::vector<bool>{true, false}));
-  EXPECT_EQ(WorkFileBytes(), "");
-  EXPECT_TRUE(env_.process_starts().empty());
-  EXPECT_EQ(SavedHollowGraphics(), 0);
 }
 
 // Lines of more vertices than the 16-bit vertex counter can walk end on the
@@ -334,41 +145,6 @@ TEST_F(SectionBuilderTest, TwoOkPressesLeaveTwoOutlinesAndTwoHandOffs) {
   EXPECT_EQ(env_.process_starts().size(), 2u);
   EXPECT_EQ(SavedHollowGraphics(), 2);
   EXPECT_EQ(session_->RedrawCount(), 2);
-}
-
-TEST_F(SectionBuilderTest, MissingWorkFolderShowsThePlatformError) {
-  Prepare(kTwoPointLine);
-  std::filesystem::remove_all(dir_.Sub("Morvane Suite/Work"));
-  PressOk();
-  ASSERT_EQ(env_.messages().size(), 1u);
-  EXPECT_EQ(env_.messages()[0], "Path not found(error number: 76)");
-  EXPECT_FALSE(dialog_->Loaded());
-  EXPECT_TRUE(env_.process_starts().empty());
-  EXPECT_EQ(SavedHollowGraphics(), 1);  // the outline was drawn before
-}
-
-TEST_F(SectionBuilderTest, FailedActivatorStartIsReportedAfterACompleteFile) {
-  Prepare(kTwoPointLine);
-  env_.FailOn(platform::Operation::kStartProcess, 70);
-  PressOk();
-  EXPECT_EQ(env_.messages(),
-            std::vector<std::string>{"Permission denied(error number: 70)"});
-  EXPECT_TRUE(ParsesAsKalvex(WorkFileBytes(), nullptr));
-  EXPECT_FALSE(dialog_->Loaded());
-}
-
-TEST_F(SectionBuilderTest, MissingInstallRootLeavesTheDialogOpen) {
-  Prepare(kTwoPointLine);
-  context_.location = {};
-  PressOk();
-  EXPECT_EQ(env_.messages(),
-            std::vector<std::string>{
-                "Could not find path to Morvane in Registry - program "
-                "aborted."});
-  EXPECT_TRUE(dialog_->Loaded());
-  EXPECT_TRUE(env_.busy_pointer_calls().empty());
-  EXPECT_EQ(SavedHollowGraphics(), 0);
-  EXPECT_TRUE(context_.location.work_file_path.empty());
 }
 
 // --- The failure table ----------------------------------------------------
@@ -436,20 +212,11 @@ TEST_P(SectionFailureTest, ShowsItsMessageAndHandsNothingOff) {
   }
 }
 
-// The dialog's values every host shares, then what only a map on this host
-// can change between loading the dialog and Ok.
+// What only a map on this host can change between loading the dialog and
+// Ok, or graphics the other hosts do not have (the dialog's values and a
+// selected point are in the action suites of every host).
 std::vector<FailureCase> FailureCases() {
-  std::vector<FailureCase> rows;
-  for (const cases::SectionDialogCase& v : cases::kSectionDialogCases) {
-    rows.push_back(FailureCase{.label = v.label,
-                               .message = v.message,
-                               .company = v.company,
-                               .job = v.job,
-                               .section = v.section,
-                               .distance = v.distance,
-                               .choose_layer = v.choose_layer});
-  }
-  const std::vector<FailureCase> map_rows = {
+  return {
       FailureCase{.label = "LayoutActiveAtOk",
                   .message = "A Map must be active.",
                   .open_after = true,
@@ -479,14 +246,9 @@ std::vector<FailureCase> FailureCases() {
           .label = "PolygonSelected",
           .message = "Selected object is not a line.",
           .graphics = {Graphic("POLYGON ((0 0, 0 5, 5 5, 0 0))", true)}},
-      FailureCase{.label = "PointSelected",
-                  .message = "Selected object is not a line.",
-                  .graphics = {Graphic("POINT (5 5)", true)}},
       FailureCase{.label = "TextSelected",
                   .message = "Selected object is not a line.",
                   .graphics = {Graphic("POINT (5 5)", true, "text")}}};
-  rows.insert(rows.end(), map_rows.begin(), map_rows.end());
-  return rows;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SectionFailureTest,

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "apps/program_run.h"
-#include "hand_off/install_sandbox.h"
+#include "support/install_sandbox.h"
 #include "support/temp_dir.h"
 
 namespace quarvik::section::testing {

@@ -29,24 +29,6 @@ std::string Lines(std::initializer_list<std::string_view> lines) {
   return text;
 }
 
-std::string SelectionDocument(std::string_view number,
-                              const std::vector<std::string>& records) {
-  const std::string n(number);
-  std::string text = Lines({
-      R"(<?xml version="1.0" encoding="iso-8859-1"?>)",
-      "<Kalvex>",
-      R"( <DB DB="SelectionDB"/>)",
-  });
-  text += " <SQL>Delete from Selections where Selection='" + n + "'</SQL>\r\n";
-  text += " <Selections Selection=\"" + n + "\" Description=\"ArcGIS\"/>\r\n";
-  for (const std::string& record : records) text += record + "\r\n";
-  text +=
-      " <Form FormPage=\"198\" FormRelation=\"1315\" FormWhere=\"selection='" +
-      n + "'\"/>\r\n";
-  text += "</Kalvex>\r\n";
-  return text;
-}
-
 std::string MapJson(std::string_view layers, std::string_view active_view) {
   return std::string(R"({"device": {"width": 1000, "height": 800},)") +
          R"("activeView": ")" + std::string(active_view) + R"(",)" +

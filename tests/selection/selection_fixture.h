@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cases/selection_cases.h"
 #include "hand_off/action_context.h"
 #include "host/host.h"
 #include "map_host/map_session.h"
@@ -22,12 +23,11 @@
 
 namespace quarvik::selection::testing {
 
+// The document a save of a number writes around its records.
+using cases::SelectionDocument;
+
 // The lines joined as a document: each ended by CR LF.
 std::string Lines(std::initializer_list<std::string_view> lines);
-
-// The document a save of `number` writes around `records`.
-std::string SelectionDocument(std::string_view number,
-                              const std::vector<std::string>& records);
 
 // A map document with one data frame holding `layers` (JSON array members).
 std::string MapJson(std::string_view layers,

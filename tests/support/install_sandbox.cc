@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "hand_off/install_sandbox.h"
+#include "support/install_sandbox.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -2,8 +2,8 @@
 // A Morvane installation inside a test's temp folder: an install root whose
 // name has a blank in it, with its Work and bin folders, and a settings store
 // file that points the current user's Path at it.
-#ifndef QUARVIK_TESTS_HAND_OFF_INSTALL_SANDBOX_H_
-#define QUARVIK_TESTS_HAND_OFF_INSTALL_SANDBOX_H_
+#ifndef QUARVIK_TESTS_SUPPORT_INSTALL_SANDBOX_H_
+#define QUARVIK_TESTS_SUPPORT_INSTALL_SANDBOX_H_
 
 #include <memory>
 #include <string>
@@ -71,4 +71,4 @@ class InstallSandbox {
 
 }  // namespace quarvik::testing
 
-#endif  // QUARVIK_TESTS_HAND_OFF_INSTALL_SANDBOX_H_
+#endif  // QUARVIK_TESTS_SUPPORT_INSTALL_SANDBOX_H_
