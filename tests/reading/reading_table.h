@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "hand_off/install_sandbox.h"
 #include "map_host/map_session.h"
 #include "platform/value.h"
+#include "support/install_sandbox.h"
 
 namespace quarvik::testing {
 
