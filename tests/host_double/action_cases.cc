@@ -23,15 +23,14 @@ contract::Scene ActionScene(std::string data_folder,
 contract::SceneLayer ActionBorings(std::vector<int64_t> selected) {
   // The template's placeholders are filled in field order; "&bor" would
   // take the start of "&boreholeno" if bor came first.
-  return cases::DataLayer(
-      "Borings", {"BOREHOLENO", "com", "job", "bor"},
-      {{{{100, 700}},
-        {std::string("a1"), std::string("C1"), std::string("J1"),
-         std::string("B1")}},
-       {{{600, 200}},
-        {std::string("b2"), std::string("C2"), std::string("J2"),
-         std::string("B2")}}},
-      std::move(selected));
+  return cases::DataLayer("Borings", {"BOREHOLENO", "com", "job", "bor"},
+                          {{{{100, 700}},
+                            {std::string("a1"), std::string("C1"),
+                             std::string("J1"), std::string("B1")}},
+                           {{{600, 200}},
+                            {std::string("b2"), std::string("C2"),
+                             std::string("J2"), std::string("B2")}}},
+                          std::move(selected));
 }
 
 contract::SceneLayer TypedValueBorings() {

@@ -13,6 +13,7 @@
 #include "hotlink/hotlink_action.h"
 #include "section/frm_select_by_line.h"
 #include "selection/frm_insert_selection.h"
+#include "support/test_platform.h"
 
 namespace quarvik::testing {
 namespace {

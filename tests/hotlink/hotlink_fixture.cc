@@ -75,11 +75,9 @@ std::string ParsedFormWhere(const std::string& document) {
   return where;
 }
 
-HotlinkTest::HotlinkTest() : root_(dir_.Sub("root")) {
-  std::filesystem::create_directories(root_ + "/Work");
-  dir_.WriteFile("root/bin/Tondrake.Exe", "#!/bin/sh\n");
-  location_.install_root = root_;
-  location_.work_file_path = root_ + std::string(hand_off::kWorkFileTail);
+HotlinkTest::HotlinkTest() {
+  sandbox_.InstallArgumentEcho();
+  location_ = sandbox_.Location();
 }
 
 std::string HotlinkTest::WriteData(std::string_view file_name,
@@ -127,15 +125,13 @@ std::string HotlinkTest::Status() const {
 }
 
 std::string HotlinkTest::WorkFileNative() const {
-  return root_ + "/Work/Quarvik2005.shl";
+  return sandbox_.NativeWorkFile();
 }
 
 std::string HotlinkTest::WorkFile() const {
   return ::quarvik::testing::TempDir::ReadFile(WorkFileNative());
 }
 
-std::string HotlinkTest::ActivatorPath() const {
-  return root_ + std::string(hand_off::kActivatorTail);
-}
+std::string HotlinkTest::ActivatorPath() const { return sandbox_.activator(); }
 
 }  // namespace quarvik::hotlink::testing

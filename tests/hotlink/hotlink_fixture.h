@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-// A small world for hotlink tests: an install root with its Work folder and
-// activator, data sets written as GeoJSON, layer parameter files beside them,
-// and a map of 1000 x 800 pixels whose visible extent is (0 0, 1000 800), so
-// a map unit is a pixel and the search radius is 5.
+// A small world for hotlink tests: a Morvane installation
+// (support/install_sandbox.h), data sets written as GeoJSON, layer parameter
+// files beside them, and a map of 1000 x 800 pixels whose visible extent is (0
+// 0, 1000 800), so a map unit is a pixel and the search radius is 5.
 #ifndef QUARVIK_TESTS_HOTLINK_HOTLINK_FIXTURE_H_
 #define QUARVIK_TESTS_HOTLINK_HOTLINK_FIXTURE_H_
 
@@ -18,6 +18,7 @@
 #include "hotlink/hotlink_action.h"
 #include "map_host/map_session.h"
 #include "platform/test_env.h"
+#include "support/install_sandbox.h"
 #include "support/temp_dir.h"
 
 namespace quarvik::hotlink::testing {
@@ -54,8 +55,9 @@ class HotlinkTest : public ::testing::Test {
   std::string WorkFileNative() const;
   std::string ActivatorPath() const;
 
-  ::quarvik::testing::TempDir dir_;
-  std::string root_;
+  ::quarvik::testing::InstallSandbox sandbox_;
+  ::quarvik::testing::TempDir& dir_ = sandbox_.temp();
+  const std::string& root_ = sandbox_.root();
   platform::TestEnv env_;
   hand_off::ActionContext context_{&env_, {}};
   hand_off::InstallLocation& location_ = context_.location;

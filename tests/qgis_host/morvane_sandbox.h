@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-// A Morvane installation for the QGIS tests: the install root with its Work
-// folder and the sample receiver as bin/Tondrake.Exe, a settings store with
-// the component library registered (by `quarvik2005 register`, as a user
-// does) and the install root's Path, and the sample map's data.
+// A Morvane installation for the QGIS tests: the one fake installation
+// (support/install_sandbox.h) with the sample receiver as bin/Tondrake.Exe,
+// its settings store with the component library registered (by
+// `quarvik2005 register`, as a user does) beside the install root's Path,
+// and the sample map's data.
 #ifndef QUARVIK_TESTS_QGIS_HOST_MORVANE_SANDBOX_H_
 #define QUARVIK_TESTS_QGIS_HOST_MORVANE_SANDBOX_H_
 
 #include <string>
 
-#include "support/temp_dir.h"
+#include "support/install_sandbox.h"
 
 namespace quarvik::testing {
 
@@ -17,21 +18,16 @@ class MorvaneSandbox {
   // Fails the test when the installation cannot be made.
   MorvaneSandbox();
 
-  const std::string& store() const { return store_; }
-  const std::string& install_root() const { return install_root_; }
+  const std::string& store() const { return sandbox_.store_path(); }
+  const std::string& install_root() const { return sandbox_.root(); }
   // The copy of the sample map's folder (map.json, data/).
   const std::string& samples() const { return samples_; }
-  std::string work_file() const {
-    return install_root_ + "/Work/Quarvik2005.shl";
-  }
+  std::string work_file() const { return sandbox_.NativeWorkFile(); }
   // The folder where the receiver keeps each request as NNNN-WORD.xml.
-  std::string received() const { return install_root_ + "/Received"; }
-  const TempDir& dir() const { return dir_; }
+  std::string received() const { return install_root() + "/Received"; }
 
  private:
-  TempDir dir_;
-  std::string store_;
-  std::string install_root_;
+  InstallSandbox sandbox_;
   std::string samples_;
 };
 

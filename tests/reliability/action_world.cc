@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "action_world.h"
 
-#include <filesystem>
+#include <fstream>
 
 #include "hand_off/install.h"
 #include "hand_off/write_sequence.h"
@@ -37,9 +37,9 @@ std::string_view ActionArgument(Action action) {
   return {};
 }
 
-ActionWorld::ActionWorld() : root_(dir_.Sub("Morvane Suite")) {
-  std::filesystem::create_directories(root_ + "/Work");
-  dir_.WriteFile("Morvane Suite/bin/Tondrake.Exe", "#!/bin/sh\nexit 0\n");
+ActionWorld::ActionWorld() {
+  sandbox_.InstallActivator();
+  const TempDir& dir_ = sandbox_.temp();
   std::string features;
   const char* points[] = {"[1000, 1000]", "[1050, 1080]", "[2000, 1000]"};
   for (int i = 0; i < 3; ++i) {
@@ -66,20 +66,17 @@ ActionWorld::ActionWorld() : root_(dir_.Sub("Morvane Suite")) {
 }
 
 void ActionWorld::WritePrevious() const {
-  dir_.WriteFile("Morvane Suite/Work/Quarvik2005.shl", kPreviousDocument);
+  std::ofstream out(sandbox_.NativeWorkFile(), std::ios::binary);
+  out << kPreviousDocument;
 }
 
 std::string ActionWorld::WorkFileBytes() const {
-  return TempDir::ReadFile(root_ + "/Work/Quarvik2005.shl");
+  return TempDir::ReadFile(sandbox_.NativeWorkFile());
 }
 
 std::vector<std::string> ActionWorld::Leftovers() const {
-  std::vector<std::string> names;
-  for (const auto& entry :
-       std::filesystem::directory_iterator(root_ + "/Work")) {
-    const std::string name = entry.path().filename().string();
-    if (name != "Quarvik2005.shl") names.push_back(name);
-  }
+  std::vector<std::string> names = sandbox_.WorkFolderEntries();
+  std::erase(names, "Quarvik2005.shl");
   return names;
 }
 
@@ -87,14 +84,11 @@ void ActionWorld::Run(Action action, platform::Env& env,
                       const std::shared_ptr<HostFaults>& faults,
                       int fail_at) const {
   const auto session = map_host::MapSession::LoadFromText(
-      map_, dir_.path().string(), "map.json");
+      map_, sandbox_.temp().path().string(), "map.json");
   faults->FailAt(0);
   const std::shared_ptr<host::IApplication> application =
       WrapApplication(session->Application(), faults);
-  hand_off::ActionContext context{&env, {}};
-  context.location.install_root = root_;
-  context.location.work_file_path =
-      root_ + std::string(hand_off::kWorkFileTail);
+  hand_off::ActionContext context{&env, sandbox_.Location()};
 
   switch (action) {
     case Action::kHotlink: {

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // One installation and one map on which each of the three actions can run
-// again and again, each run on a fresh load of the map: an install root with
-// its Work folder and activator, borings with com, job and bor values and a
-// layer parameter file, two of them selected, and a selected line graphic.
+// again and again, each run on a fresh load of the map: a Morvane
+// installation (support/install_sandbox.h), borings with com, job and bor
+// values and a layer parameter file, two of them selected, and a selected line
+// graphic.
 #ifndef QUARVIK_TESTS_RELIABILITY_ACTION_WORLD_H_
 #define QUARVIK_TESTS_RELIABILITY_ACTION_WORLD_H_
 
@@ -15,7 +16,7 @@
 #include "faulty_host.h"
 #include "hand_off/action_context.h"
 #include "platform/test_env.h"
-#include "support/temp_dir.h"
+#include "support/install_sandbox.h"
 
 namespace quarvik::testing {
 
@@ -44,11 +45,10 @@ class ActionWorld {
   std::string WorkFileBytes() const;
   // Entries of the Work folder other than the work file.
   std::vector<std::string> Leftovers() const;
-  const std::string& root() const { return root_; }
+  const std::string& root() const { return sandbox_.root(); }
 
  private:
-  TempDir dir_;
-  std::string root_;
+  InstallSandbox sandbox_;
   std::string map_;
 };
 

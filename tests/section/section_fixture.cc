@@ -101,13 +101,10 @@ std::string XmlAttribute(const std::string& bytes, std::string_view element,
   return value;
 }
 
-SectionTest::SectionTest() : root_(dir_.Sub("Morvane Suite")) {
-  std::filesystem::create_directories(root_ + "/Work");
-  dir_.WriteFile("Morvane Suite/bin/Tondrake.Exe", "#!/bin/sh\n");
+SectionTest::SectionTest() {
+  sandbox_.InstallArgumentEcho();
   context_.env = &env_;
-  context_.location.install_root = root_;
-  context_.location.work_file_path =
-      root_ + std::string(hand_off::kWorkFileTail);
+  context_.location = sandbox_.Location();
 }
 
 SectionTest::~SectionTest() {
@@ -182,9 +179,7 @@ std::string SectionTest::WorkFileNative() const {
   return Native(context_.location.work_file_path);
 }
 
-std::string SectionTest::ActivatorPath() const {
-  return root_ + std::string(hand_off::kActivatorTail);
-}
+std::string SectionTest::ActivatorPath() const { return sandbox_.activator(); }
 
 std::vector<int64_t> SectionTest::SavedSelection(
     std::string_view layer_name) const {

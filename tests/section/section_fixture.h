@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// A small world for the section tests: an install root with its Work folder
-// and activator, point data written as GeoJSON, a map document built from
-// layer and graphic descriptions, and the section dialog on that map, shown.
+// A small world for the section tests: a Morvane installation
+// (support/install_sandbox.h), point data written as GeoJSON, a map document
+// built from layer and graphic descriptions, and the section dialog on that
+// map, shown.
 #ifndef QUARVIK_TESTS_SECTION_SECTION_FIXTURE_H_
 #define QUARVIK_TESTS_SECTION_SECTION_FIXTURE_H_
 
@@ -16,6 +17,7 @@
 #include "map_host/map_session.h"
 #include "platform/test_env.h"
 #include "section/frm_select_by_line.h"
+#include "support/install_sandbox.h"
 #include "support/temp_dir.h"
 
 namespace quarvik::section::testing {
@@ -69,8 +71,9 @@ class SectionTest : public ::testing::Test {
   std::vector<int64_t> SavedSelection(std::string_view layer_name) const;
   int SavedHollowGraphics() const;
 
-  ::quarvik::testing::TempDir dir_;
-  std::string root_;
+  ::quarvik::testing::InstallSandbox sandbox_;
+  ::quarvik::testing::TempDir& dir_ = sandbox_.temp();
+  const std::string& root_ = sandbox_.root();
   platform::TestEnv env_;
   hand_off::ActionContext context_;
   std::unique_ptr<map_host::MapSession> session_;

@@ -54,12 +54,10 @@ std::string MapJson(std::string_view layers, std::string_view active_view) {
 }
 
 SelectionTest::SelectionTest()
-    : env_(EnglishNumbers()), context_{&env_, {}}, dialog_(context_) {
-  const std::string root = dir_.path().string();
-  std::filesystem::create_directories(dir_.path() / "Work");
-  dir_.WriteFile("bin/Tondrake.Exe", "#!/bin/sh\n");
-  context_.location.install_root = root;
-  context_.location.work_file_path = root + "\\Work\\Quarvik2005.shl";
+    : env_(EnglishNumbers()),
+      context_{&env_, sandbox_.Location()},
+      dialog_(context_) {
+  sandbox_.InstallArgumentEcho();
 }
 
 SelectionTest::~SelectionTest() = default;
@@ -102,22 +100,19 @@ void SelectionTest::Save(const char* text) {
 }
 
 std::string SelectionTest::WorkFileBytes() const {
-  return quarvik::testing::TempDir::ReadFile(dir_.Sub("Work/Quarvik2005.shl"));
+  return quarvik::testing::TempDir::ReadFile(sandbox_.NativeWorkFile());
 }
 
-std::string SelectionTest::WorkFolder() const { return dir_.Sub("Work"); }
+std::string SelectionTest::WorkFolder() const {
+  return sandbox_.NativeWorkFolder();
+}
 
 std::string SelectionTest::ActivatorPath() const {
-  return dir_.path().string() + "\\bin\\Tondrake.Exe";
+  return sandbox_.activator();
 }
 
 std::vector<std::string> SelectionTest::WorkFolderEntries() const {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(WorkFolder())) {
-    names.push_back(entry.path().filename().string());
-  }
-  std::sort(names.begin(), names.end());
-  return names;
+  return sandbox_.WorkFolderEntries();
 }
 
 }  // namespace quarvik::selection::testing

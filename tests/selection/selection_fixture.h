@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// A small world for the selection tests: an install root with its Work folder
-// and activator, GeoJSON layers written into a temp folder, a map document
-// over them on the embedded host, a recording platform and the dialog.
+// A small world for the selection tests: a Morvane installation
+// (support/install_sandbox.h), GeoJSON layers written into a temp folder, a map
+// document over them on the embedded host, a recording platform and the dialog.
 #ifndef QUARVIK_TESTS_SELECTION_SELECTION_FIXTURE_H_
 #define QUARVIK_TESTS_SELECTION_SELECTION_FIXTURE_H_
 
@@ -19,6 +19,7 @@
 #include "map_host/map_session.h"
 #include "platform/test_env.h"
 #include "selection/frm_insert_selection.h"
+#include "support/install_sandbox.h"
 #include "support/temp_dir.h"
 
 namespace quarvik::selection::testing {
@@ -61,7 +62,8 @@ class SelectionTest : public ::testing::Test {
   // Names in the Work folder (to see that nothing was left behind).
   std::vector<std::string> WorkFolderEntries() const;
 
-  quarvik::testing::TempDir dir_;
+  quarvik::testing::InstallSandbox sandbox_;
+  quarvik::testing::TempDir& dir_ = sandbox_.temp();
   platform::TestEnv env_;
   hand_off::ActionContext context_;
   std::unique_ptr<map_host::MapSession> session_;

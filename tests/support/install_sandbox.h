@@ -27,6 +27,7 @@ class InstallSandbox {
   InstallSandbox();
 
   TempDir& temp() { return temp_; }
+  const TempDir& temp() const { return temp_; }
   // The install root as a path text of this file system.
   const std::string& root() const { return root_; }
   std::string work_folder() const { return root_ + "\\Work"; }
