@@ -250,6 +250,9 @@ class IdCursor : public host::IFeatureCursor {
   static constexpr size_t kBatch = 10000;
 
   void FetchBatch() {
+    const auto& progress = data_->frame().selection_progress;
+    const auto total = static_cast<int64_t>(ids_.size());
+    if (progress && next_ == 0) progress(total, 0.0);
     const size_t end = std::min(ids_.size(), next_ + kBatch);
     QgsFeatureIds wanted;
     for (size_t i = next_; i < end; ++i) wanted.insert(ids_[i]);
@@ -260,6 +263,9 @@ class IdCursor : public host::IFeatureCursor {
     QgsFeatureIterator iterator = data_->layer().getFeatures(request);
     QgsFeature feature;
     while (iterator.nextFeature(feature)) batch_.emplace(feature.id(), feature);
+    if (progress) {
+      progress(total, static_cast<double>(next_) / static_cast<double>(total));
+    }
   }
 
   std::shared_ptr<LayerData> data_;

@@ -70,6 +70,8 @@ class LayerData {
   LayerTransform TransformOf(const QgsVectorLayer& layer) const;
   // Tells the user, once, that the layer is left out of `what`.
   void WarnLeftOut(const std::string& what);
+  // The map the layer is in.
+  const MapFrame& frame() const { return frame_; }
 
  private:
   QPointer<QgsVectorLayer> layer_;

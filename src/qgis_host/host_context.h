@@ -7,6 +7,7 @@
 #ifndef QUARVIK_QGIS_HOST_HOST_CONTEXT_H_
 #define QUARVIK_QGIS_HOST_HOST_CONTEXT_H_
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -37,6 +38,9 @@ struct HostContext {
   // Tells the user what the host met on the way (a layer left out of a
   // search because its system cannot be reached); may be unset.
   std::function<void(const std::string&)> warn;
+  // Told the share read (0 to 1) of a selection of `total` features while
+  // it is read; may be unset.
+  std::function<void(int64_t total, double done)> selection_progress;
 };
 
 }  // namespace quarvik::qgis_host

@@ -143,6 +143,9 @@ class Session : public map_host::MapSession {
     context.active_layer = [] { return nullptr; };
     const bool layout = built_.layout_in_front;
     context.layout_in_front = [layout] { return layout; };
+    context.selection_progress = [this](int64_t total, double done) {
+      if (progress_ && total > progress_min_features_) progress_(done);
+    };
     context.warn = [this](const std::string& text) {
       new_warnings_.push_back(text);
     };
@@ -269,9 +272,10 @@ class Session : public map_host::MapSession {
             geometry.boundingBox().center().y()};
   }
 
-  // The QGIS layers have no progress report of their own.
-  void SetSelectionProgress(int64_t /*min_features*/,
-                            std::function<void(double)> /*progress*/) override {
+  void SetSelectionProgress(int64_t min_features,
+                            std::function<void(double)> progress) override {
+    progress_min_features_ = min_features;
+    progress_ = std::move(progress);
   }
 
   // The headless canvas never draws (see the constructor).
@@ -404,6 +408,8 @@ class Session : public map_host::MapSession {
   BuiltMap built_;
   std::unique_ptr<QgsMapCanvas> canvas_;
   std::vector<std::string> new_warnings_;
+  int64_t progress_min_features_ = 0;
+  std::function<void(double)> progress_;
   std::unique_ptr<qgis_host::AnnotationSelection> annotations_;
   std::shared_ptr<qgis_host::Application> application_;
   mutable std::set<QString> taken_back_;

@@ -637,10 +637,7 @@ TEST_F(UserSetup, ALargeSelectionShowsProgressOnATerminal) {
       QUARVIK2005_PATH, {"--registry", Store(), "--map", map, "selection"},
       environment, dir_.Sub("home"));
   EXPECT_EQ(status, 0) << shown;
-  // The QGIS host's layers report no share read while a selection is read.
-  if (!quarvik::testing::OnQgisHost()) {
-    EXPECT_THAT(shown, HasSubstr(progress));
-  }
+  EXPECT_THAT(shown, HasSubstr(progress));
   EXPECT_THAT(shown, HasSubstr("handed off: F7"));
 
   const auto [json_shown, json_status] =
