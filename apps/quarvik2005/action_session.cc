@@ -202,7 +202,7 @@ BadInput MapError(const std::string& map_path, const std::string& what) {
 }
 
 std::unique_ptr<map_host::MapSession> LoadMapDocument(
-    const GlobalOptions& options, MapNeed need) {
+    const GlobalOptions& options, MapNeed need, LoadedWarnings warnings) {
   if (need == MapNeed::kOptional && options.map_path.empty()) {
     // No map open: an empty data frame, as the desktop GIS starts.
     return ChosenHost(options).LoadFromText(
@@ -219,6 +219,7 @@ std::unique_ptr<map_host::MapSession> LoadMapDocument(
   try {
     map_host::MapLoadOptions load;
     load.allow_network = options.allow_network;
+    load.warnings = !options.quiet;
     map = ChosenHost(options).Load(map_path, load);
   } catch (const BadInput&) {
     throw;
@@ -229,14 +230,22 @@ std::unique_ptr<map_host::MapSession> LoadMapDocument(
                        " cannot be read: " + bad.what(),
                    "map", map_path);
   }
-  // The warnings need every layer's data opened; quiet, the layers open
-  // when the action first needs them.
+  // A layer's data open when they are first needed, quiet or not: what
+  // opening them tells comes after the action (PrintNewWarnings).
   if (!options.quiet) {
-    for (const std::string& warning : map->Warnings()) {
+    for (const std::string& warning : warnings == LoadedWarnings::kEveryLayer
+                                          ? map->Warnings()
+                                          : map->LoadWarnings()) {
       PrintWarning(options, warning);
     }
   }
   return map;
+}
+
+void PrintNewWarnings(const GlobalOptions& options, map_host::MapSession& map) {
+  const std::vector<std::string> warnings = map.TakeNewWarnings();
+  if (options.quiet) return;
+  for (const std::string& warning : warnings) PrintWarning(options, warning);
 }
 
 HostSession::HostSession(const GlobalOptions& options, MapNeed need)
@@ -338,11 +347,10 @@ int RunAction(const GlobalOptions& options, std::string_view item_prog_id,
   } catch (const std::exception& error) {
     outcome.failure = FailureOf(member, error);
   }
-  // What the searches met: a layer left out because its coordinate system
-  // cannot be transformed.
-  for (const std::string& warning : session.map().TakeNewWarnings()) {
-    PrintWarning(options, warning);
-  }
+  // What the action met: a layer whose data did not open or lack selected
+  // ids, a layer left out because its coordinate system cannot be
+  // transformed.
+  PrintNewWarnings(options, session.map());
 
   outcome.messages = session.platform().messages();
   if (!outcome.failure && session.platform().process_starts().empty()) {

@@ -115,10 +115,22 @@ std::string ShownPath(const std::string& path);
 // empty one.
 enum class MapNeed { kRequired, kOptional };
 
+// Which warnings a command prints when it loads the map: those known
+// without opening the layers' data (an action, whose layers open when it
+// first needs them and which prints theirs after: PrintNewWarnings), or
+// every layer's, every layer opened (a command that shows every layer).
+enum class LoadedWarnings { kWithoutData, kEveryLayer };
+
 // Loads the map document the options name (an empty map when none is named
-// and `need` allows it) and prints its warnings. Raises BadInput.
+// and `need` allows it) and prints its warnings unless quiet. Raises
+// BadInput.
 std::unique_ptr<map_host::MapSession> LoadMapDocument(
-    const GlobalOptions& options, MapNeed need = MapNeed::kRequired);
+    const GlobalOptions& options, MapNeed need = MapNeed::kRequired,
+    LoadedWarnings warnings = LoadedWarnings::kWithoutData);
+
+// Prints the warnings `map` met since its last were printed: the layers
+// opened since, a layer a search left out. Unless quiet, as at load.
+void PrintNewWarnings(const GlobalOptions& options, map_host::MapSession& map);
 
 // The session steps 1 and 2 on their own, for commands that work with the
 // library's objects but run no action (items). Members fail by raising.

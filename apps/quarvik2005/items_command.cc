@@ -274,6 +274,7 @@ int RunItems(const GlobalOptions& options, const std::string& icons_folder) {
     return kExitMemberFailed;
   }
   host.ReleaseObjects();
+  PrintNewWarnings(options, host.map());
   if (!WriteIcons(icons_folder, icons)) return kExitBadInput;
   PrintBars(options, bars);
   return kExitSuccess;

@@ -316,7 +316,8 @@ void PrintWords(ParameterFiles& files,
 }
 
 int RunLayers(const GlobalOptions& options) {
-  std::unique_ptr<map_host::MapSession> map = LoadMapDocument(options);
+  std::unique_ptr<map_host::MapSession> map =
+      LoadMapDocument(options, MapNeed::kRequired, LoadedWarnings::kEveryLayer);
   // The parameter files are found as the hotlink finds them: through the
   // platform. No store is needed for that.
   platform::PosixEnvOptions posix;

@@ -73,6 +73,7 @@ class Reader {
         json_(name_, [this](std::string text) { Warn(std::move(text)); }),
         options_(options) {
     result_.base_folder = WithoutTrailingSeparator(base.string());
+    result_.log->warnings_wanted = options.warnings;
     base_ = std::move(base);
   }
   Reader(const Reader&) = delete;
@@ -260,14 +261,26 @@ class Reader {
       for (const auto& layer : weak) {
         if (auto locked = layer.lock()) held.push_back(std::move(locked));
       }
-      for (const auto& layer : AllLayers(held)) {
-        auto feature_layer = std::dynamic_pointer_cast<FeatureLayer>(layer);
-        if (!feature_layer || !feature_layer->Valid()) continue;
-        const auto& systems = feature_layer->source()->systems();
-        if (systems && systems->own()) return systems->own();
-      }
-      return nullptr;
+      return FirstSystemIn(held);
     };
+  }
+
+  // The system of the first valid feature layer of `layers` with one, depth
+  // first; the layers after it stay unopened.
+  static SpatialRef FirstSystemIn(
+      const std::vector<std::shared_ptr<host::ILayer>>& layers) {
+    for (const auto& given : layers) {
+      const auto layer = Opened(given);
+      if (auto group = std::dynamic_pointer_cast<GroupLayer>(layer)) {
+        if (SpatialRef inner = FirstSystemIn(group->layers())) return inner;
+        continue;
+      }
+      auto feature_layer = std::dynamic_pointer_cast<FeatureLayer>(layer);
+      if (!feature_layer || !feature_layer->Valid()) continue;
+      const auto& systems = feature_layer->source()->systems();
+      if (systems && systems->own()) return systems->own();
+    }
+    return nullptr;
   }
 
   std::vector<std::shared_ptr<host::ILayer>> ReadLayers(
@@ -369,10 +382,29 @@ class Reader {
                        map_system_};
     if (!spec.query.empty()) return OpenDataLayer(spec, result_.log);
     std::string shown_name = spec.name;
-    return std::make_shared<DeferredLayer>(
+    const bool missing = IsMissingFile(source_text, source_path);
+    auto layer = std::make_shared<DeferredLayer>(
         std::move(shown_name), [spec = std::move(spec), log = result_.log] {
           return OpenDataLayer(spec, log);
         });
+    if (missing) result_.missing_files.push_back(layer);
+    return layer;
+  }
+
+  // Whether `source_path` is a plain file path naming nothing: not a
+  // database, a GDAL virtual file or a URL, which only GDAL can judge.
+  static bool IsMissingFile(const std::string& source_text,
+                            const std::string& source_path) {
+    if (IsDatabaseConnection(source_text) || source_path.starts_with("/vsi") ||
+        source_path.find("://") != std::string::npos) {
+      return false;
+    }
+    // A colon other than a drive letter's is a driver's prefix
+    // ("GPKG:file:table").
+    const size_t colon = source_path.find(':');
+    if (colon != std::string::npos && colon != 1) return false;
+    std::error_code error;
+    return !fs::exists(fs::path(source_path), error) && !error;
   }
 
   // The ids of the layer's "selection" (captured while parsing).
@@ -444,6 +476,21 @@ void OpenAllLayers(const LoadedDocument& loaded) {
   for (const auto& map : loaded.document->maps()) AllLayers(map->layers());
 }
 
+namespace {
+
+// The warnings of the log in document order.
+std::vector<std::string> PlacedWarnings(const LayerLog& log) {
+  auto placed = log.warnings;
+  std::stable_sort(
+      placed.begin(), placed.end(),
+      [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> warnings;
+  for (auto& [place, text] : placed) warnings.push_back(std::move(text));
+  return warnings;
+}
+
+}  // namespace
+
 std::vector<std::string> DocumentWarnings(const LoadedDocument& loaded) {
   OpenAllLayers(loaded);
   // How each layer meets its map is known once every layer is open.
@@ -451,13 +498,12 @@ std::vector<std::string> DocumentWarnings(const LoadedDocument& loaded) {
     const auto& source = data.layer->source();
     if (source && source->systems()) source->systems()->Resolve();
   }
-  auto placed = loaded.log->warnings;
-  std::stable_sort(
-      placed.begin(), placed.end(),
-      [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<std::string> warnings;
-  for (auto& [place, text] : placed) warnings.push_back(std::move(text));
-  return warnings;
+  return PlacedWarnings(*loaded.log);
+}
+
+std::vector<std::string> DocumentLoadWarnings(const LoadedDocument& loaded) {
+  for (const auto& layer : loaded.missing_files) layer->Opened();
+  return PlacedWarnings(*loaded.log);
 }
 
 LoadedDocument ReadMapDocument(std::string_view text,

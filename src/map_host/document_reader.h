@@ -49,6 +49,10 @@ struct LoadedDocument {
   // (SelectionMarker) until the document is written back.
   using Selection = DocumentSelection;
   std::vector<Selection> selections;
+
+  // The layers whose data file does not exist: their warning costs no
+  // data set, so it is given with the document's own (LoadWarnings).
+  std::vector<std::shared_ptr<DeferredLayer>> missing_files;
 };
 
 // Opens the data of every layer not opened yet.
@@ -56,6 +60,11 @@ void OpenAllLayers(const LoadedDocument& loaded);
 
 // The warnings of `loaded` in document order, every layer opened.
 std::vector<std::string> DocumentWarnings(const LoadedDocument& loaded);
+
+// The warnings of `loaded` known without opening a data set, in document
+// order: the document's own and those of the layers whose data file does
+// not exist (opened now, which fails at once).
+std::vector<std::string> DocumentLoadWarnings(const LoadedDocument& loaded);
 
 // Reads `text`, the document called `name` in messages. Raises
 // MapDocumentError naming `name`, the JSON path of the bad member and what

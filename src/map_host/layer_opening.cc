@@ -139,7 +139,8 @@ void SetSystems(DataSource& source, const DataLayerSpec& spec,
   source.SetSystems(std::make_shared<const LayerSystems>(
       LayerSystemOf(source, spec, warn), spec.map_system,
       spec.document + ": " + spec.path + ": layer '" + spec.name + "'",
-      std::move(later)));
+      shared_log->warnings_wanted ? std::function<void(std::string)>(later)
+                                  : nullptr));
 }
 
 }  // namespace

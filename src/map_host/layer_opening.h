@@ -45,6 +45,8 @@ struct LayerLog {
   // data lack. Each names the document and the JSON path, and comes with
   // the place in the document of what it is about.
   std::vector<std::pair<size_t, std::string>> warnings;
+  // Whether the warnings that cost work (LayerSystems') are wanted.
+  bool warnings_wanted = true;
   // The progress of long selection reads, also for sources opened later.
   int64_t progress_min_features = 0;
   std::function<void(double)> progress;

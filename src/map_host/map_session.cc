@@ -114,6 +114,12 @@ class Session : public MapSession {
     return warnings_;
   }
 
+  std::vector<std::string> LoadWarnings() override {
+    std::vector<std::string> warnings = DocumentLoadWarnings(loaded_);
+    reported_ = loaded_.log->warnings.size();
+    return warnings;
+  }
+
   std::vector<std::string> TakeNewWarnings() override {
     std::vector<std::string> added;
     auto& all = loaded_.log->warnings;

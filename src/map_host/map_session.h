@@ -36,6 +36,11 @@ struct MapLoadOptions {
   // map from someone else must not make the program send requests. Database
   // connections (PG:) are always allowed.
   bool allow_network = false;
+  // Whether the warnings that cost work to find are looked for: a layer
+  // without a coordinate system is said to be taken in the map's, which
+  // may mean opening every layer to find the map's system. Off for a run
+  // that shows no warnings.
+  bool warnings = true;
 };
 
 class MapSession {
@@ -63,9 +68,15 @@ class MapSession {
   // opened, an unknown key, a selected id the data lack; one line each,
   // naming the document and the JSON path.
   virtual const std::vector<std::string>& Warnings() const = 0;
-  // The warnings that arose after Warnings() was last asked for or this
-  // was last called: a layer left out of a search because its coordinate
-  // system cannot be transformed.
+  // The warnings known without opening the layers' data: an unknown key, a
+  // layer whose data file does not exist. The warnings of the layers
+  // opened later (data that do not open, selected ids they lack) come
+  // through TakeNewWarnings as the layers are first needed. A host that
+  // opens every layer when it loads gives Warnings().
+  virtual std::vector<std::string> LoadWarnings() { return Warnings(); }
+  // The warnings that arose after Warnings() or LoadWarnings() was last
+  // asked for or this was last called: a layer opened since, a layer left
+  // out of a search because its coordinate system cannot be transformed.
   virtual std::vector<std::string> TakeNewWarnings() = 0;
   // For a section: the warning its focus map's coordinate system deserves
   // at the centre of the selected line graphic (geographic, or a scale

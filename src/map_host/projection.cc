@@ -100,15 +100,21 @@ const SpatialRef& LayerSystems::map() const {
 void LayerSystems::Resolve() const {
   if (resolved_) return;
   resolved_ = true;
-  const SpatialRef& map_srs = map();
-  // A layer without a system is taken to be in the map's.
-  same_ = !own_ || !map_srs || SameSystem(own_, map_srs);
-  if (!own_ && map_srs && warn_) {
-    warn_(layer_ +
-          " has no coordinate system (its data name none; give it \"srs\"): "
-          "taken to be in the map's, " +
-          SystemTitle(map_srs.get()));
+  // A layer without a system is taken to be in the map's. The map's is
+  // then only needed for the warning: finding it may open every layer.
+  if (!own_) {
+    same_ = true;
+    if (!warn_) return;
+    if (const SpatialRef& map_srs = map()) {
+      warn_(layer_ +
+            " has no coordinate system (its data name none; give it "
+            "\"srs\"): taken to be in the map's, " +
+            SystemTitle(map_srs.get()));
+    }
+    return;
   }
+  const SpatialRef& map_srs = map();
+  same_ = !map_srs || SameSystem(own_, map_srs);
   if (same_) return;
   std::string error;
   projection_ = LayerProjection::Make(map_srs, own_, &error);

@@ -321,5 +321,43 @@ TEST(DocumentWarningsTest, LayersThatDoNotOpenUnknownKeysAndMissingIds) {
   EXPECT_EQ(maps[0].layers[2].selected_count, 1);
 }
 
+// The warnings at load cost no data set: the document's own and a layer
+// whose data file does not exist. A layer whose data exist warns when it
+// is first opened.
+TEST(DocumentWarningsTest, AtLoadOnlyWhatNeedsNoDataSet) {
+  TempDir dir;
+  testing::WriteLayer(dir.Sub("b.geojson"), "GeoJSON", "b", wkbPoint,
+                      {{"bor", OFTString}}, {{"POINT (1 1)", {"B1"}}});
+  const auto session = MapSession::LoadFromText(
+      R"({"maps": [{"extent": [0, 0, 10, 10], "layers": [)"
+      R"({"name": "B", "source": "b.geojson", "table": "zz"},)"
+      R"({"name": "Gone", "source": "gone.gpkg"},)"
+      R"({"name": "Ok", "source": "b.geojson", "selection": [0, 9],)"
+      R"( "selectible": true}]}]})",
+      dir.path().string(), "map.json");
+  const std::vector<std::string> at_load = session->LoadWarnings();
+  ASSERT_EQ(at_load.size(), 2u);
+  EXPECT_EQ(at_load[0].rfind("map.json: $.maps[0].layers[1]: layer 'Gone' is "
+                             "not valid: cannot open gone.gpkg: ",
+                             0),
+            0u)
+      << at_load[0];
+  EXPECT_EQ(at_load[1],
+            "map.json: $.maps[0].layers[2].selectible: unknown key, ignored "
+            "(did you mean \"selectable\"?)");
+  EXPECT_TRUE(session->TakeNewWarnings().empty());
+
+  // Opening the layers brings theirs, each once.
+  session->Describe();
+  const std::vector<std::string> opened = session->TakeNewWarnings();
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(opened[0],
+            "map.json: $.maps[0].layers[0]: layer 'B' is not valid: cannot "
+            "open b.geojson table zz: it has no table \"zz\" (it has b)");
+  EXPECT_EQ(opened[1],
+            "map.json: $.maps[0].layers[2].selection: the data have no "
+            "feature 9 (left out of the selection)");
+}
+
 }  // namespace
 }  // namespace quarvik::map_host
