@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libgdal-dev libicu-dev nlohmann-json3-dev libcli11-dev libxml2-dev
-          imagemagick)
+          libsqlite3-dev imagemagick)
 . scripts/packages.sh
 install_packages "${packages[@]}"
 

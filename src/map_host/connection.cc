@@ -185,29 +185,127 @@ bool IsDatabaseConnection(std::string_view source) {
   return StartsWithIgnoringCase(source, kPrefix);
 }
 
-std::string WithConnectTimeout(std::string_view connection) {
-  std::string result(connection);
-  if (!IsDatabaseConnection(connection)) return result;
-  const char* environment = std::getenv("PGCONNECT_TIMEOUT");
-  if (environment != nullptr && *environment != '\0') return result;
+int HostCount(std::string_view connection) {
+  if (!IsDatabaseConnection(connection)) return 1;
+  const std::string_view body = connection.substr(kPrefix.size());
+  const auto entries = [](std::string_view list) {
+    return list.empty() ? 1
+                        : 1 + static_cast<int>(
+                                  std::count(list.begin(), list.end(), ','));
+  };
+  int hosts = 1;
+  if (IsUri(body)) {
+    const size_t authority = body.find("://") + 3;
+    size_t end = body.find_first_of("/?", authority);
+    if (end == std::string_view::npos) end = body.size();
+    hosts = entries(body.substr(authority, end - authority));
+  }
   for (const Setting& setting : SettingsOf(connection)) {
-    if (SameTextIgnoringCase(setting.key, "connect_timeout")) return result;
-    // A setting in the string would win over the service's own.
-    if (SameTextIgnoringCase(setting.key, "service") &&
-        ServiceSetsTimeout(setting.value)) {
-      return result;
+    if (SameTextIgnoringCase(setting.key, "host") ||
+        SameTextIgnoringCase(setting.key, "hostaddr")) {
+      hosts = std::max(hosts, entries(setting.value));
     }
   }
-  const std::string timeout =
-      "connect_timeout=" + std::to_string(kConnectTimeoutSeconds);
+  return hosts;
+}
+
+namespace {
+
+// The connect timeout each host is given.
+int HostTimeoutSeconds(int hosts) {
+  return std::clamp(kConnectBudgetSeconds / std::max(hosts, 1), 2,
+                    kConnectTimeoutSeconds);
+}
+
+// A positive whole number of seconds no larger than `limit`.
+bool IsTimeoutWithin(const std::string& value, int limit) {
+  if (value.empty() || value.size() > 9) return false;
+  for (const char c : value) {
+    if (c < '0' || c > '9') return false;
+  }
+  const int seconds = std::stoi(value);
+  return seconds > 0 && seconds <= limit;
+}
+
+std::string PercentEncoded(std::string_view text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string encoded;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) || c == '-' || c == '_' || c == '.' || c == '~') {
+      encoded += c;
+    } else {
+      encoded += '%';
+      encoded += kHex[byte >> 4];
+      encoded += kHex[byte & 15];
+    }
+  }
+  return encoded;
+}
+
+std::string KeywordQuoted(std::string_view value) {
+  const bool plain =
+      !value.empty() && std::none_of(value.begin(), value.end(), [](char c) {
+        return IsBlank(c) || c == '\'' || c == '\\';
+      });
+  if (plain) return std::string(value);
+  std::string quoted = "'";
+  for (const char c : value) {
+    if (c == '\\' || c == '\'') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "'";
+}
+
+}  // namespace
+
+std::string WithDatabaseBounds(std::string_view connection) {
+  std::string result(connection);
+  if (!IsDatabaseConnection(connection)) return result;
+  const int host_timeout = HostTimeoutSeconds(HostCount(connection));
+  bool user_timeout = false;
+  if (const char* environment = std::getenv("PGCONNECT_TIMEOUT");
+      environment != nullptr && *environment != '\0') {
+    user_timeout = true;
+  }
+  bool own_timeout_kept = false;
+  std::string options;
+  for (const Setting& setting : SettingsOf(connection)) {
+    if (SameTextIgnoringCase(setting.key, "connect_timeout")) {
+      // The map's own, kept only when it is no looser than the bound; the
+      // last one given wins, so a looser one is outvoted below.
+      own_timeout_kept = IsTimeoutWithin(setting.value, host_timeout);
+      user_timeout = false;
+    } else if (SameTextIgnoringCase(setting.key, "service") &&
+               ServiceSetsTimeout(setting.value)) {
+      user_timeout = true;
+    } else if (SameTextIgnoringCase(setting.key, "options")) {
+      options = setting.value;
+    }
+  }
+  std::vector<std::pair<std::string, std::string>> added;
+  if (!own_timeout_kept && !user_timeout) {
+    added.emplace_back("connect_timeout", std::to_string(host_timeout));
+  }
+  // After the string's own options: the last setting of a parameter wins.
+  added.emplace_back("options",
+                     (options.empty() ? "" : options + " ") +
+                         "-c statement_timeout=" +
+                         std::to_string(kStatementTimeoutSeconds * 1000));
   const std::string_view body = connection.substr(kPrefix.size());
   if (IsUri(body)) {
     const size_t authority = body.find("://") + 3;
-    result += body.find('?', authority) == std::string_view::npos ? '?' : '&';
-    result += timeout;
+    bool query = body.find('?', authority) != std::string_view::npos;
+    for (const auto& [key, value] : added) {
+      result += query ? '&' : '?';
+      query = true;
+      result += key + "=" + PercentEncoded(value);
+    }
   } else {
-    if (!body.empty() && !IsBlank(body.back())) result += ' ';
-    result += timeout;
+    for (const auto& [key, value] : added) {
+      if (!result.empty() && !IsBlank(result.back())) result += ' ';
+      result += key + "=" + KeywordQuoted(value);
+    }
   }
   return result;
 }

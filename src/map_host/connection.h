@@ -11,16 +11,36 @@
 
 namespace quarvik::map_host {
 
-// The connect timeout, in seconds, given to a connection string without one.
+// The connect timeout, in seconds, a connection string is given for each of
+// its hosts: at most this, less when it names several, never less than
+// libpq's own floor of 2 seconds.
 inline constexpr int kConnectTimeoutSeconds = 5;
+// The longest the connection phase of one connection string may take, all
+// its hosts and addresses together; a string naming more hosts than fit is
+// refused.
+inline constexpr int kConnectBudgetSeconds = 10;
+inline constexpr int kMaxHosts = kConnectBudgetSeconds / 2;
+// The longest a map's connections may take together while it loads; the
+// layers of databases not tried by then are not valid.
+inline constexpr int kMapConnectBudgetSeconds = 30;
+// The longest one statement may run on the server.
+inline constexpr int kStatementTimeoutSeconds = 60;
 
 // Whether `source` is a PostgreSQL connection string ("PG:", any case).
 bool IsDatabaseConnection(std::string_view source);
 
-// `connection` with "connect_timeout=5" added when it sets no timeout of its
-// own (nor does the environment's PGCONNECT_TIMEOUT, nor the service it
-// names in its service file); anything else as is.
-std::string WithConnectTimeout(std::string_view connection);
+// How many hosts `connection` names (its host and hostaddr lists, or a
+// URI's authority); 1 when it names none.
+int HostCount(std::string_view connection);
+
+// `connection` as it is opened, with bounds a map cannot lift: a connect
+// timeout for each host that keeps the whole connection phase within
+// kConnectBudgetSeconds (the string's own is kept only when it is a
+// positive number no larger; the environment's PGCONNECT_TIMEOUT and the
+// named service's own are the user's and kept), and a statement timeout of
+// kStatementTimeoutSeconds on the server, after any options of the
+// string's own. Anything that is not a connection string as is.
+std::string WithDatabaseBounds(std::string_view connection);
 
 // `text` (a message that may quote `connection`, whole or in part) as it may
 // be shown: masked by platform::MaskPasswords, and every occurrence of

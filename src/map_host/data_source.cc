@@ -136,8 +136,18 @@ std::shared_ptr<DataSource> DataSource::Open(
     const std::vector<std::string>& open_options, std::string* reason) {
   EnsureGdalRegistered();
   const bool database = IsDatabaseConnection(path);
-  // A dead or unreachable server must not hold the action.
-  const std::string open_path = database ? WithConnectTimeout(path) : path;
+  // A dead or unreachable server, or a statement that never ends, must not
+  // hold the action.
+  if (database && HostCount(path) > kMaxHosts) {
+    if (reason != nullptr) {
+      *reason = std::string(kDatabaseNotOpened) + ": the connection names " +
+                std::to_string(HostCount(path)) + " hosts; at most " +
+                std::to_string(kMaxHosts) + " can be tried within " +
+                std::to_string(kConnectBudgetSeconds) + " seconds";
+    }
+    return nullptr;
+  }
+  const std::string open_path = database ? WithDatabaseBounds(path) : path;
   std::optional<LayerHandle> first =
       OpenHandle(path, open_path, table, open_options, reason);
   if (!first) return nullptr;
@@ -169,14 +179,14 @@ std::string DataSource::WithoutPasswords(std::string text) const {
   if (connection_.empty()) return text;
   return map_host::WithoutPasswords(
       map_host::WithoutPasswords(std::move(text),
-                                 WithConnectTimeout(connection_)),
+                                 WithDatabaseBounds(connection_)),
       connection_);
 }
 
 std::optional<std::string> DataSource::FilterFor(const std::string& where,
                                                  std::string* error) {
-  if (where.empty() || connection_.empty()) return where;
-  // The database is handed SQL: only what OGR parsed and wrote again.
+  if (where.empty() || !filters_as_sql()) return where;
+  // The engine is handed SQL: only what OGR parsed and wrote again.
   if (where != filter_text_) {
     QuietGdalErrors quiet;
     std::string message;

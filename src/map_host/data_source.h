@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "map_host/database_filter.h"
 #include "map_host/id_set.h"
 #include "map_host/layer_filter_scope.h"
 #include "map_host/layer_lease.h"
@@ -90,8 +91,15 @@ class DataSource {
   // `text` (a message) with the connection's passwords hidden.
   std::string WithoutPasswords(std::string text) const;
 
+  // Whether the driver hands an attribute filter to an SQL engine as it is
+  // (a database connection, GeoPackage, SQLite and SpatiaLite, ...).
+  bool filters_as_sql() const {
+    return in_database() || HandsFilterToSql(driver_name());
+  }
   // The attribute filter `where` as the layer's driver is given it (for a
-  // database, the SQL OGR writes from the parsed filter); nullopt, with
+  // driver that filters as SQL, the SQL OGR writes from the parsed filter,
+  // so that no subquery, common table expression, second statement or
+  // comment reaches the engine); nullopt, with
   // GDAL's message in `error`, when it is not a filter OGR can parse.
   std::optional<std::string> FilterFor(const std::string& where,
                                        std::string* error);

@@ -39,6 +39,16 @@ struct NodeDeleter {
 
 }  // namespace
 
+bool HandsFilterToSql(std::string_view driver) {
+  static constexpr std::string_view kSqlDrivers[] = {
+      "PostgreSQL", "GPKG", "SQLite", "MySQL", "MSSQLSpatial",
+      "OCI",        "ODBC", "PGeo",   "HANA",  "DB2ODBC"};
+  for (std::string_view sql : kSqlDrivers) {
+    if (driver == sql) return true;
+  }
+  return false;
+}
+
 std::optional<std::string> DatabaseFilter(OGRLayer& layer,
                                           const std::string& filter,
                                           std::string& error) {

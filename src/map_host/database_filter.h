@@ -20,6 +20,11 @@
 
 namespace quarvik::map_host {
 
+// Whether OGR's driver `driver` (its short name) hands an attribute filter
+// to an SQL engine as written rather than evaluating it itself: SQLite's
+// (GeoPackage, SQLite and SpatiaLite) and the database drivers'.
+bool HandsFilterToSql(std::string_view driver);
+
 // `filter`, an OGR attribute filter over the fields of `layer` (its FID
 // column included), as the SQL condition the database is given; nullopt
 // with `error` set when OGR does not accept it.

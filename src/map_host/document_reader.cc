@@ -430,6 +430,14 @@ class Reader {
         json_.Object(value, "openOptions", path + ".openOptions");
     if (options == nullptr) return open_options;
     for (const auto& [key, option] : options->items()) {
+      // SQL run as the data set opens or closes: outside input never
+      // decides what SQL runs.
+      if (platform::SameTextIgnoringCase(key, "PRELUDE_STATEMENTS") ||
+          platform::SameTextIgnoringCase(key, "CLOSING_STATEMENTS")) {
+        Fail(path + ".openOptions." + key,
+             "statements to run on the data are not an open option a map "
+             "may give");
+      }
       if (option.is_string()) {
         open_options.push_back(key + "=" + option.get<std::string>());
       } else if (option.is_number() || option.is_boolean()) {

@@ -7,11 +7,18 @@
 #include <cctype>
 #include <mutex>
 
+#include "map_host/gdal_guards.h"
+
 namespace quarvik::map_host {
 
 void EnsureGdalRegistered() {
   static std::once_flag once;
-  std::call_once(once, [] { GDALAllRegister(); });
+  std::call_once(once, [] {
+    GDALAllRegister();
+    // What a map names is opened only as a regular file or folder, and no
+    // request leaves while a session forbids the network.
+    InstallGdalGuards();
+  });
 }
 
 QuietGdalErrors::QuietGdalErrors() {

@@ -85,9 +85,22 @@ std::shared_ptr<DataSource> OpenSource(const DataLayerSpec& spec, LayerLog& log,
     reason = failed->second;
     return nullptr;
   }
+  const bool database = IsDatabaseConnection(spec.source_path);
+  if (database &&
+      log.connecting > std::chrono::seconds(kMapConnectBudgetSeconds)) {
+    // The whole map's connection phase is bounded, every host of every
+    // database together.
+    reason = std::string(DataSource::kDatabaseNotOpened) +
+             ": the map's database connections took more than " +
+             std::to_string(kMapConnectBudgetSeconds) +
+             " seconds together; this one was not tried";
+    return nullptr;
+  }
+  const auto began = std::chrono::steady_clock::now();
   auto source = DataSource::Open(spec.source_path, spec.table,
                                  spec.open_options, &reason);
-  if (!source && IsDatabaseConnection(spec.source_path) &&
+  if (database) log.connecting += std::chrono::steady_clock::now() - began;
+  if (!source && database &&
       reason.rfind(DataSource::kDatabaseNotOpened, 0) == 0) {
     log.failed_connections.emplace(connection_key, reason);
   }

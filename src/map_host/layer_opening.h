@@ -6,6 +6,7 @@
 #ifndef QUARVIK_MAP_HOST_LAYER_OPENING_H_
 #define QUARVIK_MAP_HOST_LAYER_OPENING_H_
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -53,6 +54,8 @@ struct LayerLog {
   // Connection strings whose database could not be opened, with the
   // reason.
   std::map<std::string, std::string> failed_connections;
+  // How long the map's database connections took so far, together.
+  std::chrono::steady_clock::duration connecting{};
 };
 
 // A layer on data as the document gives it, before its data is opened.

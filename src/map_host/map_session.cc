@@ -17,6 +17,7 @@
 #include "map_host/application.h"
 #include "map_host/coordinate_system.h"
 #include "map_host/document_reader.h"
+#include "map_host/gdal_guards.h"
 #include "map_host/gdal_support.h"
 #include "map_host/geometry.h"
 #include "map_host/graphics.h"
@@ -75,8 +76,9 @@ Json GraphicJson(const GraphicElement& element) {
 
 class Session : public MapSession {
  public:
-  explicit Session(LoadedDocument loaded)
-      : loaded_(std::move(loaded)),
+  Session(std::unique_ptr<NetworkPolicy> network, LoadedDocument loaded)
+      : network_(std::move(network)),
+        loaded_(std::move(loaded)),
         application_(std::make_shared<map_host::Application>(
             loaded_.document, loaded_.display)) {}
 
@@ -400,6 +402,8 @@ class Session : public MapSession {
     return loaded_.json.contains(at) ? &loaded_.json[at] : nullptr;
   }
 
+  // Whether GDAL may send requests while the session's data are open.
+  std::unique_ptr<NetworkPolicy> network_;
   LoadedDocument loaded_;
   std::shared_ptr<map_host::Application> application_;
   mutable std::vector<std::string> warnings_;
@@ -450,8 +454,10 @@ std::unique_ptr<MapSession> MapSession::Load(const std::string& path,
 std::unique_ptr<MapSession> MapSession::LoadFromText(
     std::string_view json, const std::string& base_folder,
     const std::string& name, const MapLoadOptions& options) {
-  return std::make_unique<Session>(
-      ReadMapDocument(json, base_folder, name, options));
+  // Held from the first data set opened to the last one closed.
+  auto network = std::make_unique<NetworkPolicy>(options.allow_network);
+  LoadedDocument loaded = ReadMapDocument(json, base_folder, name, options);
+  return std::make_unique<Session>(std::move(network), std::move(loaded));
 }
 
 }  // namespace quarvik::map_host

@@ -4,9 +4,15 @@
 // documents nested or sized beyond reason, lines no buffer survives or that
 // make it crawl. Each ends with a clear message and an honest exit status,
 // never a crash or a hang.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <gdal_priv.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <ogr_geometry.h>
+#include <ogrsf_frmts.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +71,67 @@ class FifoWatch {
   std::string path_;
   std::atomic<bool> stop_{false};
   std::atomic<bool> opened_{false};
+  std::thread thread_;
+};
+
+// A listener on the loopback address that answers every request with 404
+// at once and counts the connections made to it: a program that sends no
+// request leaves it at 0.
+class RequestCounter {
+ public:
+  RequestCounter() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&address), length),
+              0);
+    EXPECT_EQ(::listen(listener_, 16), 0);
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] {
+      while (!stop_) {
+        pollfd ready{listener_, POLLIN, 0};
+        if (::poll(&ready, 1, 50) <= 0) continue;
+        const int client = ::accept(listener_, nullptr, nullptr);
+        if (client < 0) continue;
+        ++requests_;
+        if (silent_) {
+          held_.push_back(client);
+          continue;
+        }
+        char buffer[4096];
+        (void)::recv(client, buffer, sizeof buffer, 0);
+        const char answer[] =
+            "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n";
+        (void)::send(client, answer, sizeof answer - 1, MSG_NOSIGNAL);
+        ::close(client);
+      }
+    });
+  }
+  // Silent: each connection is accepted and held, never answered.
+  explicit RequestCounter(bool silent) : RequestCounter() { silent_ = silent; }
+  ~RequestCounter() {
+    stop_ = true;
+    thread_.join();
+    for (const int client : held_) ::close(client);
+    ::close(listener_);
+  }
+  int port() const { return port_; }
+  std::string Url() const {
+    return "http://127.0.0.1:" + std::to_string(port_);
+  }
+  // The requests since the last call.
+  int Take() { return requests_.exchange(0); }
+
+ private:
+  int listener_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::atomic<int> requests_{0};
+  std::atomic<bool> silent_{false};
+  std::vector<int> held_;  // the listener's thread only
   std::thread thread_;
 };
 
@@ -535,6 +602,207 @@ TEST_F(ProbeTest, EveryEchoOfALongInputIsCut) {
         EXPECT_NE((result.out + result.err).find(" bytes)"), std::string::npos);
       }
     }
+  }
+}
+
+// Local files that make a driver fetch what they point at: no request at
+// all without --allow-network (the layer is not valid, GDAL's reason says
+// why), and the same files do send requests with it, so each case is one
+// that reaches the network. The listener counts every connection.
+TEST_F(ProbeTest, LocalFilesSendNoRequestWithoutAllowNetwork) {
+  RequestCounter server;
+  const std::string url = server.Url();
+  const std::string curl_vrt =
+      "<OGRVRTDataSource><OGRVRTLayer name=\"v\"><SrcDataSource>/vsicurl/" +
+      url + "/a.geojson</SrcDataSource></OGRVRTLayer></OGRVRTDataSource>";
+  temp_.WriteFile("net/curl.vrt", curl_vrt);
+  temp_.WriteFile(
+      "net/wfs.vrt",
+      "<OGRVRTDataSource><OGRVRTLayer name=\"v\"><SrcDataSource>WFS:" + url +
+          "/wfs</SrcDataSource></OGRVRTLayer></OGRVRTDataSource>");
+  temp_.WriteFile(
+      "net/crs.geojson",
+      R"({"type": "FeatureCollection", "crs": {"type": "link", "properties":
+          {"href": ")" +
+          url + R"(/crs.proj4", "type": "proj4"}}, "features":
+          [{"type": "Feature", "properties": {"a": 1}, "geometry":
+          {"type": "Point", "coordinates": [1, 2]}}]})");
+  const struct {
+    const char* label;
+    std::string source;
+    bool not_valid;  // the layer cannot open without what it fetches
+  } cases[] = {
+      {"VRT naming a /vsicurl/ source", "net/curl.vrt", true},
+      {"VRT naming a WFS service", "net/wfs.vrt", true},
+      // Loads without its coordinate system.
+      {"GeoJSON whose crs is a link", "net/crs.geojson", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    temp_.WriteFile("net/map.json",
+                    R"({"maps": [{"name": "L", "layers": [{"name": "N",
+                        "source": ")" +
+                        temp_.Sub(c.source) + R"("}]}]})");
+    const std::vector<std::string> args = {"--registry", store_, "--map",
+                                           temp_.Sub("net/map.json")};
+    std::vector<std::string> guarded = args;
+    guarded.push_back("layers");
+    const ProgramResult refused = Run(guarded);
+    EXPECT_EQ(server.Take(), 0) << refused.out << refused.err;
+    EXPECT_EQ(refused.exit_status, 0) << refused.err;
+    if (c.not_valid) {
+      EXPECT_NE(refused.err.find("is on the network; give --allow-network"),
+                std::string::npos)
+          << refused.err;
+    }
+    std::vector<std::string> allowed = args;
+    allowed.insert(allowed.end(), {"--allow-network", "-q", "layers"});
+    Run(allowed);
+    EXPECT_GT(server.Take(), 0) << "the case sends no request at all";
+  }
+}
+
+// Sources that would block for ever: a FIFO as the source, a FIFO among a
+// folder source's files, a FIFO as a shapefile's table, a VRT naming a
+// FIFO, a device. Each is refused where GDAL would open it, at once: the
+// FIFO is never opened for reading and the layers report ends.
+TEST_F(ProbeTest, SourcesThatWouldBlockAreNeverOpened) {
+  fs::create_directories(temp_.Sub("block/folder"));
+  fs::create_directories(temp_.Sub("block/shp"));
+  temp_.WriteFile("block/v.vrt",
+                  "<OGRVRTDataSource><OGRVRTLayer name=\"v\"><SrcDataSource>" +
+                      temp_.Sub("block/vrt.fifo") +
+                      "</SrcDataSource></OGRVRTLayer></OGRVRTDataSource>");
+  const struct {
+    const char* label;
+    std::string source;
+    std::string fifo;      // made before the run and watched
+    std::string expected;  // in the report
+  } cases[] = {
+      {"a FIFO", "block/layer.geojson", "block/layer.geojson",
+       "is not a regular file or a folder"},
+      {"a FIFO in a folder source", "block/folder", "block/folder/x.shp", ""},
+      {"a VRT naming a FIFO", "block/v.vrt", "block/vrt.fifo", ""},
+      {"a device", "/dev/zero", "", "/dev/zero is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (!c.fifo.empty()) MakeFifo(temp_, c.fifo.c_str());
+    const std::string source =
+        c.source.starts_with("/") ? c.source : temp_.Sub(c.source);
+    temp_.WriteFile("block/map.json",
+                    R"({"maps": [{"name": "L", "layers": [{"name": "B",
+                        "source": ")" +
+                        source + R"("}]}]})");
+    std::unique_ptr<FifoWatch> watch;
+    if (!c.fifo.empty()) watch = std::make_unique<FifoWatch>(temp_.Sub(c.fifo));
+    const ProgramResult result = Run(
+        {"--registry", store_, "--map", temp_.Sub("block/map.json"), "layers"});
+    if (watch) {
+      EXPECT_FALSE(watch->Stop()) << "the FIFO was opened for reading";
+    }
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_NE(result.out.find(c.expected), std::string::npos) << result.out;
+  }
+}
+
+// Definition queries on layers whose driver hands its filter to SQLite
+// (GeoPackage, SQLite) are held to OGR's own grammar, as a database layer's
+// are: a subquery reading another table, a recursive common table
+// expression, text after a closing parenthesis, a second statement or a
+// comment is refused when the map loads; a plain condition loads.
+TEST_F(ProbeTest, DefinitionQueriesOnSqliteSourcesAreCheckedByOgr) {
+  GDALAllRegister();
+  for (const char* driver_name : {"GPKG", "SQLite"}) {
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driver_name);
+    ASSERT_NE(driver, nullptr);
+    const std::string file = temp_.Sub(std::string("q.") + driver_name);
+    GDALDataset* dataset =
+        driver->Create(file.c_str(), 0, 0, 0, GDT_Unknown, nullptr);
+    ASSERT_NE(dataset, nullptr);
+    for (const char* table : {"borings", "secret"}) {
+      OGRLayer* layer = dataset->CreateLayer(table, nullptr, wkbPoint);
+      OGRFieldDefn depth("depth", OFTInteger);
+      ASSERT_EQ(layer->CreateField(&depth), OGRERR_NONE);
+      OGRFeature feature(layer->GetLayerDefn());
+      feature.SetField("depth", 12);
+      OGRPoint point(1, 2);
+      feature.SetGeometry(&point);
+      ASSERT_EQ(layer->CreateFeature(&feature), OGRERR_NONE);
+    }
+    GDALClose(dataset);
+    const struct {
+      const char* query;
+      bool refused;
+    } cases[] = {
+        {"depth > 10", false},
+        {"depth > (SELECT max(depth) FROM secret)", true},
+        {"fid IN (WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
+         "FROM c) SELECT x FROM c)",
+         true},
+        {"depth > 1) OR (1 = 1", true},
+        {"depth > 1; DELETE FROM secret", true},
+        {"depth > 1 -- the rest", true},
+        {"depth > 1 /* the rest */", true},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(driver_name) + ": " + c.query);
+      nlohmann::json map = {{"maps",
+                             {{{"name", "L"},
+                               {"layers",
+                                {{{"name", "B"},
+                                  {"source", file},
+                                  {"table", "borings"},
+                                  {"definitionQuery", c.query}}}}}}}};
+      temp_.WriteFile("q.json", map.dump());
+      const ProgramResult result =
+          Run({"--registry", store_, "--map", temp_.Sub("q.json"), "layers"});
+      EXPECT_EQ(result.exit_status, c.refused ? 2 : 0) << result.err;
+      if (c.refused) {
+        EXPECT_NE(result.err.find("definitionQuery: not a valid attribute "
+                                  "filter"),
+                  std::string::npos)
+            << result.err;
+      }
+    }
+  }
+}
+
+// A server that accepts and never answers, named by a map that waits for
+// ever (connect_timeout=0) or names many hosts: the connection phase ends
+// within its bound and the layer is not valid, or the string is refused
+// without a connection at all.
+TEST_F(ProbeTest, ADatabaseThatNeverAnswersCannotHoldTheMap) {
+  RequestCounter server(/*silent=*/true);
+  const std::string host =
+      "host=127.0.0.1 port=" + std::to_string(server.port()) + " dbname=gis";
+  std::string many = "host=";
+  for (int i = 0; i < 6; ++i) many += (i ? ",127.0.0.1" : "127.0.0.1");
+  many += " port=" + std::to_string(server.port()) + " dbname=gis";
+  const struct {
+    const char* label;
+    std::string connection;
+    std::string reason;
+    bool connects;
+  } cases[] = {
+      {"waits for ever", "PG:" + host + " connect_timeout=0",
+       "the database cannot be opened", true},
+      {"six hosts", "PG:" + many + " connect_timeout=1",
+       "names 6 hosts; at most 5 can be tried within 10 seconds", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    nlohmann::json map = {
+        {"maps",
+         {{{"name", "L"},
+           {"layers",
+            {{{"name", "D"}, {"source", c.connection}, {"table", "t"}}}}}}}};
+    temp_.WriteFile("db.json", map.dump());
+    const ProgramResult result =
+        Run({"--registry", store_, "--map", temp_.Sub("db.json"), "layers"});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_NE(result.out.find(c.reason), std::string::npos) << result.out;
+    EXPECT_EQ(server.Take() > 0, c.connects);
   }
 }
 

@@ -38,26 +38,70 @@ TEST(ConnectionTest, MessagesLoseThePasswordAsWrittenAndAsMeant) {
   EXPECT_EQ(WithoutPasswords("plain text", "data/borings.gpkg"), "plain text");
 }
 
-TEST(ConnectionTest, AConnectTimeoutIsAddedWhenNoneIsSet) {
+// Every connection is opened with bounds a map cannot lift: a connect
+// timeout per host that keeps all its hosts within 10 seconds (the map's
+// own kept only when no looser), and a statement timeout after the map's
+// own options. The user's own connect timeout (the environment's, a
+// service's) stays the user's.
+TEST(ConnectionTest, EveryConnectionIsOpenedWithinBoundsAMapCannotLift) {
   unsetenv("PGCONNECT_TIMEOUT");
+  const std::string statement = "-c statement_timeout=60000";
+  const std::string keyword_options = " options='" + statement + "'";
+  const std::string uri_options = "options=-c%20statement_timeout%3D60000";
   struct Case {
     std::string given;
     std::string opened;
+    int hosts;
   };
   const std::vector<Case> cases = {
-      {"PG:dbname=gis", "PG:dbname=gis connect_timeout=5"},
-      {"PG:service=region ", "PG:service=region connect_timeout=5"},
-      {"PG:dbname=gis connect_timeout=30", "PG:dbname=gis connect_timeout=30"},
-      {"PG:postgresql://db/gis", "PG:postgresql://db/gis?connect_timeout=5"},
+      {"PG:dbname=gis", "PG:dbname=gis connect_timeout=5" + keyword_options, 1},
+      {"PG:service=region ",
+       "PG:service=region connect_timeout=5" + keyword_options, 1},
+      // Looser than the bound, or for ever: outvoted.
+      {"PG:dbname=gis connect_timeout=30",
+       "PG:dbname=gis connect_timeout=30 connect_timeout=5" + keyword_options,
+       1},
+      {"PG:dbname=gis connect_timeout=0",
+       "PG:dbname=gis connect_timeout=0 connect_timeout=5" + keyword_options,
+       1},
+      {"PG:dbname=gis connect_timeout=3",
+       "PG:dbname=gis connect_timeout=3" + keyword_options, 1},
+      // Several hosts share the 10 seconds, 2 at least each.
+      {"PG:host=a,b,c dbname=gis",
+       "PG:host=a,b,c dbname=gis connect_timeout=3" + keyword_options, 3},
+      {"PG:host=a,b,c,d,e dbname=gis connect_timeout=4",
+       "PG:host=a,b,c,d,e dbname=gis connect_timeout=4 connect_timeout=2" +
+           keyword_options,
+       5},
+      {"PG:hostaddr=10.0.0.1,10.0.0.2 dbname=gis",
+       "PG:hostaddr=10.0.0.1,10.0.0.2 dbname=gis connect_timeout=5" +
+           keyword_options,
+       2},
+      // The map's own options come first; the bound's setting wins.
+      {"PG:dbname=gis options='-c statement_timeout=0'",
+       "PG:dbname=gis options='-c statement_timeout=0' connect_timeout=5 "
+       "options='-c statement_timeout=0 " +
+           statement + "'",
+       1},
+      {"PG:postgresql://db/gis",
+       "PG:postgresql://db/gis?connect_timeout=5&" + uri_options, 1},
       {"PG:postgresql://db/gis?sslmode=disable",
-       "PG:postgresql://db/gis?sslmode=disable&connect_timeout=5"},
+       "PG:postgresql://db/gis?sslmode=disable&connect_timeout=5&" +
+           uri_options,
+       1},
       {"PG:postgresql://db/gis?connect_timeout=2",
-       "PG:postgresql://db/gis?connect_timeout=2"},
-      {"data/borings.gpkg", "data/borings.gpkg"},
+       "PG:postgresql://db/gis?connect_timeout=2&" + uri_options, 1},
+      {"PG:postgresql://a,b:5433,c/gis?connect_timeout=0",
+       "PG:postgresql://a,b:5433,c/gis?connect_timeout=0&connect_timeout=3&" +
+           uri_options,
+       3},
+      {"data/borings.gpkg", "data/borings.gpkg", 1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(WithConnectTimeout(c.given), c.opened) << c.given;
+    EXPECT_EQ(WithDatabaseBounds(c.given), c.opened) << c.given;
+    EXPECT_EQ(HostCount(c.given), c.hosts) << c.given;
   }
+  EXPECT_EQ(HostCount("PG:host=a,b,c,d,e,f dbname=gis"), 6);
   // A service's own timeout is the user's choice too.
   const std::string services = ::testing::TempDir() + "/quarvik_services.conf";
   {
@@ -68,17 +112,23 @@ TEST(ConnectionTest, AConnectTimeoutIsAddedWhenNoneIsSet) {
   setenv("PGSERVICEFILE", services.c_str(), 1);
   // No system service file of the machine's.
   setenv("PGSYSCONFDIR", (::testing::TempDir() + "/no-such-folder").c_str(), 1);
-  EXPECT_EQ(WithConnectTimeout("PG:service=slow"), "PG:service=slow");
-  EXPECT_EQ(WithConnectTimeout("PG:service=quick"),
-            "PG:service=quick connect_timeout=5");
-  EXPECT_EQ(WithConnectTimeout("PG:service=unknown"),
-            "PG:service=unknown connect_timeout=5");
+  EXPECT_EQ(WithDatabaseBounds("PG:service=slow"),
+            "PG:service=slow" + keyword_options);
+  EXPECT_EQ(WithDatabaseBounds("PG:service=quick"),
+            "PG:service=quick connect_timeout=5" + keyword_options);
+  EXPECT_EQ(WithDatabaseBounds("PG:service=unknown"),
+            "PG:service=unknown connect_timeout=5" + keyword_options);
   unsetenv("PGSERVICEFILE");
   unsetenv("PGSYSCONFDIR");
   std::remove(services.c_str());
-  // The environment's own timeout is the user's choice.
+  // The environment's own timeout is the user's choice; a map's own in the
+  // string is not.
   setenv("PGCONNECT_TIMEOUT", "20", 1);
-  EXPECT_EQ(WithConnectTimeout("PG:dbname=gis"), "PG:dbname=gis");
+  EXPECT_EQ(WithDatabaseBounds("PG:dbname=gis"),
+            "PG:dbname=gis" + keyword_options);
+  EXPECT_EQ(
+      WithDatabaseBounds("PG:dbname=gis connect_timeout=0"),
+      "PG:dbname=gis connect_timeout=0 connect_timeout=5" + keyword_options);
   unsetenv("PGCONNECT_TIMEOUT");
 }
 
