@@ -23,14 +23,12 @@ namespace {
 std::atomic<int> forbidding_policies{0};
 std::atomic<int64_t> refused_requests{0};
 
-bool NetworkForbidden() { return forbidding_policies.load() > 0; }
+}  // namespace
 
-void RefuseRequest(const char* what) {
-  ++refused_requests;
-  CPLError(CE_Failure, CPLE_AppDefined,
-           "%s is on the network; give --allow-network to open it",
-           what != nullptr ? what : "a request");
-}
+bool NetworkForbidden();
+void RefuseRequest(const char* what);
+
+namespace {
 
 // The local file system: anything but a regular file or a folder (or a name
 // that does not exist yet) is refused before it is opened.
@@ -92,6 +90,15 @@ bool IsNetworkPrefix(std::string_view prefix) {
 
 }  // namespace
 
+bool NetworkForbidden() { return forbidding_policies.load() > 0; }
+
+void RefuseRequest(const char* what) {
+  ++refused_requests;
+  CPLError(CE_Failure, CPLE_AppDefined,
+           "%s is on the network; give --allow-network to open it",
+           what != nullptr ? what : "a request");
+}
+
 void InstallGdalGuards() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -106,6 +113,15 @@ void InstallGdalGuards() {
     CPLHTTPSetFetchCallback(RefuseFetch, nullptr);
     BoundSqliteStatements();
   });
+}
+
+void PutHttpGuardInFront() {
+  InstallGdalGuards();
+  if (!NetworkForbidden()) return;  // the application's handler stays
+  // In GDAL's one slot for every thread, and in front of the calling
+  // thread's own.
+  CPLHTTPSetFetchCallback(RefuseFetch, nullptr);
+  CPLHTTPPushFetchCallback(RefuseFetch, nullptr);
 }
 
 NetworkPolicy::NetworkPolicy(bool allow) : allow_(allow) {

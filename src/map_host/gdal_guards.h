@@ -21,6 +21,18 @@ namespace quarvik::map_host {
 // the network is open, as GDAL has it.
 void InstallGdalGuards();
 
+// While a policy that forbids the network lives: puts the HTTP guard back
+// in front of the HTTP handler an application installed after it (QGIS
+// routes GDAL's requests through its own). Call it after such an
+// application has started and the session's policy exists.
+void PutHttpGuardInFront();
+
+// Whether a policy that forbids the network lives.
+bool NetworkForbidden();
+// Counts a request refused by a guard of the application's own (QGIS's
+// network manager, say) and raises GDAL's error for it.
+void RefuseRequest(const char* what);
+
 // While alive and made with allow = false, every request GDAL would send is
 // refused (with GDAL's error "... is on the network; give --allow-network
 // to open it"). Policies that allow change nothing; one that forbids wins.

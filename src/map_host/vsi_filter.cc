@@ -7,7 +7,7 @@ namespace quarvik::map_host {
 
 void VsiFilter::Install(const std::string& prefix,
                         std::unique_ptr<VsiFilter> filter) {
-  filter->inner_.reset(VSIFileManager::GetHandler(prefix.c_str()));
+  filter->inner_ = VSIFileManager::GetHandler(prefix.c_str());
   VSIFileManager::InstallHandler(prefix, filter.release());
 }
 

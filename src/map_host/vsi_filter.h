@@ -15,7 +15,9 @@ namespace quarvik::map_host {
 class VsiFilter : public VSIFilesystemHandler {
  public:
   // Replaces the handler of `prefix` ("" is the local file system) with
-  // `filter`, which takes over the one it replaces. GDAL owns the filter.
+  // `filter`, which passes the calls it lets through to the one it
+  // replaces. GDAL owns the filter; the handler replaced stays alive for the
+  // process (GDAL may have it under several prefixes, each filtered apart).
   static void Install(const std::string& prefix,
                       std::unique_ptr<VsiFilter> filter);
 
@@ -59,7 +61,7 @@ class VsiFilter : public VSIFilesystemHandler {
   bool SupportsRead(const char* path) override;
 
  private:
-  std::unique_ptr<VSIFilesystemHandler> inner_;
+  VSIFilesystemHandler* inner_ = nullptr;
 };
 
 }  // namespace quarvik::map_host

@@ -21,6 +21,7 @@
 
 #include <utility>
 
+#include "map_host/connection.h"
 #include "map_host/layers.h"
 #include "map_host/map.h"
 #include "qgis_host/feature_class.h"
@@ -96,7 +97,15 @@ class Builder {
                       std::shared_ptr<map_host::TableLayer> embedded,
                       QgsLayerTreeGroup& parent) {
     QVariantMap parts;
-    parts.insert(QStringLiteral("path"), Text(spec.data_path));
+    // A database is reached within the embedded host's bounds, and not at
+    // all when the embedded host could not open it: a map cannot make QGIS
+    // wait on it either.
+    std::string path = spec.data_path;
+    if (map_host::IsDatabaseConnection(path)) {
+      path = embedded && embedded->Valid() ? map_host::WithDatabaseBounds(path)
+                                           : std::string();
+    }
+    parts.insert(QStringLiteral("path"), Text(path));
     if (!spec.table.empty()) {
       parts.insert(QStringLiteral("layerName"), Text(spec.table));
     }

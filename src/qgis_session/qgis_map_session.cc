@@ -13,12 +13,15 @@
 #include <qgslayertreelayer.h>
 #include <qgsmapcanvas.h>
 #include <qgsmaptopixel.h>
+#include <qgsnetworkaccessmanager.h>
 #include <qgsproject.h>
 #include <qgsvectordataprovider.h>
 #include <qgsvectorlayer.h>
 #include <qgswkbtypes.h>
 
 #include <QApplication>
+#include <QNetworkRequest>
+#include <QUrl>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -31,6 +34,7 @@
 #include <vector>
 
 #include "map_host/application.h"
+#include "map_host/gdal_guards.h"
 #include "map_host/geometry.h"
 #include "map_host/graphics.h"
 #include "map_host/layers.h"
@@ -430,6 +434,18 @@ std::string ReadWhole(const std::string& path) {
 std::unique_ptr<map_host::MapSession> OpenQgisSession(
     std::unique_ptr<map_host::MapSession> embedded, const std::string& text,
     const std::string& base_folder) {
+  // QGIS routes GDAL's requests through its own network manager; without
+  // --allow-network the map host's guard goes back in front of GDAL's
+  // handler, and every request QGIS's manager is given is sent nowhere.
+  map_host::PutHttpGuardInFront();
+  static const QString refusing =
+      QgsNetworkAccessManager::setRequestPreprocessor(
+          [](QNetworkRequest* request) {
+            if (!map_host::NetworkForbidden()) return;
+            map_host::RefuseRequest(
+                request->url().toString().toStdString().c_str());
+            request->setUrl(QUrl(QStringLiteral("quarvik-refused:")));
+          });
   return std::make_unique<Session>(std::move(embedded), text, base_folder);
 }
 

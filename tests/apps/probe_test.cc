@@ -180,6 +180,14 @@ class ProbeTest : public ::testing::Test {
                       temp_.path().string());
   }
 
+  // Run on the host under test: the QGIS host in the QgisHost.* run of the
+  // suite (QGIS's providers open data through the same GDAL).
+  ProgramResult RunOnTestedHost(const std::vector<std::string>& args) {
+    std::map<std::string, std::string> environment;
+    if (!TestedHost().empty()) environment["QUARVIK2005_HOST"] = TestedHost();
+    return Run(args, environment);
+  }
+
   std::vector<std::string> Section(const std::string& distance = "100") {
     return {"section", "--company",  "K",     "--job",
             "J",       "--section",  "S",     "--layer",
@@ -647,7 +655,7 @@ TEST_F(ProbeTest, LocalFilesSendNoRequestWithoutAllowNetwork) {
                                            temp_.Sub("net/map.json")};
     std::vector<std::string> guarded = args;
     guarded.push_back("layers");
-    const ProgramResult refused = Run(guarded);
+    const ProgramResult refused = RunOnTestedHost(guarded);
     EXPECT_EQ(server.Take(), 0) << refused.out << refused.err;
     EXPECT_EQ(refused.exit_status, 0) << refused.err;
     if (c.not_valid) {
@@ -657,7 +665,7 @@ TEST_F(ProbeTest, LocalFilesSendNoRequestWithoutAllowNetwork) {
     }
     std::vector<std::string> allowed = args;
     allowed.insert(allowed.end(), {"--allow-network", "-q", "layers"});
-    Run(allowed);
+    RunOnTestedHost(allowed);
     EXPECT_GT(server.Take(), 0) << "the case sends no request at all";
   }
 }
@@ -798,8 +806,8 @@ TEST_F(ProbeTest, ADatabaseThatNeverAnswersCannotHoldTheMap) {
            {"layers",
             {{{"name", "D"}, {"source", c.connection}, {"table", "t"}}}}}}}};
     temp_.WriteFile("db.json", map.dump());
-    const ProgramResult result =
-        Run({"--registry", store_, "--map", temp_.Sub("db.json"), "layers"});
+    const ProgramResult result = RunOnTestedHost(
+        {"--registry", store_, "--map", temp_.Sub("db.json"), "layers"});
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_NE(result.out.find(c.reason), std::string::npos) << result.out;
     EXPECT_EQ(server.Take() > 0, c.connects);
