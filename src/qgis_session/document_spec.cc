@@ -44,11 +44,11 @@ std::vector<LayerSpec> LayersOf(const Json& layers, const std::string& path,
     } else {
       const std::string source = StringOf(layer, "source");
       spec.data_path = map_host::ResolvedDataPath(base_folder, source);
-      // A database is opened as the embedded host opens it: with a connect
-      // timeout, so that a server that does not answer cannot hold the
-      // action.
+      // A database is opened as the embedded host opens it: within bounds
+      // a map cannot lift, so that a server that does not answer cannot
+      // hold the action.
       if (map_host::IsDatabaseConnection(source)) {
-        spec.data_path = map_host::WithConnectTimeout(source);
+        spec.data_path = map_host::WithDatabaseBounds(source);
         spec.workspace = base_folder;
       }
       if (const std::string workspace = StringOf(layer, "workspace");

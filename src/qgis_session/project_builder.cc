@@ -97,13 +97,13 @@ class Builder {
                       std::shared_ptr<map_host::TableLayer> embedded,
                       QgsLayerTreeGroup& parent) {
     QVariantMap parts;
-    // A database is reached within the embedded host's bounds, and not at
-    // all when the embedded host could not open it: a map cannot make QGIS
-    // wait on it either.
+    // A database (its path already bounded) is not reached at all when the
+    // embedded host could not open it: a map cannot make QGIS wait on it
+    // again.
     std::string path = spec.data_path;
-    if (map_host::IsDatabaseConnection(path)) {
-      path = embedded && embedded->Valid() ? map_host::WithDatabaseBounds(path)
-                                           : std::string();
+    if (map_host::IsDatabaseConnection(path) &&
+        !(embedded && embedded->Valid())) {
+      path.clear();
     }
     parts.insert(QStringLiteral("path"), Text(path));
     if (!spec.table.empty()) {
