@@ -26,8 +26,6 @@ constexpr double kY = 700;
 
 const char kBoringsLayer[] =
     R"({"name": "Borings", "source": "data/borings.geojson"})";
-const char kWellsLayer[] =
-    R"({"name": "Wells", "source": "data/wells.geojson"})";
 
 using cases::FormDocument;
 using cases::FormParameters;
