@@ -10,7 +10,9 @@
 #include <nlohmann/json.hpp>
 #include <system_error>
 
-#include "component_loader.h"
+#include "built_library.h"
+#include "client/component_loader.h"
+#include "hand_off/install.h"
 #include "host_platform.h"
 #include "json_output.h"
 #include "library/classes.h"
@@ -63,73 +65,47 @@ void PrintOutcome(const GlobalOptions& options, const ActionOutcome& outcome) {
 
 // Says which part of the installation an action did not find: the store's
 // key or value, the install root, its Work folder or its activator, each
-// with the full path tried.
+// with the full path tried. Made from what the library found when it looked
+// (nothing when it did not look), and for the parts it does not look at
+// itself from the same locating.
 void DiagnoseInstallation(HostSession& host) {
+  using Cause = hand_off::InstallFinding::Cause;
   const GlobalOptions& options = host.options();
   HostPlatform& platform = host.platform();
-  const std::string work_file = host.loader().library().WorkFile();
-  if (work_file.empty()) {
-    // Only when the action looked for the install root and did not find it.
-    const auto& messages = platform.messages();
-    if (std::none_of(
-            messages.begin(), messages.end(), [](const std::string& message) {
-              return message.starts_with("Could not find path to Morvane") ||
-                     message.starts_with(
-                         "Path to Morvane/Quarvik2005 not found");
-            })) {
-      return;
-    }
-    const std::string key = "HKEY_CURRENT_USER\\SOFTWARE\\QUARVIK2005";
-    platform::RegKey handle = 0;
-    if (platform.RegOpenKeyEx(platform::kHkeyCurrentUser,
-                              "SOFTWARE\\QUARVIK2005", &handle) != 0) {
-      PrintWarning(options,
-                   "no key " + key +
-                       " (with the value Path naming the Morvane install "
-                       "root) in the settings store: " +
-                       platform.store_path());
-      return;
-    }
-    uint32_t type = 0;
-    uint32_t size = 0;
-    const int32_t status =
-        platform.RegQueryValueEx(handle, "Path", &type, nullptr, &size);
-    std::string root(size, '\0');
-    if (status == 0 && size > 0) {
-      platform.RegQueryValueEx(handle, "Path", &type,
-                               reinterpret_cast<uint8_t*>(root.data()), &size);
-      root.resize(size);
-      if (!root.empty() && root.back() == '\0') root.pop_back();
-    }
-    platform.RegCloseKey(handle);
-    if (status != 0) {
+  hand_off::InstallFinding finding = host.loader().library().InstallFinding();
+  if (finding.cause == Cause::kNotLooked) return;
+  // The library stops at the root; the Work folder is tried by the write.
+  if (finding.found()) finding = hand_off::LocateInstall(platform);
+  const std::string key(hand_off::kInstallKeyShown);
+  switch (finding.cause) {
+    case Cause::kNoKey:
+      PrintWarning(options, "no key " + key +
+                                " (with the value Path naming the Morvane "
+                                "install root) in the settings store: " +
+                                platform.store_path());
+      break;
+    case Cause::kNoValue:
       PrintWarning(options, "the key " + key +
                                 " has no value Path (the Morvane install "
                                 "root) in the settings store: " +
                                 platform.store_path());
-      return;
-    }
-    PrintWarning(options, "the install root that Path names under " + key +
-                              " does not exist: " + ShownPath(root));
-    return;
-  }
-  const std::string root = work_file.substr(
-      0, work_file.size() - std::string_view("\\Work\\Quarvik2005.shl").size());
-  for (const std::string& part :
-       {root + "\\Work", root + "\\bin\\Tondrake.Exe"}) {
-    std::optional<platform::EntryInfo> entry;
-    try {
-      entry = platform.FindEntry(part);
-    } catch (const std::exception&) {
-      entry.reset();
-    }
-    if (!entry) {
+      break;
+    case Cause::kRootMissing:
       PrintWarning(options,
-                   "the Morvane installation lacks " +
-                       std::string(part.ends_with("Work") ? "its Work folder"
-                                                          : "its activator") +
-                       ": " + ShownPath(part));
-    }
+                   "the install root that Path names under " + key +
+                       " does not exist: " + ShownPath(finding.path_tried));
+      break;
+    case Cause::kWorkFolderMissing:
+      PrintWarning(options, "the Morvane installation lacks its Work folder: " +
+                                ShownPath(finding.path_tried));
+      break;
+    case Cause::kActivatorMissing:
+      PrintWarning(options, "the Morvane installation lacks its activator: " +
+                                ShownPath(finding.path_tried));
+      break;
+    case Cause::kNotLooked:
+    case Cause::kFound:
+      break;
   }
 }
 
@@ -190,15 +166,9 @@ MapHostChoice& ChosenHost(const GlobalOptions& options) {
   return *options.map_host;
 }
 
-BadInput MapError(const std::string& map_path, const std::string& what) {
-  // "FILE: $.maps[0].layers[2].source: expected a string"
-  std::string json_path;
-  const std::string head = map_path + ": $";
-  if (what.starts_with(head)) {
-    const size_t end = what.find(": ", head.size() - 1);
-    json_path = what.substr(head.size() - 1, end - (head.size() - 1));
-  }
-  return BadInput(what, "map", map_path, json_path);
+BadInput MapError(const std::string& map_path,
+                  const map_host::MapDocumentError& error) {
+  return BadInput(error.what(), "map", map_path, error.json_path());
 }
 
 std::unique_ptr<map_host::MapSession> LoadMapDocument(
@@ -224,7 +194,7 @@ std::unique_ptr<map_host::MapSession> LoadMapDocument(
   } catch (const BadInput&) {
     throw;
   } catch (const map_host::MapDocumentError& bad) {
-    throw MapError(map_path, bad.what());
+    throw MapError(map_path, bad);
   } catch (const std::exception& bad) {
     throw BadInput("map document " + platform::CutInput(map_path) +
                        " cannot be read: " + bad.what(),
@@ -265,8 +235,9 @@ HostSession::HostSession(const GlobalOptions& options, MapNeed need)
       GDALTermProgress(done, nullptr, nullptr);
     });
   }
-  loader_ = std::make_unique<ComponentLoader>(
-      *platform_, library::kProgIdMorvaneExt, platform_->store_path());
+  loader_ = std::make_unique<client::ComponentLoader>(
+      *platform_, library::kProgIdMorvaneExt, platform_->store_path(),
+      BuiltLibraryPath());
   platform_->SetWorkFileSource(
       [this] { return loader_->library().WorkFile(); });
 }
@@ -343,6 +314,8 @@ int RunAction(const GlobalOptions& options, std::string_view item_prog_id,
       after_click(context);
     }
   } catch (const BadInput&) {
+    throw;
+  } catch (const client::LoadError&) {
     throw;
   } catch (const std::exception& error) {
     outcome.failure = FailureOf(member, error);

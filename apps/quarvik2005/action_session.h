@@ -36,6 +36,7 @@
 #include <string_view>
 #include <vector>
 
+#include "client/component_loader.h"
 #include "command_line.h"
 #include "host/component.h"
 #include "host/host.h"
@@ -44,7 +45,6 @@
 
 namespace quarvik::cli {
 
-class ComponentLoader;
 class HostPlatform;
 
 // What an action's own step works with.
@@ -150,7 +150,7 @@ class HostSession {
   void StartExtension();
   HostPlatform& platform() { return *platform_; }
   map_host::MapSession& map() { return *map_; }
-  ComponentLoader& loader() { return *loader_; }
+  client::ComponentLoader& loader() { return *loader_; }
   const GlobalOptions& options() const { return options_; }
   // Writes the map back when --save was given.
   void SaveMap();
@@ -161,7 +161,7 @@ class HostSession {
   GlobalOptions options_;
   std::unique_ptr<HostPlatform> platform_;
   std::unique_ptr<map_host::MapSession> map_;
-  std::unique_ptr<ComponentLoader> loader_;
+  std::unique_ptr<client::ComponentLoader> loader_;
   host::ComPtr<host::IUnknown> extension_;
 };
 

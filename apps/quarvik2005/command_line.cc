@@ -7,8 +7,8 @@
 #include <iostream>
 #include <new>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "built_library.h"
 #include "json_output.h"
 #include "map_host_choice.h"
 #include "platform/nearest_name.h"
@@ -20,15 +20,6 @@
 
 namespace quarvik::cli {
 namespace {
-
-// The arguments an ExtrasError names: its text after the colon.
-std::string Extras(const std::string& what) {
-  const size_t colon = what.find(':');
-  if (colon == std::string::npos) return what;
-  size_t start = colon + 1;
-  while (start < what.size() && what[start] == ' ') ++start;
-  return what.substr(start);
-}
 
 // Whether `args` asks for JSON output (looked at when parsing failed before
 // the flag was reached).
@@ -145,12 +136,10 @@ int CommandLine::Run(int argc, const char* const* argv) {
     return app_.exit(help);
   } catch (const CLI::CallForVersion& version) {
     return app_.exit(version);
-  } catch (const CLI::ExtrasError& error) {
+  } catch (const CLI::ExtrasError&) {
     options_.json = options_.json || AsksForJson(argc, argv);
-    // CLI11 names the arguments last first.
-    std::vector<std::string> words;
-    std::istringstream in(Extras(error.what()));
-    for (std::string word; in >> word;) words.insert(words.begin(), word);
+    // The arguments no option or command took, in the order given.
+    const std::vector<std::string> words = app_.remaining(true);
     std::string text = "unknown command or argument:";
     for (const std::string& word : words) text += " " + word;
     for (const std::string& word : words) {
@@ -183,6 +172,9 @@ int CommandLine::Run(int argc, const char* const* argv) {
       PrintBadInput(options_,
                     BadInput(WithLongArgumentsCut(error.what(), argc, argv),
                              error.kind(), error.file(), error.path()));
+      return kExitBadInput;
+    } catch (const client::LoadError& error) {
+      PrintBadInput(options_, LibraryBadInput(error));
       return kExitBadInput;
     } catch (const std::bad_alloc&) {
       // Nothing escapes the program's edge as a crash.

@@ -29,12 +29,11 @@
 #include "command_line.h"
 #include "commands.h"
 #include "host/dialog.h"
+#include "host/dialog_controls.h"
 #include "json_output.h"
 #include "library/classes.h"
 #include "library/interfaces.h"
 #include "map_host/map_session.h"
-#include "section/frm_select_by_line.h"
-#include "selection/frm_insert_selection.h"
 
 namespace quarvik::cli {
 namespace {
@@ -219,24 +218,25 @@ std::vector<DemoAction> DemoActions() {
        [](ActionContext& session) {
          host::DialogModel& dialog =
              session.ItemAs<host::IDialogCommand>()->Dialog();
-         dialog.SetText(section::kCompanyBox, kCompany);
-         dialog.SetText(section::kJobBox, kJob);
-         dialog.SetText(section::kSectionBox, kSection);
+         dialog.SetText(host::section_dialog::kCompanyBox, kCompany);
+         dialog.SetText(host::section_dialog::kJobBox, kJob);
+         dialog.SetText(host::section_dialog::kSectionBox, kSection);
          const std::vector<std::string> layers =
-             dialog.ListItems(section::kLayerList);
+             dialog.ListItems(host::section_dialog::kLayerList);
          for (size_t i = 0; i < layers.size(); ++i) {
            if (layers[i] == kLayer) {
-             dialog.SetListIndex(section::kLayerList, static_cast<int32_t>(i));
+             dialog.SetListIndex(host::section_dialog::kLayerList,
+                                 static_cast<int32_t>(i));
              break;
            }
          }
-         dialog.Click(section::kOkButton);
+         dialog.Click(host::section_dialog::kOkButton);
        }},
       {"Save selection: the three selected borings as selection 900",
        library::kProgIdExtInsertSelection,
        [](ActionContext& session) {
          session.ItemAs<host::IDialogCommand>()->Dialog().Click(
-             selection::kSaveButton);
+             host::selection_dialog::kSaveButton);
        }},
   };
 }

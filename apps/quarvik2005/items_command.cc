@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "action_session.h"
+#include "client/component_library.h"
 #include "commands.h"
-#include "component_loader.h"
 #include "host/host.h"
 #include "json_output.h"
 #include "library/classes.h"
@@ -52,7 +52,7 @@ using IconFiles = std::map<std::string, std::string>;
 
 // A file name from the picture's key, when the key is a plain name;
 // otherwise one from its handle.
-std::string IconFileName(const PictureFile& picture, int32_t handle) {
+std::string IconFileName(const client::PictureFile& picture, int32_t handle) {
   const bool plain =
       !picture.key.empty() && picture.key.size() <= 64 &&
       picture.key.find_first_not_of(
@@ -63,9 +63,9 @@ std::string IconFileName(const PictureFile& picture, int32_t handle) {
 }
 
 // The picture of `handle` as a file in `folder`, noted in `files`; its path.
-std::string TakeIcon(ComponentLibrary& library, int32_t handle,
+std::string TakeIcon(client::ComponentLibrary& library, int32_t handle,
                      const std::string& folder, IconFiles& files) {
-  std::optional<PictureFile> picture = library.PictureOf(handle);
+  std::optional<client::PictureFile> picture = library.PictureOf(handle);
   if (!picture) {
     throw platform::RuntimeError(platform::kInvalidProcedureCall, "quarvik2005",
                                  "the library " + library.path() +
@@ -151,7 +151,7 @@ void DescribeItems(HostSession& host, std::vector<Bar>& bars,
       member = item.id + ": Enabled";
       item.enabled = found->second->Enabled();
       if (icons_folder.empty()) continue;
-      ComponentLibrary& library = host.loader().LibraryFor(item.id);
+      client::ComponentLibrary& library = host.loader().LibraryFor(item.id);
       member = item.id + ": Bitmap";
       item.bitmap =
           TakeIcon(library, found->second->Bitmap(), icons_folder, icons);
@@ -267,6 +267,8 @@ int RunItems(const GlobalOptions& options, const std::string& icons_folder) {
         host, "menu", library::kProgIdExtMenuBar, member));
     DescribeItems(host, bars, icons_folder, icons, member);
   } catch (const BadInput&) {
+    throw;
+  } catch (const client::LoadError&) {
     throw;
   } catch (const std::exception& error) {
     host.ReleaseObjects();

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "map_host_choice.h"
 
-#include <dlfcn.h>
-
 #include <filesystem>
 #include <system_error>
 
 #include "command_line.h"
+#include "platform/posix/posix_env.h"
 
 namespace quarvik::cli {
 namespace {
@@ -66,15 +65,16 @@ map_host::HostModule& MapHostChoice::Module() {
                        kModuleFileName + " is not installed beside the program",
                    "host");
   }
-  void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    const char* why = ::dlerror();
-    throw BadInput("--host qgis: " + path + " cannot be loaded: " +
-                       (why != nullptr ? why : "unknown error"),
+  std::string reason;
+  std::unique_ptr<platform::SharedLibrary> library =
+      platform::LoadPosixSharedLibrary(path, &reason);
+  if (!library) {
+    throw BadInput("--host qgis: " + path + " cannot be loaded: " + reason,
                    "host", path);
   }
+  library->KeepLoaded();
   auto create = reinterpret_cast<map_host::CreateHostModuleFn>(
-      ::dlsym(handle, map_host::kCreateHostModuleSymbol));
+      library->Symbol(map_host::kCreateHostModuleSymbol));
   if (create == nullptr) {
     throw BadInput("--host qgis: " + path + " is not a map host module", "host",
                    path);

@@ -2,12 +2,15 @@
 // register / unregister: the library's self-registration in the store.
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
+#include "built_library.h"
+#include "client/component_library.h"
+#include "client/registration.h"
 #include "commands.h"
-#include "component_loader.h"
 #include "host_platform.h"
 #include "json_output.h"
 #include "library/classes.h"
@@ -55,7 +58,8 @@ std::string BuiltLibraryOrRaise() {
 
 int Report(const GlobalOptions& options, std::string_view command,
            const std::string& entry_point, int32_t result,
-           const ComponentLibrary& library, const HostPlatform& platform) {
+           const client::ComponentLibrary& library,
+           const HostPlatform& platform) {
   if (result != library::kSOk) {
     PrintError(entry_point + " failed: error " + HresultText(result) + ": " +
                HresultDescription(result) + " (settings store " +
@@ -75,9 +79,10 @@ int Report(const GlobalOptions& options, std::string_view command,
 
 int Register(const GlobalOptions& options) {
   std::unique_ptr<HostPlatform> platform = HostPlatform::Open(options);
-  ComponentLibrary library(BuiltLibraryOrRaise(), *platform);
-  const int32_t result = library.RegisterServer();
-  return Report(options, "register", "DllRegisterServer", result, library,
+  const std::unique_ptr<client::ComponentLibrary> library =
+      client::ComponentLibrary::Load(*platform, BuiltLibraryOrRaise());
+  const int32_t result = library->RegisterServer();
+  return Report(options, "register", "DllRegisterServer", result, *library,
                 *platform);
 }
 
@@ -85,19 +90,18 @@ int Unregister(const GlobalOptions& options) {
   std::unique_ptr<HostPlatform> platform = HostPlatform::Open(options);
   // The library the store names; when that one is gone, the built one
   // removes the same keys.
-  std::unique_ptr<ComponentLibrary> library;
-  if (std::optional<Registration> registration =
-          FindRegistration(*platform, library::kProgIdMorvaneExt)) {
+  std::unique_ptr<client::ComponentLibrary> library;
+  if (std::optional<client::Registration> registration =
+          client::FindRegistration(*platform, library::kProgIdMorvaneExt)) {
     try {
-      library = std::make_unique<ComponentLibrary>(registration->library_path,
-                                                   *platform);
-    } catch (const BadInput&) {
+      library =
+          client::ComponentLibrary::Load(*platform, registration->library_path);
+    } catch (const client::LoadError&) {
       if (BuiltLibraryPath().empty()) throw;
     }
   }
   if (!library) {
-    library =
-        std::make_unique<ComponentLibrary>(BuiltLibraryOrRaise(), *platform);
+    library = client::ComponentLibrary::Load(*platform, BuiltLibraryOrRaise());
   }
   const int32_t result = library->UnregisterServer();
   return Report(options, "unregister", "DllUnregisterServer", result, *library,

@@ -9,8 +9,8 @@
 #include "commands.h"
 #include "dialog_action.h"
 #include "host/dialog.h"
+#include "host/dialog_controls.h"
 #include "library/classes.h"
-#include "section/frm_select_by_line.h"
 
 namespace quarvik::cli {
 
@@ -32,17 +32,18 @@ struct SectionOptions {
 // Sets the dialog's controls from the options given (exactly as typed; the
 // others keep their initial values), then presses Ok.
 void FillAndPressOk(const SectionOptions& options, host::DialogModel& dialog) {
-  SetTextIfGiven(dialog, options.company_option, section::kCompanyBox,
-                 options.company);
-  SetTextIfGiven(dialog, options.job_option, section::kJobBox, options.job);
-  SetTextIfGiven(dialog, options.section_option, section::kSectionBox,
-                 options.section);
-  SetTextIfGiven(dialog, options.distance_option, section::kDistanceBox,
-                 options.distance);
+  SetTextIfGiven(dialog, options.company_option,
+                 host::section_dialog::kCompanyBox, options.company);
+  SetTextIfGiven(dialog, options.job_option, host::section_dialog::kJobBox,
+                 options.job);
+  SetTextIfGiven(dialog, options.section_option,
+                 host::section_dialog::kSectionBox, options.section);
+  SetTextIfGiven(dialog, options.distance_option,
+                 host::section_dialog::kDistanceBox, options.distance);
   if (options.layer_option->count() > 0) {
     // The first entry of that text; none chosen when no entry has it.
     const std::vector<std::string> items =
-        dialog.ListItems(section::kLayerList);
+        dialog.ListItems(host::section_dialog::kLayerList);
     int32_t chosen = -1;
     for (size_t i = 0; i < items.size(); ++i) {
       if (items[i] == options.layer) {
@@ -50,9 +51,9 @@ void FillAndPressOk(const SectionOptions& options, host::DialogModel& dialog) {
         break;
       }
     }
-    dialog.SetListIndex(section::kLayerList, chosen);
+    dialog.SetListIndex(host::section_dialog::kLayerList, chosen);
   }
-  dialog.Click(section::kOkButton);
+  dialog.Click(host::section_dialog::kOkButton);
 }
 
 }  // namespace

@@ -9,8 +9,8 @@
 #include "commands.h"
 #include "dialog_action.h"
 #include "host/dialog.h"
+#include "host/dialog_controls.h"
 #include "library/classes.h"
-#include "selection/frm_insert_selection.h"
 
 namespace quarvik::cli {
 
@@ -25,9 +25,9 @@ struct SelectionOptions {
 // initial 900), then presses Save.
 void FillAndPressSave(const SelectionOptions& options,
                       host::DialogModel& dialog) {
-  SetTextIfGiven(dialog, options.number_option, selection::kSelectionTextBox,
-                 options.number);
-  dialog.Click(selection::kSaveButton);
+  SetTextIfGiven(dialog, options.number_option,
+                 host::selection_dialog::kSelectionTextBox, options.number);
+  dialog.Click(host::selection_dialog::kSaveButton);
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 // document goes to a temporary file in the Work folder and replaces the work
 // file only when Finish() succeeds, so the work file only ever holds a
 // complete document.
+//
+// Errors: a failing file operation raises platform::RuntimeError; nothing of
+// the document is then left in the Work folder.
 #ifndef QUARVIK_HAND_OFF_COMMAND_DOCUMENT_H_
 #define QUARVIK_HAND_OFF_COMMAND_DOCUMENT_H_
 

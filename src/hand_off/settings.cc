@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/registry_read.h"
 
 namespace quarvik::hand_off {
 namespace {
@@ -37,28 +38,6 @@ constexpr std::array<Hive, 6> kHives = {{
 
 // The profile-file read buffer, as the settings reader has always used it.
 constexpr uint32_t kProfileBufferSize = 255;
-
-// Reads the text value of `name` under the open `key`: a size query with an
-// empty buffer, then the read with a buffer of the size reported. Sets
-// *status to each answer in turn.
-void QueryText(platform::Env& env, platform::RegKey key, std::string_view name,
-               platform::Variant* value, int32_t* status) {
-  uint32_t type = platform::kRegNone;
-  uint8_t empty_buffer = 0;
-  uint32_t size = 0;
-  // A buffer of no bytes, not a null pointer: the answer is then 234 with
-  // the size needed whenever the value holds any bytes.
-  *status = env.RegQueryValueEx(key, name, &type, &empty_buffer, &size);
-  if (*status != platform::kErrorMoreData) return;
-  std::vector<uint8_t> buffer(size);
-  *status = env.RegQueryValueEx(key, name, &type, buffer.data(), &size);
-  if (*status != platform::kErrorSuccess) return;
-  if (size > buffer.size()) size = static_cast<uint32_t>(buffer.size());
-  if (size == 0) return;
-  // The terminating zero is dropped; a text stored without one is whole.
-  if (buffer[size - 1] == 0) --size;
-  *value = std::string(reinterpret_cast<const char*>(buffer.data()), size);
-}
 
 // Reads at most `width` bytes (2 or 4) of `name` as a little-endian number.
 void QueryNumber(platform::Env& env, platform::RegKey key,
@@ -129,14 +108,20 @@ int32_t ReadSetting(platform::Env& env, std::string_view store,
       return status;
     }
 
+    if (letter == "S") {
+      // The one registry read: size, then value, then close.
+      const platform::RegistryValue read = platform::ReadRegistryValue(
+          env, static_cast<platform::RegKey>(root), key, value_name);
+      if (!read.bytes.empty()) *value = read.Bytes();
+      return read.status;
+    }
+
     status =
         env.RegOpenKeyEx(static_cast<platform::RegKey>(root), key, &handle);
     if (status != platform::kErrorSuccess) return status;
     key_open = true;
 
-    if (letter == "S") {
-      QueryText(env, handle, value_name, value, &status);
-    } else if (letter == "B" || letter == "D") {
+    if (letter == "B" || letter == "D") {
       const uint32_t width = letter == "B" ? 2 : 4;
       uint32_t number = 0;
       QueryNumber(env, handle, value_name, width, &number, &status);

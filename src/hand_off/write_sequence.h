@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The end every writer of a command document shares: the document reaches the
 // work file whole, and only then is the activator started.
+//
+// Errors: a failing write or start raises platform::RuntimeError to the
+// action, which shows it; a missing install shows its own message.
 #ifndef QUARVIK_HAND_OFF_WRITE_SEQUENCE_H_
 #define QUARVIK_HAND_OFF_WRITE_SEQUENCE_H_
 

@@ -8,6 +8,9 @@
 // accepted, and its form request goes to the work file with the activator
 // started as "Kalvex". The outcome is shown in status-bar pane 0; only errors
 // show a message box.
+//
+// Errors: OnMouseDown never raises; every platform::RuntimeError (the
+// host's, the platform's) is trapped and shown by its description.
 #ifndef QUARVIK_HOTLINK_HOTLINK_ACTION_H_
 #define QUARVIK_HOTLINK_HOTLINK_ACTION_H_
 

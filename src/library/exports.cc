@@ -41,8 +41,18 @@ int32_t DllGetClassObject(const char* clsid, const char* iid, void** object) {
 
 int32_t DllCanUnloadNow() { return quarvik::library::CanUnloadNow(); }
 
-void QuarvikAttachPlatform(quarvik::platform::Env* env) {
+const char* QuarvikBuildIdentity() {
+  return quarvik::library::LibraryBuildIdentity().c_str();
+}
+
+int32_t QuarvikAttachPlatform(const char* host_identity,
+                              quarvik::platform::Env* env) {
+  if (host_identity == nullptr ||
+      host_identity != quarvik::library::LibraryBuildIdentity()) {
+    return quarvik::library::kEBuildMismatch;
+  }
   quarvik::library::AttachPlatform(env);
+  return quarvik::library::kSOk;
 }
 
 const char* QuarvikClassIdOf(const char* prog_id) {
@@ -58,6 +68,14 @@ const char* QuarvikWorkFile() {
     return quarvik::library::TheLibrary().location.work_file_path.c_str();
   } catch (const std::exception&) {
     return "";
+  }
+}
+
+const quarvik::hand_off::InstallFinding* QuarvikInstallFinding() {
+  try {
+    return &quarvik::library::TheLibrary().location.finding;
+  } catch (const std::exception&) {
+    return nullptr;
   }
 }
 

@@ -5,6 +5,7 @@
 #ifndef QUARVIK_LIBRARY_LIBRARY_H_
 #define QUARVIK_LIBRARY_LIBRARY_H_
 
+#include <string>
 #include <string_view>
 
 #include "hand_off/action_context.h"
@@ -21,6 +22,10 @@ hand_off::ActionContext& TheLibrary();
 // Makes `env` the platform of the library (the host's, kept by the host for
 // as long as the library uses it); nullptr returns to the default one.
 void AttachPlatform(platform::Env* env);
+
+// This library's build identity (build_identity.h), as the build that
+// compiled it composed it (library_identity.cc, in the shared library only).
+const std::string& LibraryBuildIdentity();
 
 // A public class of the library: how it is registered and created.
 struct ClassInfo {

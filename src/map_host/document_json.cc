@@ -14,7 +14,7 @@ namespace quarvik::map_host {
 
 void DocumentJson::Fail(const std::string& path,
                         const std::string& what) const {
-  throw MapDocumentError(name_ + ": " + path + ": " + what);
+  throw MapDocumentError(name_ + ": " + path + ": " + what, path);
 }
 
 void DocumentJson::CheckKeys(

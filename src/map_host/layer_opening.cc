@@ -34,8 +34,9 @@ void CheckDefinitionQuery(DataSource& source, const DataLayerSpec& layer) {
   if (!source.AcceptsFilter(layer.query, &message)) {
     throw MapDocumentError(
         layer.document + ": " + layer.path +
-        ".definitionQuery: " + "not a valid attribute filter" +
-        (message.empty() ? std::string() : ": " + message));
+            ".definitionQuery: " + "not a valid attribute filter" +
+            (message.empty() ? std::string() : ": " + message),
+        layer.path + ".definitionQuery");
   }
 }
 

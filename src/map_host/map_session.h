@@ -2,6 +2,10 @@
 // The embedded map host: a map document (JSON, described in
 // src/map_host/README.md) loaded onto GDAL/OGR data, offered to the library
 // as the host application.
+//
+// Errors: a document that cannot be read or written raises MapDocumentError
+// (with the JSON path of the member at fault); host operations raise
+// platform::RuntimeError with the host's HRESULT.
 #ifndef QUARVIK_MAP_HOST_MAP_SESSION_H_
 #define QUARVIK_MAP_HOST_MAP_SESSION_H_
 
@@ -24,9 +28,18 @@ namespace quarvik::map_host {
 // A map document that cannot be read (or written). what() names the file,
 // the JSON path of the bad member and what is wrong, e.g.
 // "map.json: $.maps[0].layers[2].source: expected a string".
+// A map document that cannot be read or written. what() is the one line for
+// the user; json_path() the member at fault ("$.maps[0].layers[2].source"),
+// empty when the fault is the file as a whole.
 class MapDocumentError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  explicit MapDocumentError(const std::string& message,
+                            std::string json_path = {})
+      : std::runtime_error(message), json_path_(std::move(json_path)) {}
+  const std::string& json_path() const { return json_path_; }
+
+ private:
+  std::string json_path_;
 };
 
 // How a map document is read.

@@ -2,6 +2,9 @@
 // The QGIS host application: the project as the map document, the canvas as
 // the focus map and its display, status-bar pane 0, the library's loaded
 // extensions and the factory of new host objects.
+//
+// Errors: every host operation that fails raises platform::RuntimeError with
+// its HRESULT (host_error.h), as the GDAL host does.
 #ifndef QUARVIK_QGIS_HOST_APPLICATION_H_
 #define QUARVIK_QGIS_HOST_APPLICATION_H_
 

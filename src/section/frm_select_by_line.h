@@ -10,18 +10,20 @@
 #include <string_view>
 
 #include "hand_off/action_context.h"
+#include "host/dialog_controls.h"
 #include "host/form_model.h"
 #include "host/host.h"
 
 namespace quarvik::section {
 
-inline constexpr std::string_view kOkButton = "cmdOk";
-inline constexpr std::string_view kCancelButton = "cmdCancel";
-inline constexpr std::string_view kCompanyBox = "txtCom";
-inline constexpr std::string_view kJobBox = "txtJob";
-inline constexpr std::string_view kSectionBox = "txtSect";
-inline constexpr std::string_view kDistanceBox = "txtDist";
-inline constexpr std::string_view kLayerList = "lstLayer";
+// The controls, by the names hosts drive them by.
+using host::section_dialog::kCancelButton;
+using host::section_dialog::kCompanyBox;
+using host::section_dialog::kDistanceBox;
+using host::section_dialog::kJobBox;
+using host::section_dialog::kLayerList;
+using host::section_dialog::kOkButton;
+using host::section_dialog::kSectionBox;
 
 // Shown when the dialog loads while the active view is not a map.
 inline constexpr std::string_view kMapMustBeActiveDanish =

@@ -3,6 +3,10 @@
 // selected line graphic of the focus map into a search-area outline on the
 // map, a selection of the features inside it, and a section document handed
 // to Morvane with "F6".
+//
+// Errors: every platform::RuntimeError on the way is trapped and shown with
+// its description and number; a failed section leaves the previous work
+// file and starts nothing.
 #ifndef QUARVIK_SECTION_SECTION_BUILDER_H_
 #define QUARVIK_SECTION_SECTION_BUILDER_H_
 

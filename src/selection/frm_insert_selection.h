@@ -9,13 +9,15 @@
 #include <string_view>
 
 #include "hand_off/action_context.h"
+#include "host/dialog_controls.h"
 #include "host/form_model.h"
 #include "host/host.h"
 
 namespace quarvik::selection {
 
-inline constexpr std::string_view kSelectionTextBox = "txtSelection";
-inline constexpr std::string_view kSaveButton = "cmdSave";
+// The controls, by the names hosts drive them by.
+using host::selection_dialog::kSaveButton;
+using host::selection_dialog::kSelectionTextBox;
 inline constexpr std::string_view kDefaultSelectionNumber = "900";
 
 // The dialog's design: caption, client size and controls in tab order.

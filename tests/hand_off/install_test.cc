@@ -38,6 +38,8 @@ struct LocateCase {
   bool found;
   // The message shown, {root} as above; the located root when found.
   std::string expected;
+  // What the finding says, whose message that is.
+  InstallFinding::Cause cause;
 };
 
 void PrintTo(const LocateCase& c, std::ostream* os) { *os << c.label; }
@@ -75,6 +77,11 @@ TEST_P(HandOffFindInstallPathTest, LocatesOrSaysWhy) {
   InstallLocation location;
   EXPECT_EQ(FindInstallPath(*env, location), c.found);
   const std::string expected = Expand(c.expected, sandbox.root());
+  // The message is made from the finding the location keeps.
+  EXPECT_EQ(location.finding.cause, c.cause);
+  if (!c.found) {
+    EXPECT_EQ(InstallMessage(location.finding), expected);
+  }
   if (c.found) {
     EXPECT_THAT(env->messages(), IsEmpty());
     EXPECT_EQ(location.install_root, expected);
@@ -89,34 +96,66 @@ TEST_P(HandOffFindInstallPathTest, LocatesOrSaysWhy) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, HandOffFindInstallPathTest,
     ::testing::Values(
-        LocateCase{"Folder", LocateCase::Store::kPath, "{root}", true,
-                   "{root}"},
+        LocateCase{"Folder", LocateCase::Store::kPath, "{root}", true, "{root}",
+                   InstallFinding::Cause::kFound},
         LocateCase{"TrailingBackslashKept", LocateCase::Store::kPath,
-                   "{root}\\", true, "{root}\\"},
+                   "{root}\\", true, "{root}\\", InstallFinding::Cause::kFound},
         LocateCase{"FileCountsAsFolder", LocateCase::Store::kPath,
-                   "{root}/../a file", true, "{root}/../a file"},
-        LocateCase{"NoKey", LocateCase::Store::kNone, "", false,
-                   kNotInRegistry},
+                   "{root}/../a file", true, "{root}/../a file",
+                   InstallFinding::Cause::kFound},
+        LocateCase{"NoKey", LocateCase::Store::kNone, "", false, kNotInRegistry,
+                   InstallFinding::Cause::kNoKey},
         LocateCase{"KeyWithoutPath", LocateCase::Store::kBody,
                    "[HKEY_CURRENT_USER\\SOFTWARE\\QUARVIK2005]\r\n"
                    "\"Other\"=\"x\"\r\n",
-                   false, kNotInRegistry},
+                   false, kNotInRegistry, InstallFinding::Cause::kNoValue},
         LocateCase{"MachineKeyOnly", LocateCase::Store::kBody,
                    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\QUARVIK2005]\r\n"
                    "\"Path\"=\"/\"\r\n",
-                   false, kNotInRegistry},
+                   false, kNotInRegistry, InstallFinding::Cause::kNoKey},
         LocateCase{"MissingFolder", LocateCase::Store::kPath, "{root}\\Gone",
-                   false, std::string(kPathNotFound) + "{root}\\Gone"},
+                   false, std::string(kPathNotFound) + "{root}\\Gone",
+                   InstallFinding::Cause::kRootMissing},
         LocateCase{"HiddenFolder", LocateCase::Store::kPath,
                    "{root}/../.hidden", false,
-                   std::string(kPathNotFound) + "{root}/../.hidden"},
+                   std::string(kPathNotFound) + "{root}/../.hidden",
+                   InstallFinding::Cause::kRootMissing},
         LocateCase{"EmptyPath", LocateCase::Store::kPath, "", false,
-                   kPathNotFound},
+                   kPathNotFound, InstallFinding::Cause::kRootMissing},
         LocateCase{"EmptyValueLeavesDefault", LocateCase::Store::kBody,
                    "[HKEY_CURRENT_USER\\SOFTWARE\\QUARVIK2005]\r\n"
                    "\"Path\"=hex(1):\r\n",
-                   false, std::string(kPathNotFound) + "No Name"}),
+                   false, std::string(kPathNotFound) + "No Name",
+                   InstallFinding::Cause::kRootMissing}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// Past the root, the installation's parts, each named with the path tried.
+TEST(HandOffLocateInstallTest, NamesTheFirstMissingPart) {
+  using Cause = InstallFinding::Cause;
+  testing::InstallSandbox sandbox;
+  sandbox.InstallActivator();
+  auto env = sandbox.NewEnv();
+  InstallFinding finding = LocateInstall(*env);
+  EXPECT_EQ(finding.cause, Cause::kFound);
+  EXPECT_EQ(finding.install_root, sandbox.root());
+
+  std::filesystem::remove(sandbox.NativeActivator());
+  finding = LocateInstall(*env);
+  EXPECT_EQ(finding.cause, Cause::kActivatorMissing);
+  EXPECT_EQ(finding.path_tried, sandbox.activator());
+  EXPECT_EQ(InstallMessage(finding), kNoActivator + sandbox.activator());
+
+  std::filesystem::remove_all(sandbox.NativeWorkFolder());
+  finding = LocateInstall(*env);
+  EXPECT_EQ(finding.cause, Cause::kWorkFolderMissing);
+  EXPECT_EQ(finding.path_tried, sandbox.work_folder());
+
+  // The activator's message at the start is made from the same finding.
+  InstallLocation location = sandbox.Location();
+  StartActivator(*env, location, "F6");
+  EXPECT_EQ(location.finding.cause, Cause::kActivatorMissing);
+  EXPECT_THAT(env->messages(), ElementsAre(kNoActivator + sandbox.activator()));
+}
 
 TEST(HandOffFindInstallPathTest, TextStoredWithoutZeroIsWhole) {
   testing::InstallSandbox sandbox;

@@ -11,42 +11,13 @@
 #include "support/install_sandbox.h"
 #include "platform/error.h"
 #include "platform/test_env.h"
+#include "support/counting_registry_env.h"
 #include "support/temp_dir.h"
 
 namespace quarvik::hand_off {
 namespace {
 
 using platform::Variant;
-
-// Counts key opens and closes, and can make the nth value query raise.
-class CountingEnv : public platform::TestEnv {
- public:
-  using TestEnv::TestEnv;
-
-  int32_t RegOpenKeyEx(platform::RegKey root, std::string_view sub_key,
-                       platform::RegKey* result) override {
-    const int32_t status = TestEnv::RegOpenKeyEx(root, sub_key, result);
-    if (status == platform::kErrorSuccess) ++opened;
-    return status;
-  }
-  int32_t RegQueryValueEx(platform::RegKey key, std::string_view value_name,
-                          uint32_t* type, uint8_t* data,
-                          uint32_t* size) override {
-    if (++queries == raise_on_query) {
-      throw platform::RuntimeError::FromCatalogue(platform::kDeviceIoError);
-    }
-    return TestEnv::RegQueryValueEx(key, value_name, type, data, size);
-  }
-  int32_t RegCloseKey(platform::RegKey key) override {
-    ++closed;
-    return TestEnv::RegCloseKey(key);
-  }
-
-  int opened = 0;
-  int closed = 0;
-  int queries = 0;
-  int raise_on_query = 0;
-};
 
 // Text values as regedit writes them under REGEDIT4 (ANSI bytes): with and
 // without their terminating zero, empty; numbers of 2, 4 and 8 bytes.
@@ -87,7 +58,7 @@ TEST_P(HandOffReadSettingTest, ReadsValueOrKeepsDefaultAndClosesKey) {
   testing::TempDir temp;
   const std::string store_file =
       temp.WriteFile("store.reg", testing::RegistryExport(kStoreBody));
-  CountingEnv env({}, store_file);
+  testing::CountingRegistryEnv env({}, store_file);
   Variant value;
   EXPECT_EQ(ReadSetting(env, c.store, c.key, c.value_name, c.letter, kDefault,
                         &value),
@@ -177,7 +148,7 @@ TEST(HandOffReadSettingTest, ErrorDuringQueryClosesKeyAndGivesLastAnswer) {
   testing::TempDir temp;
   const std::string store_file =
       temp.WriteFile("store.reg", testing::RegistryExport(kStoreBody));
-  CountingEnv env({}, store_file);
+  testing::CountingRegistryEnv env({}, store_file);
   env.raise_on_query = 2;  // the read after the size query
   Variant value;
   EXPECT_EQ(ReadSetting(env, "HKCU", "SOFTWARE\\QUARVIK2005", "Path", "S",

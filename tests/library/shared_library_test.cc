@@ -2,7 +2,6 @@
 // The built shared library as a host loads it: only the entry points are
 // exported, registration writes the library's own path, class objects make
 // objects, and errors and host objects cross the library's edge intact.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,20 +21,22 @@ namespace {
 class SharedLibraryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    handle_ = dlopen(QUARVIK_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle_, nullptr) << dlerror();
+    std::string reason;
+    handle_ = env_.LoadSharedLibrary(QUARVIK_LIBRARY_PATH, &reason);
+    ASSERT_NE(handle_, nullptr) << reason;
+    identity_ = Entry<QuarvikBuildIdentityFn>("QuarvikBuildIdentity")();
     attach_ = Entry<QuarvikAttachPlatformFn>("QuarvikAttachPlatform");
-    attach_(&env_);
+    ASSERT_EQ(attach_(identity_.c_str(), &env_), kSOk);
   }
   void TearDown() override {
     if (handle_ == nullptr) return;
-    attach_(nullptr);
-    dlclose(handle_);
+    attach_(identity_.c_str(), nullptr);
+    handle_.reset();
   }
 
   template <class Fn>
   Fn Entry(const char* name) {
-    void* symbol = dlsym(handle_, name);
+    void* symbol = handle_->Symbol(name);
     EXPECT_NE(symbol, nullptr) << name;
     return reinterpret_cast<Fn>(symbol);
   }
@@ -53,22 +54,43 @@ class SharedLibraryTest : public ::testing::Test {
 
   testing::TempDir temp_;
   platform::TestEnv env_{{}, temp_.Sub("store.reg")};
-  void* handle_ = nullptr;
+  std::unique_ptr<platform::SharedLibrary> handle_;
+  std::string identity_;
   QuarvikAttachPlatformFn attach_ = nullptr;
 };
 
 TEST_F(SharedLibraryTest, ExportsTheEntryPointsAndNothingOfItsInside) {
   for (const char* name :
        {"DllRegisterServer", "DllUnregisterServer", "DllGetClassObject",
-        "DllCanUnloadNow", "QuarvikAttachPlatform", "QuarvikClassIdOf",
-        "QuarvikPictureOf", "QuarvikWorkFile"}) {
-    EXPECT_NE(dlsym(handle_, name), nullptr) << name;
+        "DllCanUnloadNow", "QuarvikBuildIdentity", "QuarvikAttachPlatform",
+        "QuarvikInstallFinding", "QuarvikClassIdOf", "QuarvikPictureOf",
+        "QuarvikWorkFile"}) {
+    EXPECT_NE(handle_->Symbol(name), nullptr) << name;
   }
   // The library's own functions and its copy of the platform stay inside.
   for (const char* name : {"_ZN7quarvik7library10TheLibraryEv",
                            "_ZN7quarvik8platform16ErrorDescriptionB5cxx11Ei"}) {
-    EXPECT_EQ(dlsym(handle_, name), nullptr) << name;
+    EXPECT_EQ(handle_->Symbol(name), nullptr) << name;
   }
+}
+
+// The library compares a host's build identity too: a host of another build
+// is refused and its platform never attached.
+TEST_F(SharedLibraryTest, RefusesAHostOfAnotherBuildIdentity) {
+  EXPECT_NE(identity_.find("; interface "), std::string::npos) << identity_;
+  platform::TestEnv other;
+  EXPECT_EQ(attach_((identity_ + "x").c_str(), &other), kEBuildMismatch);
+  EXPECT_EQ(attach_(nullptr, &other), kEBuildMismatch);
+  // Still the platform attached before: registration writes into its store.
+  ASSERT_EQ(Entry<DllRegisterServerFn>("DllRegisterServer")(), kSOk);
+  const std::string sub_key = "CLSID\\" + std::string(kClsidMorvaneExt);
+  platform::RegKey key = 0;
+  EXPECT_EQ(other.RegOpenKeyEx(platform::kHkeyClassesRoot, sub_key, &key),
+            platform::kErrorFileNotFound);
+  ASSERT_EQ(env_.RegOpenKeyEx(platform::kHkeyClassesRoot, sub_key, &key),
+            platform::kErrorSuccess);
+  env_.RegCloseKey(key);
+  ASSERT_EQ(Entry<DllUnregisterServerFn>("DllUnregisterServer")(), kSOk);
 }
 
 TEST_F(SharedLibraryTest, RegistersItsOwnPathAndUnregistersIt) {

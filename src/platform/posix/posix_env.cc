@@ -20,6 +20,27 @@
 namespace quarvik::platform {
 namespace {
 
+// A library loaded with dlopen, its symbols resolved at once and kept to
+// itself.
+class PosixSharedLibrary : public SharedLibrary {
+ public:
+  explicit PosixSharedLibrary(void* handle) : handle_(handle) {}
+  ~PosixSharedLibrary() override {
+    if (!keep_loaded_) ::dlclose(handle_);
+  }
+  PosixSharedLibrary(const PosixSharedLibrary&) = delete;
+  PosixSharedLibrary& operator=(const PosixSharedLibrary&) = delete;
+
+  void* Symbol(const char* name) const override {
+    return ::dlsym(handle_, name);
+  }
+  void KeepLoaded() override { keep_loaded_ = true; }
+
+ private:
+  void* handle_;
+  bool keep_loaded_ = false;
+};
+
 class PosixEnv : public internal::RegistryFileEnv<Env> {
  public:
   explicit PosixEnv(PosixEnvOptions options)
@@ -105,6 +126,11 @@ class PosixEnv : public internal::RegistryFileEnv<Env> {
     return options_.regional;
   }
 
+  std::unique_ptr<SharedLibrary> LoadSharedLibrary(
+      std::string_view path, std::string* reason) override {
+    return LoadPosixSharedLibrary(path, reason);
+  }
+
   std::string ModulePath(const void* address) override {
     Dl_info info{};
     if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) return {};
@@ -177,6 +203,22 @@ NativePathResolver::~NativePathResolver() = default;
 std::string NativePathResolver::Resolve(std::string_view path) {
   return internal::ResolveCaseInsensitively(ToNativePath(path),
                                             listings_.get());
+}
+
+std::unique_ptr<SharedLibrary> LoadPosixSharedLibrary(std::string_view path,
+                                                      std::string* reason) {
+  const std::string native(path);
+  if (native.find('\0') != std::string::npos) {
+    *reason = "the path holds a NUL byte";
+    return nullptr;
+  }
+  void* handle = ::dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    const char* error = ::dlerror();
+    *reason = error != nullptr ? error : "unknown reason";
+    return nullptr;
+  }
+  return std::make_unique<PosixSharedLibrary>(handle);
 }
 
 std::unique_ptr<Env> NewPosixEnv(PosixEnvOptions options) {

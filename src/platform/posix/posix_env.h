@@ -39,6 +39,11 @@ std::string DefaultStorePath();
 // LC_NUMERIC, else LANG; empty when none is set.
 std::string DefaultLocaleName();
 
+// The shared-library loading of the POSIX platform (Env::LoadSharedLibrary)
+// for a program that loads a module before it has a platform of its own.
+std::unique_ptr<SharedLibrary> LoadPosixSharedLibrary(std::string_view path,
+                                                      std::string* reason);
+
 // Maps a path text of the system to this file system: each backslash becomes
 // a slash.
 std::string ToNativePath(std::string_view path);

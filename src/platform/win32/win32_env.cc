@@ -15,6 +15,45 @@
 namespace quarvik::platform {
 namespace {
 
+// The system's text for a Win32 error code, with its number.
+std::string SystemErrorText(DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD length = ::FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+          FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::wstring message(text != nullptr ? text : L"", length);
+  if (text != nullptr) ::LocalFree(text);
+  while (!message.empty() &&
+         (message.back() == L'\r' || message.back() == L'\n' ||
+          message.back() == L' ' || message.back() == L'.')) {
+    message.pop_back();
+  }
+  const std::string number = "error " + std::to_string(error);
+  return message.empty() ? number
+                         : win32::WideToUtf8(message) + " (" + number + ")";
+}
+
+// A library loaded with LoadLibraryExW, freed when it goes.
+class Win32SharedLibrary : public SharedLibrary {
+ public:
+  explicit Win32SharedLibrary(HMODULE module) : module_(module) {}
+  ~Win32SharedLibrary() override {
+    if (!keep_loaded_) ::FreeLibrary(module_);
+  }
+  Win32SharedLibrary(const Win32SharedLibrary&) = delete;
+  Win32SharedLibrary& operator=(const Win32SharedLibrary&) = delete;
+
+  void* Symbol(const char* name) const override {
+    return reinterpret_cast<void*>(::GetProcAddress(module_, name));
+  }
+  void KeepLoaded() override { keep_loaded_ = true; }
+
+ private:
+  HMODULE module_;
+  bool keep_loaded_ = false;
+};
+
 class Win32Env : public Env {
  public:
   explicit Win32Env(Win32EnvOptions options)
@@ -79,6 +118,25 @@ class Win32Env : public Env {
       throw RuntimeError::FromCatalogue(kInvalidProcedureCall);
     }
     win32::StartProcess(wide_program, *wide_argument);
+  }
+
+  std::unique_ptr<SharedLibrary> LoadSharedLibrary(
+      std::string_view path, std::string* reason) override {
+    std::optional<std::wstring> wide = path.find('\0') == std::string_view::npos
+                                           ? win32::Utf8ToWide(path)
+                                           : std::nullopt;
+    if (!wide) {
+      *reason = "the path is not a file name";
+      return nullptr;
+    }
+    // The library's own folder is searched for the libraries it needs.
+    HMODULE module =
+        ::LoadLibraryExW(wide->c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (module == nullptr) {
+      *reason = SystemErrorText(::GetLastError());
+      return nullptr;
+    }
+    return std::make_unique<Win32SharedLibrary>(module);
   }
 
   std::string ModulePath(const void* address) override {

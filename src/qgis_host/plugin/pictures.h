@@ -9,9 +9,13 @@
 #include <cstdint>
 #include <optional>
 
+namespace quarvik::client {
+class ComponentLibrary;
+}  // namespace quarvik::client
+
 namespace quarvik::qgis_plugin {
 
-class ComponentLibrary;
+using client::ComponentLibrary;
 
 // The icon of a Bitmap handle; an empty icon when the library has no
 // picture for it.

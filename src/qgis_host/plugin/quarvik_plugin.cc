@@ -16,7 +16,7 @@
 #include <QMenuBar>
 #include <QToolBar>
 
-#include "component_library.h"
+#include "client/component_loader.h"
 #include "dialog_window.h"
 #include "host/dialog.h"
 #include "hotlink_map_tool.h"
@@ -125,8 +125,12 @@ void QuarvikPlugin::Report(const std::string& member,
 void QuarvikPlugin::initGui() {
   try {
     Start();
-  } catch (const LoadError& error) {
-    ReportText(error.what());
+  } catch (const client::LoadError& error) {
+    std::string text = error.what();
+    if (error.failure().cause == client::LoadFailure::Cause::kNotRegistered) {
+      text += ". Register the component library first (quarvik2005 register).";
+    }
+    ReportText(text);
     unload();
   } catch (const std::exception& error) {
     Report("Quarvik2005 plug-in start", error);
@@ -136,8 +140,12 @@ void QuarvikPlugin::initGui() {
 
 void QuarvikPlugin::Start() {
   platform_ = NewPluginPlatform(iface_->mainWindow());
-  library_ = ComponentLibrary::LoadRegistered(
-      *platform_.env, library::kProgIdMorvaneExt, platform_.store_path);
+  // The plug-in loads only a registered library: there is none beside QGIS.
+  loader_ = std::make_unique<client::ComponentLoader>(
+      *platform_.env, library::kProgIdMorvaneExt,
+      platform_.store_path.empty()
+          ? std::string("(none: set HOME or QUARVIK2005_REGISTRY)")
+          : platform_.store_path);
 
   QgsMapCanvas* canvas = iface_->mapCanvas();
   canvas_ = canvas;
@@ -165,11 +173,7 @@ void QuarvikPlugin::Start() {
 
   // The extension, enabled: the items follow its state.
   std::string member = std::string(library::kProgIdMorvaneExt) + ": creation";
-  extension_ = library_->Create(library::kProgIdMorvaneExt);
-  if (!extension_) {
-    throw LoadError(std::string(library::kProgIdMorvaneExt) +
-                    " is not a class of the library " + library_->path());
-  }
+  extension_ = loader_->Create(library::kProgIdMorvaneExt);
   if (auto extension = host::QueryInterface<library::IExtension>(extension_)) {
     extension->Startup(platform::Empty{});
   }
@@ -180,7 +184,7 @@ void QuarvikPlugin::Start() {
   application_->AddExtension(library::kProgIdMorvaneExt, extension_);
 
   // The toolbar.
-  if (auto object = library_->Create(library::kProgIdExtToolBar)) {
+  if (auto object = loader_->TryCreate(library::kProgIdExtToolBar)) {
     if (auto bar = host::QueryInterface<library::IToolBarDef>(object)) {
       toolbar_ = iface_->addToolBar(Text(bar->Caption()));
       if (toolbar_) {
@@ -198,7 +202,7 @@ void QuarvikPlugin::Start() {
   }
 
   // The menu: a top-level menu before Help, else under Plugins.
-  if (auto object = library_->Create(library::kProgIdExtMenuBar)) {
+  if (auto object = loader_->TryCreate(library::kProgIdExtMenuBar)) {
     if (auto menu_def = host::QueryInterface<library::IMenuDef>(object)) {
       menu_ = new QMenu(Text(menu_def->Caption()), iface_->mainWindow());
       menu_->setObjectName(Text(menu_def->Name()));
@@ -235,11 +239,11 @@ QuarvikPlugin::Item* QuarvikPlugin::ItemFor(const std::string& prog_id) {
   auto item = std::make_unique<Item>();
   item->prog_id = prog_id;
   try {
-    item->object = library_->Create(prog_id);
+    item->object = loader_->TryCreate(prog_id);
     item->command = host::QueryInterface<library::ICommand>(item->object);
     if (!item->command) {
       ReportText(prog_id + " is not a command of the library " +
-                 library_->path());
+                 loader_->library().path());
       return nullptr;
     }
     item->command->OnCreate(application_);
@@ -248,7 +252,8 @@ QuarvikPlugin::Item* QuarvikPlugin::ItemFor(const std::string& prog_id) {
     action->setObjectName(Text(item->command->Name()));
     action->setToolTip(Text(item->command->Tooltip()));
     action->setStatusTip(Text(item->command->Message()));
-    action->setIcon(IconOf(*library_, item->command->Bitmap()));
+    action->setIcon(
+        IconOf(loader_->LibraryFor(prog_id), item->command->Bitmap()));
     item->action = action;
     if (auto tool = host::QueryInterface<library::ITool>(item->object)) {
       action->setCheckable(true);
@@ -258,7 +263,8 @@ QuarvikPlugin::Item* QuarvikPlugin::ItemFor(const std::string& prog_id) {
             Report(member, error);
           });
       item->map_tool->setAction(action);
-      if (std::optional<QCursor> cursor = CursorOf(*library_, tool->Cursor())) {
+      if (std::optional<QCursor> cursor =
+              CursorOf(loader_->LibraryFor(prog_id), tool->Cursor())) {
         item->map_tool->setCursor(*cursor);
       }
     } else if (auto dialog =
@@ -334,7 +340,7 @@ void QuarvikPlugin::unload() {
   extension_.Reset();
   application_.reset();
   annotations_.reset();
-  library_.reset();
+  loader_.reset();
   platform_.env.reset();
 }
 

@@ -31,6 +31,10 @@ class QToolBar;
 class QgisInterface;
 class QgsCoordinateReferenceSystem;
 
+namespace quarvik::client {
+class ComponentLoader;
+}  // namespace quarvik::client
+
 namespace quarvik::qgis_host {
 class AnnotationSelection;
 class Application;
@@ -38,7 +42,6 @@ class Application;
 
 namespace quarvik::qgis_plugin {
 
-class ComponentLibrary;
 class DialogWindow;
 class HotlinkMapTool;
 
@@ -97,7 +100,7 @@ class QuarvikPlugin : public QObject, public QgisPlugin {
   // before it; never touched through iface_ once gone.
   QPointer<QgsMapCanvas> canvas_;
   PluginPlatform platform_;
-  std::unique_ptr<ComponentLibrary> library_;
+  std::unique_ptr<client::ComponentLoader> loader_;
   std::unique_ptr<qgis_host::AnnotationSelection> annotations_;
   std::shared_ptr<qgis_host::Application> application_;
   qgis_host::HostContext context_;
