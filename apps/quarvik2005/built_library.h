@@ -6,11 +6,18 @@
 #define QUARVIK_APPS_QUARVIK2005_BUILT_LIBRARY_H_
 
 #include <string>
+#include <string_view>
 
 #include "client/component_library.h"
 #include "command_line.h"
 
 namespace quarvik::cli {
+
+// The module `file_name` beside this program, in the installation's library
+// folder (bin/../lib), else at `built_path` where the build made it (may be
+// empty); "" when there is none.
+std::string FindProgramModule(std::string_view file_name,
+                              std::string_view built_path);
 
 // The library built beside this program, or "" when there is none.
 std::string BuiltLibraryPath();

@@ -1,9 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "map_host_choice.h"
 
-#include <filesystem>
-#include <system_error>
-
+#include "built_library.h"
 #include "command_line.h"
 #include "platform/posix/posix_env.h"
 
@@ -15,26 +13,11 @@ constexpr char kModuleFileName[] = "libquarvik2005qgishost.so";
 // The module beside the program, in the installation's library folder, or
 // where the build made it.
 std::string ModulePath() {
-  std::error_code error;
-  const std::filesystem::path program =
-      std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) {
-    const std::filesystem::path beside =
-        program.parent_path() / kModuleFileName;
-    if (std::filesystem::exists(beside, error)) return beside.string();
-#ifdef QUARVIK_INSTALLED_LIBRARY_DIR
-    const std::filesystem::path installed =
-        program.parent_path().parent_path() / QUARVIK_INSTALLED_LIBRARY_DIR /
-        kModuleFileName;
-    if (std::filesystem::exists(installed, error)) return installed.string();
-#endif
-  }
 #ifdef QUARVIK_BUILT_QGIS_HOST
-  if (std::filesystem::exists(QUARVIK_BUILT_QGIS_HOST, error)) {
-    return QUARVIK_BUILT_QGIS_HOST;
-  }
+  return FindProgramModule(kModuleFileName, QUARVIK_BUILT_QGIS_HOST);
+#else
+  return FindProgramModule(kModuleFileName, {});
 #endif
-  return {};
 }
 
 }  // namespace
