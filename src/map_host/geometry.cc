@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/buffer_range.h"
 #include "map_host/gdal_support.h"
 #include "map_host/host_error.h"
 
@@ -55,24 +56,16 @@ void CollectVertices(const OGRGeometry& geometry, std::vector<Vertex>& out) {
   }
 }
 
-// GEOS's buffer squares and sums coordinates: far beyond any map, near the
-// end of the double range, it overflows and crashes. This bound leaves the
-// arithmetic ample room.
-constexpr double kMaxBufferCoordinate = 1e150;
-
 void CheckBufferable(const std::vector<Vertex>& vertices, double distance) {
-  if (!std::isfinite(distance) || std::fabs(distance) > kMaxBufferCoordinate) {
+  if (!host::WithinBufferRange(distance)) {
     RaiseHostError(kHostInvalidArgument,
-                   "The buffer distance is outside the range a buffer can "
-                   "be computed for (at most 1e150 either way)");
+                   std::string(host::kBufferDistanceOutOfRange));
   }
   for (const Vertex& vertex : vertices) {
-    if (!std::isfinite(vertex.x) || !std::isfinite(vertex.y) ||
-        std::fabs(vertex.x) > kMaxBufferCoordinate ||
-        std::fabs(vertex.y) > kMaxBufferCoordinate) {
+    if (!host::WithinBufferRange(vertex.x) ||
+        !host::WithinBufferRange(vertex.y)) {
       RaiseHostError(kHostInvalidArgument,
-                     "The geometry has a coordinate outside the range a "
-                     "buffer can be computed for (at most 1e150 either way)");
+                     std::string(host::kBufferCoordinateOutOfRange));
     }
   }
 }

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "host/buffer_range.h"
 #include "qgis_host/host_error.h"
 
 namespace quarvik::qgis_host {
@@ -22,6 +23,20 @@ class GeometryHolder {
   const QgsGeometry& geometry() const { return geometry_; }
 
   std::shared_ptr<host::IGeometry> BufferOf(double distance) const {
+    if (!host::WithinBufferRange(distance)) {
+      RaiseHostError(kHostInvalidArgument,
+                     std::string(host::kBufferDistanceOutOfRange));
+    }
+    if (geometry_.constGet() != nullptr) {
+      for (auto vertex = geometry_.constGet()->vertices_begin();
+           vertex != geometry_.constGet()->vertices_end(); ++vertex) {
+        if (!host::WithinBufferRange((*vertex).x()) ||
+            !host::WithinBufferRange((*vertex).y())) {
+          RaiseHostError(kHostInvalidArgument,
+                         std::string(host::kBufferCoordinateOutOfRange));
+        }
+      }
+    }
     QgsGeometry area = geometry_.buffer(distance, kBufferQuadrantSegments);
     if (area.isNull()) {
       std::string description = "The buffer of the geometry by " +

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "contract_host.h"
+#include "host/buffer_range.h"
 #include "host/host.h"
 #include "platform/error.h"
 #include "support/temp_dir.h"
@@ -248,6 +249,48 @@ TEST_F(Contract, SelectionSetsCountAndListInIdOrder) {
   EXPECT_EQ(std::get<std::string>(first->Value(2)), "B2");
   EXPECT_EQ(std::get<std::string>(second->Value(2)), "B4");
   EXPECT_FALSE(cursor->NextRow());
+}
+
+// A buffer far beyond any map (where GEOS's arithmetic overflows) fails with
+// one message on every host, and one within the range is computed.
+TEST_F(Contract, BuffersOutsideTheirRangeFailWithOneMessage) {
+  const struct {
+    const char* line;
+    double distance;
+    std::string_view message;  // empty: the buffer is computed
+  } cases[] = {
+      {"LINESTRING (1 1, 2e150 5)", 2, host::kBufferCoordinateOutOfRange},
+      {"LINESTRING (-1e308 -1e308, 1e308 1e308)", 2,
+       host::kBufferCoordinateOutOfRange},
+      {"LINESTRING (15 10, 45 10)", 1e151, host::kBufferDistanceOutOfRange},
+      {"LINESTRING (15 10, 45 10)", -1e200, host::kBufferDistanceOutOfRange},
+      {"LINESTRING (1e100 1e100, 1.5e100 1e100)", 2, ""},
+  };
+  bool first = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    if (!first) {
+      application_.reset();
+      host_->Close();
+    }
+    first = false;
+    Scene scene = StandardScene();
+    scene.selected_line = c.line;
+    auto map = Open(scene);
+    auto line = QueryHost<host::IGraphicsContainerSelect>(map)
+                    ->SelectedElement(0)
+                    ->Geometry();
+    if (c.message.empty()) {
+      EXPECT_NO_THROW(line->Buffer(c.distance));
+      continue;
+    }
+    try {
+      line->Buffer(c.distance);
+      ADD_FAILURE() << "no error";
+    } catch (const platform::RuntimeError& error) {
+      EXPECT_EQ(error.description(), c.message);
+    }
+  }
 }
 
 TEST_F(Contract, SelectByShapeReplacesSelectionsOfSelectableLayers) {
