@@ -117,6 +117,10 @@ void HostPlatform::ShowMessage(std::string_view text) {
     std::cout << "message: " << ShownText(OneLine(text)) << std::endl;
 }
 
+void HostPlatform::ShowWarning(std::string_view text) {
+  PrintWarning(options_, std::string(text));
+}
+
 void HostPlatform::StartProcess(std::string_view program,
                                 std::string_view argument) {
   if (argument == "Kalvex") CheckHotlinkDocument();

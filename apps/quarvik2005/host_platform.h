@@ -35,6 +35,8 @@ class HostPlatform : public platform::EnvWrapper {
 
   // Kept and, unless the output is JSON, printed at once, never waited on.
   void ShowMessage(std::string_view text) override;
+  // A "Warning: TEXT" line on standard error unless -q was given.
+  void ShowWarning(std::string_view text) override;
   // Before the activator of a hotlink starts, the work file is checked as
   // XML; a document that is not well-formed gives a warning.
   void StartProcess(std::string_view program,

@@ -5,12 +5,16 @@
 #include <exception>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <variant>
 
 #include "hand_off/command_document.h"
 #include "hand_off/write_sequence.h"
 #include "host/int16_counter.h"
+#include "host/object_id.h"
 #include "hotlink/lqp_parameter.h"
 #include "hotlink/parameter_file.h"
+#include "platform/diagnostics.h"
 #include "platform/error.h"
 #include "platform/text.h"
 #include "platform/value.h"
@@ -40,24 +44,44 @@ int32_t AddPixels(int32_t position) {
 // record. Nor one holding a tab or a line break, which the attribute would
 // not keep (XML turns them into blanks) and which would break the document's
 // lines.
-bool Insertable(const std::string& value) {
-  return value.find_first_of("'\"<&\t\r\n") == std::string::npos;
-}
+constexpr std::string_view kNotInsertable = "'\"<&\t\r\n";
 
 // Fills the placeholders ("&" and the field name, upper-cased) of `filter`
-// with the feature's values, field after field in table order.
-void FillTemplate(const host::IFeature& feature,
-                  const std::string& shape_field_name,
-                  const platform::RegionalSettings& regional,
-                  std::string& filter) {
+// with the feature's values, field after field in table order. Only a field
+// whose placeholder the template holds at that moment is read and
+// converted, so a NULL elsewhere in the feature plays no part; since no
+// inserted value holds "&", this fills exactly what filling every field
+// would. A NULL in a used field raises error 94 after a warning naming it.
+void FillTemplate(platform::Env& env, const std::string& layer_name,
+                  const host::IFeature& feature,
+                  const std::string& shape_field_name, std::string& filter) {
   const std::shared_ptr<host::IFields> fields = feature.Fields();
   host::ForEachInt16(fields->FieldCount(), [&](int32_t index) {
     const std::string name = fields->FieldName(index);
     if (name == shape_field_name) return true;
     const std::string placeholder = platform::UpperCaseCp1252("&" + name);
-    const std::string value =
-        platform::ValueToText(feature.Value(index), regional);
-    if (Insertable(value)) hand_off::ReplaceAll(filter, placeholder, value);
+    if (filter.find(placeholder) == std::string::npos) return true;
+    const platform::Variant value = feature.Value(index);
+    const auto diagnostic = [&](platform::Finding finding) {
+      platform::Diagnostic d;
+      d.finding = finding;
+      d.layer = layer_name;
+      d.feature = host::ObjectIdText(feature, env.Regional());
+      d.field = name;
+      return d;
+    };
+    if (std::holds_alternative<platform::Null>(value)) {
+      platform::Warn(env, diagnostic(platform::Finding::kNullInFilter));
+    }
+    const std::string text = platform::ValueToText(value, env.Regional());
+    const size_t bad = text.find_first_of(kNotInsertable);
+    if (bad != std::string::npos) {
+      platform::Diagnostic d = diagnostic(platform::Finding::kValueNotInserted);
+      d.text = platform::CharacterName(text[bad]);
+      platform::Warn(env, d);
+      return true;
+    }
+    hand_off::ReplaceAll(filter, placeholder, text);
     return true;
   });
 }
@@ -109,7 +133,7 @@ void Run(platform::Env& env, hand_off::InstallLocation& location,
     if (!ReadLQPParameter(env, parameter_path, kSqlDetailKey, &filter)) {
       return true;
     }
-    FillTemplate(*feature, shape_field_name, env.Regional(), filter);
+    FillTemplate(env, layer_name, *feature, shape_field_name, filter);
     if (filter.find('&') != std::string::npos) return true;
     application.SetStatusMessage(kStatusPane,
                                  std::string(kFoundPrefix) + layer_name + "'");

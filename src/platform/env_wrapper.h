@@ -91,6 +91,9 @@ class EnvWrapper : public Env {
   void SetBusyPointer(bool busy) override {
     user_interface_.SetBusyPointer(busy);
   }
+  void ShowWarning(std::string_view text) override {
+    user_interface_.ShowWarning(text);
+  }
 
   // Regional settings.
   const RegionalSettings& Regional() const override {

@@ -150,6 +150,10 @@ void TestEnv::ShowMessage(std::string_view text) {
 
 void TestEnv::SetBusyPointer(bool busy) { busy_calls_.push_back(busy); }
 
+void TestEnv::ShowWarning(std::string_view text) {
+  warnings_.emplace_back(text);
+}
+
 int32_t TestEnv::RegOpenKeyEx(RegKey root, std::string_view sub_key,
                               RegKey* result) {
   ++registry_opens_;

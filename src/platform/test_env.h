@@ -51,6 +51,8 @@ class TestEnv : public EnvWrapper {
   void set_run_processes(bool run) { run_processes_ = run; }
 
   const std::vector<std::string>& messages() const { return messages_; }
+  // Every warning shown, in order.
+  const std::vector<std::string>& warnings() const { return warnings_; }
   const std::vector<ProcessStart>& process_starts() const {
     return process_starts_;
   }
@@ -76,6 +78,7 @@ class TestEnv : public EnvWrapper {
                     std::string_view argument) override;
   void ShowMessage(std::string_view text) override;
   void SetBusyPointer(bool busy) override;
+  void ShowWarning(std::string_view text) override;
   const RegionalSettings& Regional() const override { return regional_; }
   int32_t RegOpenKeyEx(RegKey root, std::string_view sub_key,
                        RegKey* result) override;
@@ -98,6 +101,7 @@ class TestEnv : public EnvWrapper {
   RegionalSettings regional_;
   std::vector<Fault> faults_;
   std::vector<std::string> messages_;
+  std::vector<std::string> warnings_;
   std::vector<ProcessStart> process_starts_;
   std::vector<bool> busy_calls_;
   std::vector<int> call_counts_;

@@ -203,6 +203,13 @@ bool IsNumericText(std::string_view text, const RegionalSettings& regional) {
   return NeutralNumber(text, regional).has_value();
 }
 
+std::optional<double> NumericValue(std::string_view text,
+                                   const RegionalSettings& regional) {
+  const std::optional<std::string> neutral = NeutralNumber(text, regional);
+  if (!neutral) return std::nullopt;
+  return NeutralValue(*neutral);
+}
+
 int16_t ToInt16(std::string_view text, const RegionalSettings& regional) {
   return ToWhole<int16_t>(text, regional);
 }

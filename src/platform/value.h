@@ -9,6 +9,7 @@
 #define QUARVIK_PLATFORM_VALUE_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -75,6 +76,11 @@ std::string GeneralNumberText(double value, const RegionalSettings& regional);
 // and group separators and an exponent, blanks around it allowed. The empty
 // text is not a number.
 bool IsNumericText(std::string_view text, const RegionalSettings& regional);
+
+// The number `text` reads as under the regional settings, before any
+// rounding (+-infinity beyond a double); nullopt when it is no number.
+std::optional<double> NumericValue(std::string_view text,
+                                   const RegionalSettings& regional);
 
 // Locale-aware conversions of text to whole numbers: a fractional value is
 // rounded half to even. Text that is not numeric raises error 13, a value out

@@ -230,8 +230,15 @@ inline std::vector<HotlinkCase> HotlinkCases() {
        .status = found_wells,
        .document = HotlinkDocument("\"WELLS\"", "\"200\"", "\"1400\"",
                                    "\"BOREHOLENO='w7'\"")},
-      {.name = "NullValueShowsErrorAndKeepsPreviousWorkFile",
+      // A NULL in a field the template does not use is never converted.
+      {.name = "NullInAnUnusedFieldHandsOff",
        .layers = {Borings({std::string("a1"), platform::Null{}})},
+       .status = found_borings,
+       .document = kBoringsDocument},
+      {.name = "NullInAUsedFieldShowsErrorAndKeepsPreviousWorkFile",
+       .layers = {Borings(
+           {std::string("a1"), platform::Null{}},
+           FormParameters("\"BOREHOLENO='&BOREHOLENO' AND D=&DEPTH\""))},
        .status = "",
        .messages = {"Invalid use of Null"},
        .previous = "previous document"},

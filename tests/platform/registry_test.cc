@@ -210,7 +210,7 @@ TEST(PlatformRegistryStore, UnreadableAndForeignStores) {
             kErrorAccessDenied);
 #ifndef _WIN32
   try {
-    NewPosixEnv({dir.path().string(), {}, {}, {}});
+    NewPosixEnv({dir.path().string(), {}, {}, {}, {}});
     ADD_FAILURE() << "an unreadable store was accepted";
   } catch (const RuntimeError& e) {
     EXPECT_EQ(e.number(), kPermissionDenied);

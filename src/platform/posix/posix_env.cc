@@ -122,6 +122,18 @@ class PosixEnv : public internal::RegistryFileEnv<Env> {
     if (options_.busy_pointer) options_.busy_pointer(busy);
   }
 
+  void ShowWarning(std::string_view text) override {
+    if (options_.warning) {
+      options_.warning(text);
+      return;
+    }
+    std::string line = "Warning: ";
+    line.append(text);
+    line.push_back('\n');
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+  }
+
   const RegionalSettings& Regional() const override {
     return options_.regional;
   }

@@ -23,6 +23,8 @@ struct PosixEnvOptions {
   std::function<void(std::string_view)> message_box;
   // Where the busy pointer goes. Unset: ignored.
   std::function<void(bool)> busy_pointer;
+  // Where warnings go. Unset: "Warning: TEXT" on standard error.
+  std::function<void(std::string_view)> warning;
 };
 
 // Raises RuntimeError when the store file exists but cannot be read. A store

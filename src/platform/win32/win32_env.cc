@@ -170,6 +170,16 @@ class Win32Env : public Env {
     ::MessageBoxW(nullptr, wide.c_str(), nullptr, MB_OK);
   }
 
+  void ShowWarning(std::string_view text) override {
+    if (options_.warning) {
+      options_.warning(text);
+      return;
+    }
+    const std::wstring wide =
+        win32::Utf8ToWideLossy("Warning: " + std::string(text) + "\n");
+    ::OutputDebugStringW(wide.c_str());
+  }
+
   void SetBusyPointer(bool busy) override {
     if (busy) {
       HCURSOR previous =

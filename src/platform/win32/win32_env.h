@@ -20,6 +20,9 @@ struct Win32EnvOptions {
   std::optional<RegionalSettings> regional;
   // Where message boxes go. Unset: MessageBoxW with an OK button only.
   std::function<void(std::string_view)> message_box;
+  // Where warnings go. Unset: the debugger's output (OutputDebugStringW), as
+  // "Warning: TEXT".
+  std::function<void(std::string_view)> warning;
 };
 
 std::unique_ptr<Env> NewWin32Env(Win32EnvOptions options = {});

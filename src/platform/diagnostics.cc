@@ -1,0 +1,155 @@
+// SPDX-License-Identifier: MIT
+#include "platform/diagnostics.h"
+
+#include <cmath>
+#include <string>
+
+#include "platform/text.h"
+
+namespace quarvik::platform {
+namespace {
+
+std::string Layer(const Diagnostic& d) { return "layer '" + d.layer + "'"; }
+
+std::string LayerFeature(const Diagnostic& d) {
+  return Layer(d) + ", feature " + d.feature;
+}
+
+std::string Plural(int64_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+std::string InFile(const Diagnostic& d) {
+  return "the parameter file of " + Layer(d) + ", " + d.text;
+}
+
+}  // namespace
+
+std::string CharacterName(char c) {
+  switch (c) {
+    case '\'':
+      return "an apostrophe (')";
+    case '"':
+      return "a double quote (\")";
+    case '<':
+      return "a less-than sign (<)";
+    case '&':
+      return "an ampersand (&)";
+    case '\t':
+      return "a tab";
+    case '\n':
+      return "a line feed";
+    case '\r':
+      return "a carriage return";
+    default:
+      return "\"" + std::string(1, c) + "\"";
+  }
+}
+
+std::string DiagnosticText(const Diagnostic& d) {
+  switch (d.finding) {
+    case Finding::kNullInFilter:
+      return LayerFeature(d) + ": the field " + d.field +
+             " is NULL and the filter template uses it (&" +
+             UpperCaseCp1252(d.field) +
+             "), so the feature cannot be handed off";
+    case Finding::kValueNotInserted:
+      return LayerFeature(d) + ": the value of the field " + d.field +
+             " holds " + d.text +
+             ", which the filter template cannot take, so the layer is not "
+             "taken";
+    case Finding::kNullInSelection:
+      return LayerFeature(d) + ": the field " + d.field +
+             " is NULL, which a record line cannot hold; " +
+             std::to_string(d.count) + " of the " +
+             Plural(d.total, "selected feature", "selected features") +
+             " have a NULL in the line's fields (" + d.detail + ")";
+    case Finding::kNoRecordForm:
+      return Layer(d) +
+             " has none of the field sets a record needs (com, job and bor; "
+             "com and job; loc and no; loc; boreholeno; plantid), so each "
+             "selected feature is handed off as an empty line";
+    case Finding::kGroupSeparatorInNumber:
+      return d.field + " " + QuotedInput(d.text) +
+             " holds the regional settings' group separator \"" + d.detail +
+             "\", which the reading skips: read as " + std::to_string(d.count);
+    case Finding::kFractionRoundedAway:
+      return d.field + " " + QuotedInput(d.text) +
+             " is a whole number here; its fraction is rounded away: read as " +
+             std::to_string(d.count);
+    case Finding::kNoLayerOpens:
+      return "none of the map's " +
+             Plural(d.count, "feature layer", "feature layers") +
+             " can be opened (the first: " + d.detail + ")";
+    case Finding::kNoSuchLayer:
+      return d.field + " " + QuotedInput(d.text) + " names no layer" +
+             (d.detail.empty() ? std::string()
+                               : "; the nearest is '" + d.detail + "'") +
+             (d.list.empty() ? "; the map has no such layers"
+                             : "; the layers: " + d.list);
+    case Finding::kStoreWithoutKey:
+      return "no key " + d.detail + " (with the value " + d.field +
+             " naming the Morvane install root) in the settings store: " +
+             d.text;
+    case Finding::kStoreWithoutValue:
+      return "the key " + d.detail + " has no value " + d.field +
+             " (the Morvane install root) in the settings store: " + d.text;
+    case Finding::kInstallPartMissing:
+      return d.detail == "install root"
+                 ? "the install root that Path names does not exist: " + d.text
+                 : "the Morvane installation lacks its " + d.detail + ": " +
+                       d.text;
+    case Finding::kWorkFileNotWellFormed:
+      return "the work file is not well-formed XML: " + d.text;
+    case Finding::kParameterFileMissing:
+      return Layer(d) +
+             " has no parameter file, so the hotlink passes it by: " + d.text +
+             (d.list.empty() ? "" : " (names tried: " + d.list + ")");
+    case Finding::kParameterFileBareLineFeeds:
+      return InFile(d) +
+             ": its lines end in bare line feeds, so it reads as one line (end "
+             "each line with CR LF)";
+    case Finding::kParameterFileUtf8:
+      return InFile(d) +
+             ": the file is UTF-8, read as Windows-1252, so its letters beyond "
+             "ASCII come out as " +
+             QuotedInput(d.detail) + " (save it in Windows-1252)";
+    case Finding::kPlaceholderPrefix:
+      return InFile(d) + ": the placeholder &" + d.field +
+             " is the beginning of &" + d.detail + ", so the field " + d.field +
+             " fills the first letters of &" + d.detail;
+  }
+  return {};
+}
+
+void Warn(Env& env, const Diagnostic& diagnostic) {
+  env.ShowWarning(DiagnosticText(diagnostic));
+}
+
+std::optional<Diagnostic> NumberReadingFinding(
+    std::string_view what, std::string_view text, int64_t read,
+    const RegionalSettings& regional) {
+  const std::string& group = regional.group_separator;
+  if (!group.empty() && group != regional.decimal_separator &&
+      text.find(group) != std::string_view::npos) {
+    Diagnostic d;
+    d.finding = Finding::kGroupSeparatorInNumber;
+    d.field = what;
+    d.text = text;
+    d.detail = group;
+    d.count = read;
+    return d;
+  }
+  const std::optional<double> value = NumericValue(text, regional);
+  if (value && std::isfinite(*value) && *value != static_cast<double>(read)) {
+    Diagnostic d;
+    d.finding = Finding::kFractionRoundedAway;
+    d.field = what;
+    d.text = text;
+    d.count = read;
+    return d;
+  }
+  return std::nullopt;
+}
+
+}  // namespace quarvik::platform
