@@ -23,6 +23,7 @@
 #include "parameter_file_check.h"
 #include "platform/posix/posix_env.h"
 #include "platform/text.h"
+#include "selection/record_line.h"
 
 namespace quarvik::cli {
 namespace {
@@ -54,6 +55,12 @@ std::vector<std::string> PlaceholderFields(const LayerDescription& layer) {
     if (field != layer.shape_field) fields.push_back(field);
   }
   return fields;
+}
+
+// The record form a saved selection of `layer` has (selection's lines).
+std::string RecordForm(const LayerDescription& layer) {
+  return std::string(selection::RecordFormName(
+      selection::RecordFormOfFieldNames(layer.fields)));
 }
 
 // Whether the hotlink searches `layer` (a valid feature layer at the top of
@@ -151,6 +158,7 @@ Json LayerJson(ParameterFiles& files, const LayerDescription& layer,
       layer.feature_count ? Json(*layer.feature_count) : Json(nullptr);
   object["selectedCount"] = layer.selected_count;
   object["fields"] = layer.fields;
+  object["recordForm"] = layer.valid ? Json(RecordForm(layer)) : Json(nullptr);
   object["workspace"] = layer.workspace.empty()
                             ? Json(nullptr)
                             : Json(ShownPath(layer.workspace));
@@ -273,6 +281,7 @@ void PrintWords(ParameterFiles& files,
         std::cout << (i == 0 ? " " : ", ") << i << " " << Echo(layer.fields[i]);
       }
       std::cout << "\n";
+      std::cout << more << "record form: " << RecordForm(layer) << "\n";
       if (!report.parameters) {
         if (layer.kind == "feature") {
           std::cout << more << "hotlink: not searched (" << report.not_searched

@@ -9,6 +9,7 @@
 #include "hand_off/write_sequence.h"
 #include "host/host.h"
 #include "host/int16_counter.h"
+#include "platform/diagnostics.h"
 #include "platform/error.h"
 #include "platform/value.h"
 #include "section/frm_select_by_line.h"
@@ -51,6 +52,10 @@ Ending Run(platform::Env& env, hand_off::InstallLocation& location,
   }
   SectionKeys keys;
   keys.distance = platform::ToInt16(distance_text, regional);
+  if (const auto finding = platform::NumberReadingFinding(
+          "the distance", distance_text, keys.distance, regional)) {
+    platform::Warn(env, *finding);
+  }
 
   keys.company = dialog.Text(kCompanyBox);
   keys.job = dialog.Text(kJobBox);

@@ -5,11 +5,14 @@
 #include <exception>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "hand_off/command_document.h"
 #include "hand_off/write_sequence.h"
 #include "host/int16_counter.h"
+#include "host/object_id.h"
+#include "platform/diagnostics.h"
 #include "platform/error.h"
 #include "platform/value.h"
 #include "selection/enum_feature_class.h"
@@ -42,6 +45,55 @@ std::shared_ptr<host::ILayer> FindLayerToSave(const host::IMap& map) {
   return found;
 }
 
+// The names of the fields at `positions`, joined by ", ".
+std::string FieldNames(const host::IFields& fields,
+                       const std::vector<int32_t>& positions) {
+  std::string names;
+  for (const int32_t position : positions) {
+    if (!names.empty()) names += ", ";
+    names += fields.FieldName(position);
+  }
+  return names;
+}
+
+// After a record line met a NULL in `feature`: warns with the field that
+// held it and how many of the selected features have a NULL in the line's
+// fields, counted in one pass over the set that reads only those fields.
+void WarnOfNulls(platform::Env& env, const host::ILayer& layer,
+                 const std::shared_ptr<host::ISelectionSet>& selection_set,
+                 const std::vector<int32_t>& line_fields,
+                 const host::IFeature& feature) {
+  const auto is_null = [](const host::IRow& row, int32_t position) {
+    return std::holds_alternative<platform::Null>(row.Value(position));
+  };
+  const std::shared_ptr<host::IFields> fields = feature.Fields();
+  platform::Diagnostic d;
+  d.finding = platform::Finding::kNullInSelection;
+  d.layer = layer.Name();
+  d.feature = host::ObjectIdText(feature, env.Regional());
+  for (const int32_t position : line_fields) {
+    if (is_null(feature, position)) {
+      d.field = fields->FieldName(position);
+      break;
+    }
+  }
+  d.detail = FieldNames(*fields, line_fields);
+  d.total = selection_set->Count();
+  EnumFeatureClass features;
+  features.SetSubFields(line_fields);
+  features.Create(selection_set);
+  features.Reset();
+  while (const auto row = features.Next()) {
+    for (const int32_t position : line_fields) {
+      if (is_null(*row, position)) {
+        ++d.count;
+        break;
+      }
+    }
+  }
+  platform::Warn(env, d);
+}
+
 // One record line per feature of the layer's selection set, in the order the
 // enumerator hands them out; each feature is read just before its line.
 void WriteRecordLines(platform::Env& env,
@@ -66,7 +118,14 @@ void WriteRecordLines(platform::Env& env,
     // may fill the same row object again.
     const auto feature = features.Next();
     if (!feature) break;
-    lines.Write(*feature, writer);
+    try {
+      lines.Write(*feature, writer);
+    } catch (const platform::RuntimeError& error) {
+      if (error.number() == platform::kInvalidUseOfNull) {
+        WarnOfNulls(env, *layer, selection_set, lines.fields(), *feature);
+      }
+      throw;
+    }
   }
 }
 
@@ -83,6 +142,12 @@ void WriteSelectionDocument(platform::Env& env,
   const FieldPositions positions =
       LookUpFieldPositions(*feature_layer->FeatureClass()->Fields());
   const RecordForm form = ChooseRecordForm(positions);
+  if (form == RecordForm::kEmpty) {
+    platform::Diagnostic d;
+    d.finding = platform::Finding::kNoRecordForm;
+    d.layer = layer->Name();
+    platform::Warn(env, d);
+  }
 
   hand_off::WriteAndStartActivator(
       env, location, hand_off::kSelectionArgument,
@@ -125,6 +190,11 @@ AfterSave InsertSelection(
     }
     const int32_t selection_number =
         platform::ToInt32(selection_text, regional);
+    if (const auto finding = platform::NumberReadingFinding(
+            "the selection number", selection_text, selection_number,
+            regional)) {
+      platform::Warn(env, *finding);
+    }
 
     const auto document = host::QueryHost<host::IMxDocument>(app->Document());
     if (!document->ActiveView()->IsMap()) {

@@ -2,13 +2,42 @@
 #include "selection/record_line.h"
 
 #include "hand_off/command_document.h"
+#include "platform/text.h"
 
 namespace quarvik::selection {
 namespace {
 
 bool Present(int32_t position) { return position >= 0; }
 
+// A field list of names only.
+class NamedFields : public host::IFields {
+ public:
+  explicit NamedFields(const std::vector<std::string>& names) : names_(names) {}
+  int32_t FieldCount() const override {
+    return static_cast<int32_t>(names_.size());
+  }
+  std::string FieldName(int32_t index) const override {
+    return names_.at(static_cast<size_t>(index));
+  }
+  int32_t FindField(std::string_view name) const override {
+    const std::string folded = platform::CaseFoldUtf8(name);
+    for (size_t i = 0; i < names_.size(); ++i) {
+      if (platform::CaseFoldUtf8(names_[i]) == folded) {
+        return static_cast<int32_t>(i);
+      }
+    }
+    return -1;
+  }
+
+ private:
+  const std::vector<std::string>& names_;
+};
+
 }  // namespace
+
+RecordForm RecordFormOfFieldNames(const std::vector<std::string>& names) {
+  return ChooseRecordForm(LookUpFieldPositions(NamedFields(names)));
+}
 
 FieldPositions LookUpFieldPositions(const host::IFields& fields) {
   FieldPositions positions;
@@ -32,6 +61,26 @@ RecordForm ChooseRecordForm(const FieldPositions& p) {
   if (Present(p.boreholeno)) return RecordForm::kBoreholeNo;
   if (Present(p.plantid)) return RecordForm::kPlantId;
   return RecordForm::kEmpty;
+}
+
+std::string_view RecordFormName(RecordForm form) {
+  switch (form) {
+    case RecordForm::kComJobBor:
+      return "com job bor";
+    case RecordForm::kComJob:
+      return "com job";
+    case RecordForm::kLocNo:
+      return "loc no";
+    case RecordForm::kLoc:
+      return "loc";
+    case RecordForm::kBoreholeNo:
+      return "boreholeno";
+    case RecordForm::kPlantId:
+      return "plantid";
+    case RecordForm::kEmpty:
+      break;
+  }
+  return "none";
 }
 
 std::vector<int32_t> RecordFields(RecordForm form, const FieldPositions& p) {

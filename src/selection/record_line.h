@@ -49,6 +49,14 @@ enum class RecordForm {
 // The first form whose fields are all present.
 RecordForm ChooseRecordForm(const FieldPositions& positions);
 
+// The form a layer with fields named `names` calls for (names matched
+// without regard to letter case, as the hosts match them).
+RecordForm RecordFormOfFieldNames(const std::vector<std::string>& names);
+
+// The form by the fields it carries, as `layers` shows it: "com job bor",
+// "com job", "loc no", "loc", "boreholeno", "plantid" or "none".
+std::string_view RecordFormName(RecordForm form);
+
 // The positions of the fields a line of `form` reads, in reading order.
 std::vector<int32_t> RecordFields(RecordForm form,
                                   const FieldPositions& positions);

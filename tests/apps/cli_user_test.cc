@@ -614,7 +614,7 @@ TEST_F(UserSetup, ALargeSelectionShowsProgressOnATerminal) {
   for (int id = 1; id <= kFeatures; ++id) {
     features += std::string(id == 1 ? "" : ",\n") +
                 R"({"type": "Feature", "id": )" + std::to_string(id) +
-                R"(, "properties": {"bor": "B)" + std::to_string(id) +
+                R"(, "properties": {"boreholeno": "B)" + std::to_string(id) +
                 R"("}, "geometry": {"type": "Point", "coordinates": [)" +
                 std::to_string(550000 + id % 1000) + ", " +
                 std::to_string(6200000 + id / 1000) + "]}}";

@@ -81,6 +81,18 @@ TEST(ReadmeTest, EveryShellBlockRunsAsShown) {
   }
   EXPECT_EQ(Count(log, "request "), handed_off) << log;
   EXPECT_EQ(Count(log, "  accepted\n"), handed_off) << log;
+  // Each saved selection carries records: the borings' company, job and
+  // boring, never an empty line.
+  size_t selections = 0;
+  for (const auto& entry :
+       fs::directory_iterator(dir.path() / "home/Morvane/Received")) {
+    if (!entry.path().filename().string().ends_with("-F7.xml")) continue;
+    ++selections;
+    const std::string sent = TempDir::ReadFile(entry.path().string());
+    EXPECT_THAT(sent, HasSubstr("job=\"J-17\" bor=\"B-20")) << sent;
+    EXPECT_THAT(sent, Not(HasSubstr("\r\n\r\n"))) << sent;
+  }
+  EXPECT_GE(selections, 1u);
   // The manual page came with the program.
   EXPECT_TRUE(
       fs::exists(dir.path() / "home/.local/share/man/man1/quarvik2005.1"));

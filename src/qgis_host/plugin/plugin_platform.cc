@@ -4,12 +4,14 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <memory>
+#include <utility>
 
 #include "platform/posix/posix_env.h"
 
 namespace quarvik::qgis_plugin {
 
-PluginPlatform NewPluginPlatform(QWidget* parent) {
+PluginPlatform NewPluginPlatform(
+    QWidget* parent, std::function<void(std::string_view)> warning) {
   PluginPlatform result;
   result.store_path = platform::DefaultStorePath();
   platform::PosixEnvOptions options;
@@ -36,6 +38,7 @@ PluginPlatform NewPluginPlatform(QWidget* parent) {
     if (!on && *busy) QApplication::restoreOverrideCursor();
     *busy = on;
   };
+  options.warning = std::move(warning);
   result.env = platform::NewPosixEnv(std::move(options));
   return result;
 }

@@ -139,7 +139,9 @@ void QuarvikPlugin::initGui() {
 }
 
 void QuarvikPlugin::Start() {
-  platform_ = NewPluginPlatform(iface_->mainWindow());
+  platform_ = NewPluginPlatform(
+      iface_->mainWindow(),
+      [this](std::string_view text) { Warn(std::string(text)); });
   // The plug-in loads only a registered library: there is none beside QGIS.
   loader_ = std::make_unique<client::ComponentLoader>(
       *platform_.env, library::kProgIdMorvaneExt,
