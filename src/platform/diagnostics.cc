@@ -75,8 +75,8 @@ std::string DiagnosticText(const Diagnostic& d) {
              "\", which the reading skips: read as " + std::to_string(d.count);
     case Finding::kFractionRoundedAway:
       return d.field + " " + QuotedInput(d.text) +
-             " is a whole number here; its fraction is rounded away: read as " +
-             std::to_string(d.count);
+             " is read as the whole number " + std::to_string(d.count) +
+             ": its fraction is rounded away";
     case Finding::kNoLayerOpens:
       return "none of the map's " +
              Plural(d.count, "feature layer", "feature layers") +

@@ -40,6 +40,7 @@
 #include <vector>
 
 #include "apps/program_run.h"
+#include "cases/user_warning_cases.h"
 #include "morvane_sandbox.h"
 #include "qgis_interface_stub.h"
 
@@ -90,6 +91,7 @@ class TestInterface : public QgisInterfaceStub {
 
   QMainWindow& window() { return window_; }
   QgsStatusBar& status_bar() { return *status_bar_; }
+  QgsMessageBar& message_bar() { return *message_bar_; }
 
  private:
   QMainWindow window_;
@@ -483,6 +485,105 @@ TEST_F(PluginTest, WorkingSystemSettingHandsOffItsCoordinatesFromA3857Project) {
   EXPECT_EQ(near_the_line.size(), 2);
   EXPECT_EQ(borings->selectedFeatureCount(), 1);
 }
+
+
+// The table of warnings users meet, through the plug-in: each case's one
+// warning in the message bar at warning level and in the plug-in's log tab,
+// its message box as on the command line.
+class UserWarningsPlugin
+    : public PluginTest,
+      public ::testing::WithParamInterface<UserWarningCase> {};
+
+TEST_P(UserWarningsPlugin, WarnsInTheMessageBarAndTheLog) {
+  const UserWarningCase& c = GetParam();
+  TempDir data;
+  const std::string source =
+      data.WriteFile("data/borings.geojson", WarnedBorings(c));
+  if (*c.parameters != '\0') data.WriteFile("data/Borings.lqp", c.parameters);
+  auto* borings =
+      new QgsVectorLayer(QString::fromStdString(source), "Borings", "ogr");
+  ASSERT_TRUE(borings->isValid());
+  QgsProject::instance()->addMapLayer(borings);
+  QgsFeatureIds selected;
+  for (const int id : c.selected) selected.insert(id);
+  borings->selectByIds(selected);
+  QgsMapCanvas* canvas = iface_.mapCanvas();
+  canvas->setDestinationCrs(borings->crs());
+  canvas->setLayers({borings});
+  canvas->setExtent(QgsRectangle(kWarnedExtent[0], kWarnedExtent[1],
+                                 kWarnedExtent[2], kWarnedExtent[3]));
+  // The regional settings the plug-in starts with.
+  setenv("LC_ALL", c.locale, 1);
+  std::vector<std::string> logged;
+  QObject::connect(
+      QgsApplication::messageLog(),
+      qOverload<const QString&, const QString&, Qgis::MessageLevel>(
+          &QgsMessageLog::messageReceived),
+      [&](const QString& message, const QString& tag,
+          Qgis::MessageLevel level) {
+        if (tag == "Quarvik2005" && level == Qgis::MessageLevel::Warning) {
+          logged.push_back(message.toStdString());
+        }
+      });
+  Load();
+  unsetenv("LC_ALL");
+
+  switch (c.action) {
+    case WarnedAction::kHotlink: {
+      Action(kCaptions[2])->trigger();
+      QApplication::processEvents();
+      const QgsPointXY point = canvas->getCoordinateTransform()->transform(
+          QgsPointXY(kWarnedPoints[0][0], kWarnedPoints[0][1]));
+      QTest::mouseClick(canvas->viewport(), Qt::LeftButton, Qt::NoModifier,
+                        QPoint(static_cast<int>(point.x()) - 15,
+                               static_cast<int>(point.y()) - 15));
+      break;
+    }
+    case WarnedAction::kSelection: {
+      Action(kCaptions[1])->trigger();
+      QDialog* window = Window("Quarvik - Selection/Udvælgelse");
+      ASSERT_NE(window, nullptr);
+      window->findChild<QLineEdit*>("txtSelection")->setText(c.typed);
+      window->findChild<QPushButton*>("cmdSave")->click();
+      break;
+    }
+    case WarnedAction::kSection: {
+      Action(kCaptions[0])->trigger();
+      QDialog* window = Window("Pellaro - Section");
+      ASSERT_NE(window, nullptr);
+      window->findChild<QLineEdit*>("txtDist")->setText(c.typed);
+      auto* list = window->findChild<QListWidget*>("lstLayer");
+      const auto found = list->findItems("Borings", Qt::MatchExactly);
+      ASSERT_EQ(found.size(), 1);
+      list->setCurrentItem(found.front());
+      window->findChild<QPushButton*>("cmdOk")->click();
+      break;
+    }
+  }
+  QObject::disconnect(QgsApplication::messageLog(), nullptr, nullptr, nullptr);
+
+  const std::vector<std::string> expected =
+      *c.warning == '\0' ? std::vector<std::string>{}
+                         : std::vector<std::string>{c.warning};
+  EXPECT_EQ(logged, expected);
+  std::vector<std::string> in_bar;
+  for (QgsMessageBarItem* item : iface_.message_bar().items()) {
+    if (item->level() == Qgis::MessageLevel::Warning) {
+      in_bar.push_back(item->text().toStdString());
+    }
+  }
+  EXPECT_EQ(in_bar, expected);
+  const std::vector<std::string> boxes =
+      *c.message == '\0' ? std::vector<std::string>{}
+                         : std::vector<std::string>{c.message};
+  EXPECT_EQ(messages_, boxes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UserWarningsPlugin, ::testing::ValuesIn(UserWarningCases()),
+    [](const ::testing::TestParamInfo<UserWarningCase>& info) {
+      return std::string(info.param.name);
+    });
 
 }  // namespace
 }  // namespace quarvik::testing

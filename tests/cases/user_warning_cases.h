@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: MIT
+// The warnings a user meets on their own data, as one table that every host
+// runs: the command line (a "Warning:" line on standard error) and the QGIS
+// plug-in (its message bar and log). Each case is a layer "Borings" of
+// three points in one GeoJSON file beside its parameter file, one action,
+// and what the user is shown.
+#ifndef QUARVIK_TESTS_CASES_USER_WARNING_CASES_H_
+#define QUARVIK_TESTS_CASES_USER_WARNING_CASES_H_
+
+#include <string>
+#include <vector>
+
+namespace quarvik::testing {
+
+enum class WarnedAction { kHotlink, kSelection, kSection };
+
+struct UserWarningCase {
+  const char* name;
+  // The properties of features 1, 2 and 3 (JSON object members).
+  const char* properties[3];
+  // Borings.lqp, or "" for none.
+  const char* parameters;
+  WarnedAction action;
+  // The hotlink presses on feature 1; the others act on these selected.
+  std::vector<int> selected;
+  // The selection number or the distance, as typed.
+  const char* typed;
+  const char* locale;
+  // The one message box shown, or "".
+  const char* message;
+  // The one warning shown, or "" for none.
+  const char* warning;
+};
+
+// Where the features lie (map units of EPSG:25832) and the map's extent.
+inline constexpr double kWarnedPoints[3][2] = {
+    {553000, 6204000}, {554000, 6205000}, {556000, 6203000}};
+inline constexpr double kWarnedExtent[4] = {550000, 6200000, 560000, 6208000};
+
+// The data file of a case.
+inline std::string WarnedBorings(const UserWarningCase& c) {
+  std::string features;
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0) features += ",\n";
+    features += R"({"type": "Feature", "id": )" + std::to_string(i + 1) +
+                R"(, "properties": {)" + c.properties[i] +
+                R"(}, "geometry": {"type": "Point", "coordinates": [)" +
+                std::to_string(kWarnedPoints[i][0]) + ", " +
+                std::to_string(kWarnedPoints[i][1]) + "]}}";
+  }
+  return R"({"type": "FeatureCollection", "name": "borings", "crs": )"
+         R"({"type": "name", "properties": {"name": )"
+         R"("urn:ogc:def:crs:EPSG::25832"}}, "features": [)" +
+         features + "]}";
+}
+
+inline const std::vector<UserWarningCase>& UserWarningCases() {
+  static const std::vector<UserWarningCase> cases = {
+      {"NullInAnUnusedFieldHandsOff",
+       {R"("bor": "B-1", "depth": null)", R"("bor": "B-2", "depth": 2)",
+        R"("bor": "B-3", "depth": 3)"},
+       "SQLDetail=\"bor='&BOR'\"\r\nFormPage=\"12\"\r\nFormRelation="
+       "\"130\"\r\n",
+       WarnedAction::kHotlink,
+       {},
+       "",
+       "en_US",
+       "",
+       ""},
+      {"NullInAUsedFieldIsNamed",
+       {R"("bor": "B-1", "depth": null)", R"("bor": "B-2", "depth": 2)",
+        R"("bor": "B-3", "depth": 3)"},
+       "SQLDetail=\"bor='&BOR' and depth=&DEPTH\"\r\nFormPage=\"12\"\r\n"
+       "FormRelation=\"130\"\r\n",
+       WarnedAction::kHotlink,
+       {},
+       "",
+       "en_US",
+       "Invalid use of Null",
+       "layer 'Borings', feature 1: the field depth is NULL and the filter "
+       "template uses it (&DEPTH), so the feature cannot be handed off"},
+      {"ValueTheFilterCannotTake",
+       {R"("bor": "O'Neil")", R"("bor": "B-2")", R"("bor": "B-3")"},
+       "SQLDetail=\"bor='&BOR'\"\r\nFormPage=\"12\"\r\nFormRelation="
+       "\"130\"\r\n",
+       WarnedAction::kHotlink,
+       {},
+       "",
+       "en_US",
+       "",
+       "layer 'Borings', feature 1: the value of the field bor holds an "
+       "apostrophe ('), which the filter template cannot take, so the layer "
+       "is not taken"},
+      {"NullsInTheSelectionAreCounted",
+       {R"("com": "C", "job": "J", "bor": "B-1")",
+        R"("com": null, "job": "J", "bor": "B-2")",
+        R"("com": "C", "job": null, "bor": "B-3")"},
+       "",
+       WarnedAction::kSelection,
+       {1, 2, 3},
+       "900",
+       "en_US",
+       "Invalid use of Null",
+       "layer 'Borings', feature 2: the field com is NULL, which a record "
+       "line cannot hold; 2 of the 3 selected features have a NULL in the "
+       "line's fields (com, job, bor)"},
+      {"LayerWithoutARecordForm",
+       {R"("name": "a")", R"("name": "b")", R"("name": "c")"},
+       "",
+       WarnedAction::kSelection,
+       {1, 3},
+       "900",
+       "en_US",
+       "",
+       "layer 'Borings' has none of the field sets a record needs (com, job "
+       "and bor; com and job; loc and no; loc; boreholeno; plantid), so each "
+       "selected feature is handed off as an empty line"},
+      {"SelectionNumberWithAFraction",
+       {R"("boreholeno": "1")", R"("boreholeno": "2")", R"("boreholeno": "3")"},
+       "",
+       WarnedAction::kSelection,
+       {2},
+       "1.5",
+       "en_US",
+       "",
+       "the selection number \"1.5\" is read as the whole number 2: its "
+       "fraction is rounded away"},
+      {"DistanceWithTheGroupSeparator",
+       {R"("bor": "B-1")", R"("bor": "B-2")", R"("bor": "B-3")"},
+       "",
+       WarnedAction::kSection,
+       {},
+       "250,5",
+       "en_US",
+       "Please select exactly one object.",
+       "the distance \"250,5\" holds the regional settings' group separator "
+       "\",\", which the reading skips: read as 2505"},
+      {"DanishDistanceWithAPoint",
+       {R"("bor": "B-1")", R"("bor": "B-2")", R"("bor": "B-3")"},
+       "",
+       WarnedAction::kSection,
+       {},
+       "100.5",
+       "da_DK",
+       "Please select exactly one object.",
+       "the distance \"100.5\" holds the regional settings' group separator "
+       "\".\", which the reading skips: read as 1005"},
+  };
+  return cases;
+}
+
+}  // namespace quarvik::testing
+
+#endif  // QUARVIK_TESTS_CASES_USER_WARNING_CASES_H_
