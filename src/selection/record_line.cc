@@ -20,9 +20,8 @@ class NamedFields : public host::IFields {
     return names_.at(static_cast<size_t>(index));
   }
   int32_t FindField(std::string_view name) const override {
-    const std::string folded = platform::CaseFoldUtf8(name);
     for (size_t i = 0; i < names_.size(); ++i) {
-      if (platform::CaseFoldUtf8(names_[i]) == folded) {
+      if (platform::SameTextIgnoringCase(names_[i], name)) {
         return static_cast<int32_t>(i);
       }
     }
