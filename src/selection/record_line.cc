@@ -2,40 +2,17 @@
 #include "selection/record_line.h"
 
 #include "hand_off/command_document.h"
-#include "platform/text.h"
+#include "host/named_fields.h"
 
 namespace quarvik::selection {
 namespace {
 
 bool Present(int32_t position) { return position >= 0; }
 
-// A field list of names only.
-class NamedFields : public host::IFields {
- public:
-  explicit NamedFields(const std::vector<std::string>& names) : names_(names) {}
-  int32_t FieldCount() const override {
-    return static_cast<int32_t>(names_.size());
-  }
-  std::string FieldName(int32_t index) const override {
-    return names_.at(static_cast<size_t>(index));
-  }
-  int32_t FindField(std::string_view name) const override {
-    for (size_t i = 0; i < names_.size(); ++i) {
-      if (platform::SameTextIgnoringCase(names_[i], name)) {
-        return static_cast<int32_t>(i);
-      }
-    }
-    return -1;
-  }
-
- private:
-  const std::vector<std::string>& names_;
-};
-
 }  // namespace
 
 RecordForm RecordFormOfFieldNames(const std::vector<std::string>& names) {
-  return ChooseRecordForm(LookUpFieldPositions(NamedFields(names)));
+  return ChooseRecordForm(LookUpFieldPositions(host::NamedFields(names)));
 }
 
 FieldPositions LookUpFieldPositions(const host::IFields& fields) {
