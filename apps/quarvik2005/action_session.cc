@@ -13,12 +13,15 @@
 #include "built_library.h"
 #include "client/component_loader.h"
 #include "hand_off/install.h"
+#include "host/host.h"
 #include "host_platform.h"
 #include "json_output.h"
 #include "library/classes.h"
 #include "library/entry_points.h"
 #include "library/interfaces.h"
+#include "map_host/map_description.h"
 #include "map_host_choice.h"
+#include "platform/diagnostics.h"
 #include "platform/error.h"
 #include "platform/posix/posix_env.h"
 #include "platform/text.h"
@@ -29,6 +32,8 @@ namespace {
 
 // A selection of more features than this shows progress on a terminal.
 constexpr int64_t kProgressMinFeatures = 100000;
+
+using Json = nlohmann::ordered_json;
 
 nlohmann::ordered_json OptionalText(const std::optional<std::string>& text) {
   return text ? nlohmann::ordered_json(*text) : nlohmann::ordered_json(nullptr);
@@ -42,7 +47,11 @@ void PrintOutcome(const GlobalOptions& options, const ActionOutcome& outcome) {
         {"handedOff", outcome.argument.has_value()},
         {"argument", OptionalText(outcome.argument)},
         {"workFile", OptionalText(outcome.work_file)},
+        {"workFileNative", outcome.work_file
+                               ? Json(ShownPath(*outcome.work_file))
+                               : Json(nullptr)},
     };
+    if (outcome.selected) object["selected"] = *outcome.selected;
     if (outcome.failure) {
       object["error"] = {{"member", outcome.failure->member},
                          {"number", outcome.failure->number},
@@ -54,6 +63,10 @@ void PrintOutcome(const GlobalOptions& options, const ActionOutcome& outcome) {
     // The messages were printed as they were shown.
     if (!outcome.status.empty()) {
       std::cout << "status: " << OneLine(outcome.status) << '\n';
+    }
+    if (outcome.selected) {
+      std::cout << "selected: " << *outcome.selected
+                << (*outcome.selected == 1 ? " feature" : " features") << '\n';
     }
     if (outcome.argument) {
       std::cout << "handed off: " << *outcome.argument << '\n';
@@ -107,6 +120,61 @@ void DiagnoseInstallation(HostSession& host) {
     case Cause::kFound:
       break;
   }
+}
+
+// Counts the feature layers among `layers` and their groups, and those of
+// them that are valid.
+void CountFeatureLayers(const host::IMap& map, int64_t* all, int64_t* valid) {
+  std::vector<std::shared_ptr<host::ILayer>> pending;
+  for (int32_t i = 0; i < map.LayerCount(); ++i)
+    pending.push_back(map.Layer(i));
+  while (!pending.empty()) {
+    const std::shared_ptr<host::ILayer> layer = pending.back();
+    pending.pop_back();
+    if (const auto group = host::TryQueryHost<host::ICompositeLayer>(layer)) {
+      for (int32_t i = 0; i < group->Count(); ++i) {
+        pending.push_back(group->Layer(i));
+      }
+    } else if (host::TryQueryHost<host::IFeatureLayer>(layer)) {
+      ++*all;
+      if (layer->Valid()) ++*valid;
+    }
+  }
+}
+
+// The first not-valid feature layer of `layers` in tree order, with its
+// reason.
+const map_host::LayerDescription* FirstFailed(
+    const std::vector<map_host::LayerDescription>& layers) {
+  for (const map_host::LayerDescription& layer : layers) {
+    if (layer.kind == "feature" && !layer.valid) return &layer;
+    if (const auto* inner = FirstFailed(layer.layers)) return inner;
+  }
+  return nullptr;
+}
+
+// One warning when not one feature layer of the focus map opens (a
+// database that is down, a moved folder): before the action's own message,
+// which would otherwise be all the user sees.
+void WarnIfNoLayerOpens(const GlobalOptions& options,
+                        map_host::MapSession& map) {
+  const auto document =
+      host::TryQueryHost<host::IMxDocument>(map.Application()->Document());
+  if (!document) return;
+  int64_t all = 0;
+  int64_t valid = 0;
+  CountFeatureLayers(*document->FocusMap(), &all, &valid);
+  if (all == 0 || valid > 0) return;
+  platform::Diagnostic d;
+  d.finding = platform::Finding::kNoLayerOpens;
+  d.count = all;
+  for (const map_host::MapDescription& description : map.Describe()) {
+    if (!description.focus) continue;
+    if (const auto* failed = FirstFailed(description.layers)) {
+      d.detail = failed->name + ": " + failed->reason;
+    }
+  }
+  PrintWarning(options, platform::DiagnosticText(d));
 }
 
 }  // namespace
@@ -208,6 +276,7 @@ std::unique_ptr<map_host::MapSession> LoadMapDocument(
                                           : map->LoadWarnings()) {
       PrintWarning(options, warning);
     }
+    WarnIfNoLayerOpens(options, *map);
   }
   return map;
 }
@@ -221,6 +290,14 @@ void PrintNewWarnings(const GlobalOptions& options, map_host::MapSession& map) {
 HostSession::HostSession(const GlobalOptions& options, MapNeed need)
     : options_(options) {
   platform_ = HostPlatform::Open(options_);
+  std::error_code missing;
+  if (!options_.registry_path.empty() &&
+      !std::filesystem::exists(options_.registry_path, missing)) {
+    platform::Diagnostic d;
+    d.finding = platform::Finding::kStoreMissing;
+    d.text = ShownPath(options_.registry_path);
+    PrintWarning(options_, platform::DiagnosticText(d));
+  }
   if (!options_.save_path.empty()) {
     CheckSaveTarget(options_.save_path,
                     FilesTheHandOffUses(*platform_, platform_->store_path(),
@@ -333,6 +410,17 @@ int RunAction(const GlobalOptions& options, std::string_view item_prog_id,
     outcome.status = session.map().Application()->StatusMessage(0);
   } catch (const std::exception&) {
     outcome.status.clear();
+  }
+  // The section selects: how many features its buffer took.
+  if (prog_id == library::kProgIdExtSelectByLine && outcome.enabled &&
+      !outcome.failure) {
+    try {
+      const auto document = host::QueryHost<host::IMxDocument>(
+          session.map().Application()->Document());
+      outcome.selected = document->FocusMap()->SelectionCount();
+    } catch (const std::exception&) {
+      outcome.selected.reset();
+    }
   }
   if (!session.platform().process_starts().empty()) {
     outcome.argument = session.platform().process_starts().back().argument;

@@ -92,6 +92,8 @@ struct ActionOutcome {
   bool enabled = false;                  // the item reported Enabled
   std::optional<std::string> argument;   // the activator's argument
   std::optional<std::string> work_file;  // as the library built it
+  // The section: the features selected in the focus map afterwards.
+  std::optional<int64_t> selected;
   std::optional<MemberFailure> failure;
 };
 

@@ -1,6 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "command_line.h"
 
+#include <gdal.h>
+#include <libxml/parser.h>
+#include <libxml/xmlversion.h>
+#include <ogr_api.h>
+#include <ogr_srs_api.h>
+#include <unicode/uversion.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
@@ -48,6 +55,35 @@ std::string WithLongArgumentsCut(std::string text, int argc,
   return text;
 }
 
+std::string Dotted(int major, int minor, int patch) {
+  return std::to_string(major) + "." + std::to_string(minor) + "." +
+         std::to_string(patch);
+}
+
+// The program's version and those of the libraries it runs on, as loaded.
+std::string VersionText() {
+  int major = 0, minor = 0, patch = 0;
+  std::string text = std::string("quarvik2005 ") + QUARVIK_VERSION + "\n";
+  text += std::string("GDAL ") + GDALVersionInfo("RELEASE_NAME");
+  if (OGRGetGEOSVersion(&major, &minor, &patch)) {
+    text += ", GEOS " + Dotted(major, minor, patch);
+  }
+  OSRGetPROJVersion(&major, &minor, &patch);
+  text += ", PROJ " + Dotted(major, minor, patch);
+  UVersionInfo icu;
+  u_getVersion(icu);
+  char icu_text[U_MAX_VERSION_STRING_LENGTH];
+  u_versionToString(icu, icu_text);
+  text += std::string(", ICU ") + icu_text;
+  // "21004" is 2.10.4.
+  const int xml = std::atoi(xmlParserVersion);
+  text += ", libxml2 " + Dotted(xml / 10000, xml / 100 % 100, xml % 100);
+#ifdef QUARVIK_QGIS_VERSION
+  text += ", QGIS " QUARVIK_QGIS_VERSION " (the plug-in)";
+#endif
+  return text;
+}
+
 }  // namespace
 
 CommandLine::CommandLine()
@@ -56,9 +92,9 @@ CommandLine::CommandLine()
           "Quarvik2005ArcGIS component library, on the embedded map host",
           "quarvik2005") {
   app_.option_defaults()->always_capture_default(false);
-  app_.set_version_flag("--version",
-                        std::string("quarvik2005 ") + QUARVIK_VERSION,
-                        "print the version and exit");
+  app_.set_version_flag("--version", VersionText,
+                        "print the version and those of the libraries it "
+                        "runs on (GDAL, GEOS, PROJ, ICU, libxml2), and exit");
   app_.add_option("--map", options_.map_path,
                   "map document (JSON); default: $QUARVIK2005_MAP; the "
                   "actions and layers need one");
@@ -165,6 +201,18 @@ int CommandLine::Run(int argc, const char* const* argv) {
   options_.map_host = std::make_shared<MapHostChoice>(options_.host);
   for (const Subcommand& sub : subcommands_) {
     if (!sub.app->parsed()) continue;
+    // Only the section changes the map (its buffer outline and its
+    // selection); demo refuses --save on its own.
+    const std::string& name = sub.app->get_name();
+    if (!options_.save_path.empty() && name != "section" && name != "demo") {
+      PrintBadInput(options_,
+                    BadInput("--save " + options_.save_path + ": " + name +
+                                 " changes nothing in the map, so there is "
+                                 "nothing to write back (only section does: "
+                                 "its buffer outline and its selection)",
+                             "save", options_.save_path));
+      return kExitBadInput;
+    }
     try {
       return sub.run();
     } catch (const BadInput& error) {

@@ -7,11 +7,13 @@
 // press placed by map point or feature is given the pixel that puts the
 // tool's search centre on the pixel nearest that point. The tool itself is
 // not changed.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "action_session.h"
@@ -19,6 +21,9 @@
 #include "commands.h"
 #include "library/classes.h"
 #include "library/interfaces.h"
+#include "map_host/map_description.h"
+#include "platform/diagnostics.h"
+#include "platform/nearest_name.h"
 
 namespace quarvik::cli {
 namespace {
@@ -51,6 +56,39 @@ std::pair<int32_t, int32_t> PressFor(map_host::MapSession& map, double x,
           nearest->second - kToolPressOffset};
 }
 
+// The names of `layers` and of the layers of their groups, in tree order.
+void CollectNames(const std::vector<map_host::LayerDescription>& layers,
+                  std::vector<std::string>& names) {
+  for (const map_host::LayerDescription& layer : layers) {
+    names.push_back(layer.name);
+    CollectNames(layer.layers, names);
+  }
+}
+
+// Bad input for a --layer that names no layer of the focus map: the nearest
+// name and the list; nullopt when the map has a layer of that name.
+std::optional<BadInput> NoSuchLayer(const map_host::MapSession& map,
+                                    const std::string& name) {
+  std::vector<std::string> names;
+  for (const map_host::MapDescription& description : map.Describe()) {
+    if (description.focus) CollectNames(description.layers, names);
+  }
+  if (std::find(names.begin(), names.end(), name) != names.end()) {
+    return std::nullopt;
+  }
+  const std::vector<std::string_view> views(names.begin(), names.end());
+  platform::Diagnostic d;
+  d.finding = platform::Finding::kNoSuchLayer;
+  d.field = "hotlink --layer";
+  d.text = name;
+  d.detail =
+      platform::NearestName(name, views, 2, platform::LetterCase::kIgnored);
+  for (const std::string& each : names) {
+    d.list += (d.list.empty() ? "" : ", ") + each;
+  }
+  return BadInput(platform::DiagnosticText(d));
+}
+
 int RunHotlink(const GlobalOptions& options, const Press& press) {
   const bool by_pixel = press.pixel.size() == 2;
   const bool by_point = press.at.size() == 2;
@@ -62,6 +100,12 @@ int RunHotlink(const GlobalOptions& options, const Press& press) {
   }
   if (by_feature && (press.layer.empty() || !press.fid_option->count())) {
     throw BadInput("hotlink --layer NAME --fid N needs both");
+  }
+  if (press.button != 1) {
+    platform::Diagnostic d;
+    d.finding = platform::Finding::kOnlyLeftButton;
+    d.count = press.button;
+    PrintWarning(options, platform::DiagnosticText(d));
   }
   return RunAction(
       options, library::kProgIdExtMorvaneHotlink,
@@ -76,6 +120,9 @@ int RunHotlink(const GlobalOptions& options, const Press& press) {
           try {
             point = session.map().FeaturePoint(press.layer, press.fid);
           } catch (const std::invalid_argument& error) {
+            if (auto missing = NoSuchLayer(session.map(), press.layer)) {
+              throw *missing;
+            }
             throw BadInput(std::string("hotlink --layer --fid: ") +
                            error.what());
           }

@@ -1,20 +1,27 @@
 // SPDX-License-Identifier: MIT
 // register / unregister: the library's self-registration in the store.
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <utility>
 
 #include "built_library.h"
 #include "client/component_library.h"
 #include "client/registration.h"
 #include "commands.h"
+#include "hand_off/install.h"
 #include "host_platform.h"
 #include "json_output.h"
 #include "library/classes.h"
 #include "library/entry_points.h"
+#include "platform/diagnostics.h"
+#include "platform/posix/posix_env.h"
+#include "platform/text.h"
 
 namespace quarvik::cli {
 namespace {
@@ -108,9 +115,77 @@ int Unregister(const GlobalOptions& options) {
                 *platform);
 }
 
+// install-root DIR: names the Morvane installation in the store, as the
+// value Path under HKEY_CURRENT_USER\SOFTWARE\QUARVIK2005, creating the
+// store (and the key) when there is none and keeping an existing store's
+// format and encoding. DIR is kept as an absolute path; a DIR without the
+// Work folder or the activator is named in a warning, since every action
+// would stop there.
+int InstallRoot(const GlobalOptions& options, const std::string& dir) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(dir, error);
+  if (dir.empty() || error) {
+    throw BadInput("install-root: " + platform::QuotedInput(dir) +
+                   " is no folder path");
+  }
+  const std::string root = absolute.lexically_normal().string();
+  std::string trimmed = root;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  std::unique_ptr<HostPlatform> platform = HostPlatform::Open(options);
+  platform::RegKey key = 0;
+  int32_t status = platform->RegCreateKeyEx(platform::kHkeyCurrentUser,
+                                            hand_off::kInstallKey, &key);
+  if (status == platform::kErrorSuccess) {
+    std::string data = trimmed;
+    data.push_back('\0');
+    status = platform->RegSetValueEx(key, hand_off::kInstallValueName,
+                                     platform::kRegSz, data);
+    platform->RegCloseKey(key);
+  }
+  if (status != platform::kErrorSuccess) {
+    PrintError("install-root: the settings store " + platform->store_path() +
+               " cannot be written: " +
+               HresultDescription(library::HresultFromWin32(status)));
+    return kExitMemberFailed;
+  }
+  if (options.json) {
+    PrintJsonLine({{"command", "install-root"},
+                   {"installRoot", trimmed},
+                   {"store", platform->store_path()}});
+  } else {
+    std::cout << "install root: " << trimmed << '\n'
+              << "store: " << platform->store_path() << std::endl;
+  }
+  const std::pair<const char*, std::string> parts[] = {
+      {"install root", trimmed},
+      {"Work folder", trimmed + "/Work"},
+      {"activator", trimmed + "/bin/Tondrake.Exe"}};
+  for (const auto& [what, path] : parts) {
+    if (platform::ResolveNativePath(path).empty() ||
+        !std::filesystem::exists(platform::ResolveNativePath(path), error)) {
+      platform::Diagnostic d;
+      d.finding = platform::Finding::kInstallPartMissing;
+      d.detail = what;
+      d.text = path;
+      PrintWarning(options, platform::DiagnosticText(d));
+      if (std::string_view(what) == "install root") break;
+    }
+  }
+  return kExitSuccess;
+}
+
 }  // namespace
 
 void AddRegistrationCommands(CommandLine& cli) {
+  static std::string install_root;
+  CLI::App* install = cli.Add(
+      "install-root",
+      "name the Morvane installation (its install root) in the settings "
+      "store: the value Path under HKEY_CURRENT_USER\\SOFTWARE\\QUARVIK2005",
+      [&cli] { return InstallRoot(cli.options(), install_root); });
+  install->add_option("DIR", install_root, "the Morvane install root")
+      ->required()
+      ->check(Utf8Text());
   cli.Add("register",
           "register the component library's classes in the settings store",
           [&cli] { return Register(cli.options()); });

@@ -3,6 +3,7 @@
 // the options, then its Ok button.
 #include <CLI/CLI.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "command_line.h"
@@ -11,6 +12,8 @@
 #include "host/dialog.h"
 #include "host/dialog_controls.h"
 #include "library/classes.h"
+#include "platform/diagnostics.h"
+#include "platform/nearest_name.h"
 
 namespace quarvik::cli {
 
@@ -29,9 +32,21 @@ struct SectionOptions {
   CLI::Option* distance_option = nullptr;
 };
 
+// The entries of a layer list, joined for a warning.
+std::string Joined(const std::vector<std::string>& items) {
+  std::string list;
+  for (const std::string& item : items) {
+    list += (list.empty() ? "" : ", ") + item;
+  }
+  return list;
+}
+
 // Sets the dialog's controls from the options given (exactly as typed; the
-// others keep their initial values), then presses Ok.
-void FillAndPressOk(const SectionOptions& options, host::DialogModel& dialog) {
+// others keep their initial values), then presses Ok. A --layer that no
+// entry has, or no --layer when the dialog chooses none, is warned of with
+// the list's entries.
+void FillAndPressOk(const GlobalOptions& global, const SectionOptions& options,
+                    host::DialogModel& dialog) {
   SetTextIfGiven(dialog, options.company_option,
                  host::section_dialog::kCompanyBox, options.company);
   SetTextIfGiven(dialog, options.job_option, host::section_dialog::kJobBox,
@@ -52,6 +67,22 @@ void FillAndPressOk(const SectionOptions& options, host::DialogModel& dialog) {
       }
     }
     dialog.SetListIndex(host::section_dialog::kLayerList, chosen);
+    if (chosen < 0) {
+      std::vector<std::string_view> names(items.begin(), items.end());
+      platform::Diagnostic d;
+      d.finding = platform::Finding::kNoSuchLayer;
+      d.field = "section --layer";
+      d.text = options.layer;
+      d.detail = platform::NearestName(options.layer, names, 2,
+                                       platform::LetterCase::kIgnored);
+      d.list = Joined(items);
+      PrintWarning(global, platform::DiagnosticText(d));
+    }
+  } else if (dialog.ListIndex(host::section_dialog::kLayerList) < 0) {
+    platform::Diagnostic d;
+    d.finding = platform::Finding::kNoLayerChosen;
+    d.list = Joined(dialog.ListItems(host::section_dialog::kLayerList));
+    PrintWarning(global, platform::DiagnosticText(d));
   }
   dialog.Click(host::section_dialog::kOkButton);
 }
@@ -64,8 +95,9 @@ void AddSectionCommand(CommandLine& cli) {
       cli, "section",
       "section from line: the selected line graphic, buffered, handed to "
       "Morvane",
-      library::kProgIdExtSelectByLine, [options](host::DialogModel& dialog) {
-        FillAndPressOk(*options, dialog);
+      library::kProgIdExtSelectByLine,
+      [options, &cli](host::DialogModel& dialog) {
+        FillAndPressOk(cli.options(), *options, dialog);
       });
   // The defaults shown are the dialog's own initial values.
   options->company_option =

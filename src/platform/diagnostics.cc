@@ -87,6 +87,17 @@ std::string DiagnosticText(const Diagnostic& d) {
                                : "; the nearest is '" + d.detail + "'") +
              (d.list.empty() ? "; the map has no such layers"
                              : "; the layers: " + d.list);
+    case Finding::kNoLayerChosen:
+      return "no layer is chosen in the section's layer list (give one with "
+             "--layer); the list holds: " +
+             (d.list.empty() ? std::string("nothing") : d.list);
+    case Finding::kStoreMissing:
+      return "the settings store does not exist, so it reads as empty: " +
+             d.text;
+    case Finding::kOnlyLeftButton:
+      return "only button 1 (the left button) acts: a press of button " +
+             std::to_string(d.count) +
+             " clears the status bar and does nothing else";
     case Finding::kStoreWithoutKey:
       return "no key " + d.detail + " (with the value " + d.field +
              " naming the Morvane install root) in the settings store: " +

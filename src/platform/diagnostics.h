@@ -40,6 +40,12 @@ enum class Finding {
   // field (the option), text (the name given), detail (the nearest name,
   // may be empty), list (the names there are).
   kNoSuchLayer,
+  // list (the entries of the section's layer list): none chosen.
+  kNoLayerChosen,
+  // text (the store file): named by --registry and missing.
+  kStoreMissing,
+  // count (the button pressed).
+  kOnlyLeftButton,
   // text (the store file), detail (key), field (value name): no install root.
   kStoreWithoutKey,
   kStoreWithoutValue,

@@ -363,7 +363,10 @@ TEST_F(UserSetup, HelpShowsTheDefaults) {
   EXPECT_THAT(Run({"--help"}).out, HasSubstr("--extension-state INT=1"));
   const ProgramResult version = Run({"--version"});
   EXPECT_EQ(version.exit_status, 0);
-  EXPECT_THAT(version.out, ::testing::MatchesRegex("quarvik2005 [0-9.]+\n"));
+  EXPECT_THAT(version.out,
+              ::testing::ContainsRegex("^quarvik2005 [0-9.]+\nGDAL [0-9.]+, "
+                                       "GEOS [0-9.]+, PROJ [0-9.]+, ICU "
+                                       "[0-9.]+, libxml2 [0-9.]+"));
 }
 
 // Each boring's own coordinates, given as a map point, hand off that boring.

@@ -351,15 +351,14 @@ TEST_F(Quarvik2005Test, AnActionWithoutHandOffReportsItsMessagesAndStatus3) {
   EXPECT_EQ(json.out,
             "{\"messages\":[\"Could not find path to Morvane in Registry - "
             "program aborted.\"],\"status\":\"\",\"handedOff\":false,"
-            "\"argument\":null,\"workFile\":null}\n");
+            "\"argument\":null,\"workFile\":null,\"workFileNative\":null}\n");
 }
 
 TEST_F(Quarvik2005Test, AHandOffGivesStatus0WithArgumentAndWorkFile) {
   const std::string root = MakeInstallRoot();
   temp_.WriteFile("store.reg", StoreWithRoot(root));
-  ProgramResult json =
-      Run({"--registry", store_, "--map", QUARVIK_SAMPLE_MAP, "--json",
-           "--save", temp_.Sub("saved.json"), "selection"});
+  ProgramResult json = Run({"--registry", store_, "--map", QUARVIK_SAMPLE_MAP,
+                            "--json", "selection"});
   ASSERT_EQ(json.exit_status, 0) << json.err;
   const nlohmann::json object = Json(json);
   EXPECT_EQ(object["handedOff"], true);
@@ -368,10 +367,17 @@ TEST_F(Quarvik2005Test, AHandOffGivesStatus0WithArgumentAndWorkFile) {
   EXPECT_EQ(object["messages"], nlohmann::json::array());
   EXPECT_EQ(Received(root), "F7");
   EXPECT_TRUE(std::filesystem::exists(root + "/Work/Quarvik2005.shl"));
-  // --save wrote the map document back.
-  EXPECT_FALSE(nlohmann::json::parse(TempDir::ReadFile(temp_.Sub("saved.json")),
-                                     nullptr, false)
-                   .is_discarded());
+  EXPECT_EQ(object["workFileNative"], root + "/Work/Quarvik2005.shl");
+  // A selection changes nothing in the map: --save with it is refused, and
+  // nothing is written.
+  const ProgramResult saved =
+      Run({"--registry", store_, "--map", QUARVIK_SAMPLE_MAP, "--save",
+           temp_.Sub("saved.json"), "selection"});
+  EXPECT_EQ(saved.exit_status, 2);
+  EXPECT_NE(saved.err.find("selection changes nothing in the map"),
+            std::string::npos)
+      << saved.err;
+  EXPECT_FALSE(std::filesystem::exists(temp_.Sub("saved.json")));
 
   std::filesystem::remove(root + "/got");
   ProgramResult words =
@@ -580,7 +586,7 @@ INSTANTIATE_TEST_SUITE_P(
             "none.json not found"},
         BadInputCase{"MapNotJson",
                      {"--registry", "STORE", "--map", "TEMP/bad.json", "--save",
-                      "TEMP/out.json", "selection"},
+                      "TEMP/out.json", "section"},
                      kEmptyStore,
                      "bad.json"},
         BadInputCase{"StoreNotAnExport",
@@ -608,7 +614,7 @@ INSTANTIATE_TEST_SUITE_P(
             "/etc/hostname cannot be loaded"},
         BadInputCase{"SaveIntoMissingFolder",
                      {"--registry", "STORE", "--map", "MAP", "--save",
-                      "TEMP/none/out.json", "selection"},
+                      "TEMP/none/out.json", "section"},
                      kEmptyStore,
                      "does not exist"},
         BadInputCase{"IconsIntoAFile",

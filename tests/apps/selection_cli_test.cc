@@ -102,7 +102,8 @@ TEST_F(SelectionCliTest, WithoutNumberTheDialogsNineHundredIsSaved) {
       {"status", ""},
       {"handedOff", true},
       {"argument", "F7"},
-      {"workFile", Root().string() + "\\Work\\Quarvik2005.shl"}};
+      {"workFile", Root().string() + "\\Work\\Quarvik2005.shl"},
+      {"workFileNative", Root().string() + "/Work/Quarvik2005.shl"}};
   EXPECT_EQ(nlohmann::json::parse(run.out), expected);
   EXPECT_EQ(ActivatorArgument(), "F7\n");
 }

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,155 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<UserWarningCase>& info) {
       return std::string(info.param.name);
     });
+
+}  // namespace
+}  // namespace quarvik::testing
+
+namespace quarvik::testing {
+namespace {
+
+// What only the command line says: about its own options, the store it is
+// given and a map whose layers all fail.
+class CommandLineWarnings : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sandbox_.InstallActivator();
+    TempDir& dir = sandbox_.temp();
+    dir.WriteFile("data/borings.geojson",
+                  WarnedBorings(UserWarningCases().front()));
+    dir.WriteFile("data/Borings.lqp", UserWarningCases().front().parameters);
+    dir.WriteFile("map.json",
+                  R"({"maps": [{"extent": [550000, 6200000, 560000, 6208000],)"
+                  R"( "layers": [{"name": "Borings", "source": )"
+                  R"("data/borings.geojson"}],)"
+                  R"js( "graphics": [{"geometry": "LINESTRING (552500 )js"
+                  R"js(6203500, 556500 6205500)", "selected": true}]}]})js");
+  }
+
+  ProgramResult Run(std::vector<std::string> args,
+                    const std::string& store = {}) {
+    args.insert(
+        args.begin(),
+        {"--map", sandbox_.temp().Sub("map.json"), "--registry",
+         store.empty() ? sandbox_.store_path() : store, "--locale", "en_US"});
+    return RunProgram(QUARVIK2005_PATH, args,
+                      CleanEnvironment(sandbox_.temp().Sub("home")),
+                      sandbox_.temp().path().string());
+  }
+
+  InstallSandbox sandbox_;
+};
+
+TEST_F(CommandLineWarnings, EachSaysWhatTheUserMeetsBesideTheOutcome) {
+  const std::string point[] = {std::to_string(kWarnedPoints[0][0]),
+                               std::to_string(kWarnedPoints[0][1])};
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    int exit_status;
+    const char* err;
+  } cases[] = {
+      {"OnlyTheLeftButtonActs",
+       {"hotlink", "--at", point[0], point[1], "--button", "2"},
+       3,
+       "Warning: only button 1 (the left button) acts: a press of button 2 "
+       "clears the status bar and does nothing else\n"},
+      {"HotlinkLayerThatIsNotThere",
+       {"hotlink", "--layer", "boring", "--fid", "1"},
+       2,
+       "quarvik2005: hotlink --layer \"boring\" names no layer; the nearest "
+       "is 'Borings'; the layers: Borings\n"},
+      {"SectionLayerThatIsNotThere",
+       {"section", "--layer", "Borigns"},
+       3,
+       "Warning: section --layer \"Borigns\" names no layer; the nearest is "
+       "'Borings'; the layers: Borings\n"},
+      {"SectionWithoutALayer",
+       {"section"},
+       3,
+       "Warning: no layer is chosen in the section's layer list (give one "
+       "with --layer); the list holds: Borings\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProgramResult run = Run(c.args);
+    EXPECT_EQ(run.exit_status, c.exit_status) << run.out;
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
+TEST_F(CommandLineWarnings, TheSectionSaysHowManyFeaturesItSelected) {
+  const ProgramResult run =
+      Run({"section", "--layer", "Borings", "--distance", "1000"});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_THAT(run.out, HasSubstr("selected: 2 features\nhanded off: F6\n"));
+  const ProgramResult json =
+      Run({"--json", "section", "--layer", "Borings", "--distance", "1000"});
+  EXPECT_THAT(json.out, HasSubstr("\"selected\":2"));
+}
+
+TEST_F(CommandLineWarnings, AStoreNamedButMissingIsNamed) {
+  const std::string missing = sandbox_.temp().Sub("nowhere/store.reg");
+  const ProgramResult run =
+      Run({"hotlink", "--at", std::to_string(kWarnedPoints[0][0]),
+           std::to_string(kWarnedPoints[0][1])},
+          missing);
+  EXPECT_EQ(run.exit_status, 3);
+  EXPECT_THAT(run.err,
+              HasSubstr("Warning: the settings store does not exist, so it "
+                        "reads as empty: " +
+                        missing + "\n"));
+}
+
+TEST_F(CommandLineWarnings, AMapWhoseLayersAllFailSaysSoOnce) {
+  sandbox_.temp().WriteFile(
+      "map.json",
+      R"({"maps": [{"layers": [{"name": "Borings", "source": "gone.gpkg"},)"
+      R"( {"name": "Wells", "source": "gone2.gpkg"}]}]})");
+  const ProgramResult run = Run({"selection"});
+  EXPECT_EQ(run.exit_status, 3);
+  EXPECT_THAT(run.err, HasSubstr("Warning: none of the map's 2 feature "
+                                 "layers can be opened (the first: Borings: "));
+  EXPECT_LT(run.err.find("none of the map's"), run.err.size());
+}
+
+// install-root names the installation in the store, creating it, and the
+// actions then find it; an existing store keeps its encoding.
+TEST_F(CommandLineWarnings, InstallRootNamesTheInstallationInTheStore) {
+  const std::string store = sandbox_.temp().Sub("new/store.reg");
+  std::filesystem::create_directories(sandbox_.temp().Sub("new"));
+  const ProgramResult set = Run({"install-root", sandbox_.root()}, store);
+  ASSERT_EQ(set.exit_status, 0) << set.err;
+  EXPECT_EQ(set.err, "");
+  EXPECT_EQ(set.out,
+            "install root: " + sandbox_.root() + "\nstore: " + store + "\n");
+  const ProgramResult press =
+      Run({"hotlink", "--at", std::to_string(kWarnedPoints[0][0]),
+           std::to_string(kWarnedPoints[0][1])},
+          store);
+  EXPECT_EQ(press.exit_status, 0) << press.out << press.err;
+  EXPECT_THAT(press.out, HasSubstr("handed off: Kalvex"));
+
+  // A store a user wrote in UTF-8 stays UTF-8, its other keys kept.
+  const std::string utf8 = sandbox_.temp().WriteFile(
+      "utf8.reg",
+      "Windows Registry Editor Version 5.00\r\n\r\n"
+      "[HKEY_CURRENT_USER\\SOFTWARE\\Other]\r\n\"Name\"=\"Ærø\"\r\n");
+  ASSERT_EQ(Run({"install-root", sandbox_.root()}, utf8).exit_status, 0);
+  const std::string bytes = TempDir::ReadFile(utf8);
+  EXPECT_TRUE(bytes.starts_with("Windows Registry Editor Version 5.00"));
+  EXPECT_THAT(bytes, HasSubstr("\"Name\"=\"Ærø\""));
+  EXPECT_THAT(bytes, HasSubstr("\"Path\"="));
+
+  // A folder that is no Morvane installation is named.
+  const ProgramResult empty =
+      Run({"install-root", sandbox_.temp().Sub("new")}, store);
+  EXPECT_EQ(empty.exit_status, 0);
+  EXPECT_THAT(empty.err,
+              HasSubstr("Warning: the Morvane installation lacks its Work "
+                        "folder: " +
+                        sandbox_.temp().Sub("new") + "/Work\n"));
+}
 
 }  // namespace
 }  // namespace quarvik::testing
