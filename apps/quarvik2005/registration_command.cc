@@ -131,6 +131,12 @@ int InstallRoot(const GlobalOptions& options, const std::string& dir) {
   const std::string root = absolute.lexically_normal().string();
   std::string trimmed = root;
   while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  // A first store goes where the actions look for it: its folder is made.
+  const std::filesystem::path store_folder =
+      std::filesystem::path(ChosenStorePath(options)).parent_path();
+  if (!store_folder.empty()) {
+    std::filesystem::create_directories(store_folder, error);
+  }
   std::unique_ptr<HostPlatform> platform = HostPlatform::Open(options);
   platform::RegKey key = 0;
   int32_t status = platform->RegCreateKeyEx(platform::kHkeyCurrentUser,

@@ -204,8 +204,8 @@ TEST_F(CommandLineWarnings, AMapWhoseLayersAllFailSaysSoOnce) {
 // install-root names the installation in the store, creating it, and the
 // actions then find it; an existing store keeps its encoding.
 TEST_F(CommandLineWarnings, InstallRootNamesTheInstallationInTheStore) {
-  const std::string store = sandbox_.temp().Sub("new/store.reg");
-  std::filesystem::create_directories(sandbox_.temp().Sub("new"));
+  // The store's folder is made too.
+  const std::string store = sandbox_.temp().Sub("new/config/store.reg");
   const ProgramResult set = Run({"install-root", sandbox_.root()}, store);
   ASSERT_EQ(set.exit_status, 0) << set.err;
   EXPECT_EQ(set.err, "");
