@@ -14,7 +14,9 @@
 #include <qgslayertreelayer.h>
 #include <qgslinesymbol.h>
 #include <qgsmapcanvas.h>
+#include <qgsmaptoolmodifyannotation.h>
 #include <qgsproject.h>
+#include <qgsstatusbar.h>
 #include <qgsvectorlayer.h>
 
 #include <algorithm>
@@ -224,42 +226,58 @@ void QgisMap::AddElement(std::shared_ptr<host::IElement> element,
   layer->triggerRepaint();
 }
 
-std::vector<QgsGeometry> QgisMap::SelectedGeometries() const {
+QgisMap::SelectedLines QgisMap::SelectedGeometries() const {
   const QgsCoordinateReferenceSystem map_crs = MapCrs(context_);
-  std::vector<QgsGeometry> geometries;
-  if (context_.annotations != nullptr) {
+  SelectedLines lines;
+  // An annotation stays selected inside the Modify Annotations tool after
+  // the user has left it, drawn as not selected: it counts only while that
+  // tool is the canvas's.
+  const bool modifying_annotations = qobject_cast<QgsMapToolModifyAnnotation*>(
+                                         context_.canvas->mapTool()) != nullptr;
+  if (context_.annotations != nullptr && modifying_annotations) {
     if (QgsAnnotationItem* item = context_.annotations->item()) {
-      geometries.push_back(Transformed(
+      lines.geometries.push_back(Transformed(
           ItemGeometry(*item), context_.annotations->layer()->crs(), map_crs));
-      return geometries;
+      lines.source = QStringLiteral("the selected annotation");
+      return lines;
     }
   }
-  // No annotation selected: the selected features of the active line layer.
+  // Else the selected features of the active line layer.
   QgsMapLayer* active =
       context_.active_layer ? context_.active_layer() : nullptr;
-  auto* lines = qobject_cast<QgsVectorLayer*>(active);
-  if (lines == nullptr || !lines->isValid() ||
-      lines->geometryType() != QgsWkbTypes::LineGeometry) {
-    return geometries;
+  auto* layer = qobject_cast<QgsVectorLayer*>(active);
+  if (layer == nullptr || !layer->isValid() ||
+      layer->geometryType() != QgsWkbTypes::LineGeometry) {
+    return lines;
   }
-  QgsFeatureIterator iterator = lines->getSelectedFeatures();
+  QgsFeatureIterator iterator = layer->getSelectedFeatures();
   QgsFeature feature;
   while (iterator.nextFeature(feature)) {
-    geometries.push_back(
-        Transformed(feature.geometry(), lines->crs(), map_crs));
+    lines.geometries.push_back(
+        Transformed(feature.geometry(), layer->crs(), map_crs));
+    lines.source = QStringLiteral("feature %1 of the layer '%2'")
+                       .arg(feature.id())
+                       .arg(layer->name());
   }
-  return geometries;
+  return lines;
 }
 
 int32_t QgisMap::ElementSelectionCount() const {
-  return static_cast<int32_t>(SelectedGeometries().size());
+  return static_cast<int32_t>(SelectedGeometries().geometries.size());
 }
 
 std::shared_ptr<host::IElement> QgisMap::SelectedElement(int32_t index) const {
-  std::vector<QgsGeometry> geometries = SelectedGeometries();
+  SelectedLines lines = SelectedGeometries();
+  std::vector<QgsGeometry>& geometries = lines.geometries;
   if (index < 0 || static_cast<size_t>(index) >= geometries.size()) {
     RaiseIndexError("selected element", index,
                     static_cast<int64_t>(geometries.size()));
+  }
+  // The user sees which line the section takes; a host without a status
+  // bar keeps its pane texts as the library set them.
+  if (context_.status_bar != nullptr) {
+    context_.status_bar->showMessage(QStringLiteral("Section along ") +
+                                     lines.source);
   }
   return std::make_shared<GraphicElement>(
       MakeHostGeometry(std::move(geometries[index])));

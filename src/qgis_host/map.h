@@ -9,6 +9,7 @@
 
 #include <qgsgeometry.h>
 
+#include <QString>
 #include <memory>
 #include <string>
 
@@ -80,7 +81,15 @@ class QgisMap : public virtual host::IMap,
 
  private:
   // The geometries of the selected graphics, in map units.
-  std::vector<QgsGeometry> SelectedGeometries() const;
+  // The lines the section may take, and what they are for the status bar:
+  // the selected annotation while the Modify Annotations tool is active
+  // (the only time the user sees it selected), else the selected features
+  // of the active line layer.
+  struct SelectedLines {
+    std::vector<QgsGeometry> geometries;
+    QString source;
+  };
+  SelectedLines SelectedGeometries() const;
 
   HostContext context_;
 };

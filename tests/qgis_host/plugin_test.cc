@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFileInfo>
 #include <QLibrary>
 #include <QLineEdit>
 #include <QListWidget>
@@ -29,12 +30,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
+#include <QUrl>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +67,7 @@ class TestInterface : public QgisInterfaceStub {
     window_.statusBar()->addPermanentWidget(status_bar_, 10);
     plugins_ = window_.menuBar()->addMenu(QStringLiteral("&Plugins"));
     help_ = window_.menuBar()->addMenu(QStringLiteral("&Help"));
+    plugin_help_ = help_->addMenu(QStringLiteral("&Plugins"));
     window_.resize(1000, 700);
     window_.show();
   }
@@ -73,6 +77,7 @@ class TestInterface : public QgisInterfaceStub {
   QgsStatusBar* statusBarIface() override { return status_bar_; }
   QMenu* pluginMenu() override { return plugins_; }
   QMenu* helpMenu() override { return help_; }
+  QMenu* pluginHelpMenu() override { return plugin_help_; }
   QToolBar* addToolBar(const QString& name) override {
     return window_.addToolBar(name);
   }
@@ -92,6 +97,7 @@ class TestInterface : public QgisInterfaceStub {
   QMainWindow& window() { return window_; }
   QgsStatusBar& status_bar() { return *status_bar_; }
   QgsMessageBar& message_bar() { return *message_bar_; }
+  QMenu& plugin_help() { return *plugin_help_; }
 
  private:
   QMainWindow window_;
@@ -101,6 +107,7 @@ class TestInterface : public QgisInterfaceStub {
   QgsMapLayer* active_layer_ = nullptr;
   QMenu* plugins_;
   QMenu* help_;
+  QMenu* plugin_help_;
 };
 
 using ClassFactory = QgisPlugin* (*)(QgisInterface*);
@@ -198,6 +205,28 @@ TEST_F(PluginTest, DescribesItselfThroughItsEntryPoints) {
   for (const char* symbol : {"description", "icon", "unload", "classFactory"}) {
     EXPECT_NE(library_.resolve(symbol), nullptr) << symbol;
   }
+  // The plug-in manager shows a picture from a file that exists.
+  auto icon = reinterpret_cast<TextFn>(library_.resolve("icon"));
+  ASSERT_NE(icon, nullptr);
+  EXPECT_TRUE(QFileInfo(*icon()).isFile()) << icon()->toStdString();
+  EXPECT_FALSE(QPixmap(*icon()).isNull());
+  auto description = reinterpret_cast<TextFn>(library_.resolve("description"));
+  EXPECT_TRUE(description()->contains("Help > Plugins > Quarvik2005"));
+}
+
+TEST_F(PluginTest, HelpEntryOpensTheReadmesQgisSection) {
+  Load();
+  QAction* help = nullptr;
+  for (QAction* action : iface_.plugin_help().actions()) {
+    if (action->objectName() == "Quarvik2005Help") help = action;
+  }
+  ASSERT_NE(help, nullptr);
+  const QUrl url = help->data().toUrl();
+  EXPECT_EQ(url.fragment(), "the-qgis-plug-in");
+  EXPECT_TRUE(QFileInfo(url.toLocalFile()).isFile())
+      << url.toString().toStdString();
+  Unload();
+  EXPECT_TRUE(iface_.plugin_help().actions().isEmpty());
 }
 
 TEST_F(PluginTest, ToolbarAndMenuWithTheThreeItemsEnabled) {
@@ -326,6 +355,9 @@ TEST_F(PluginTest, DialogCommandsOpenModelessWindowsAtTheirDesignedSize) {
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->isModal());
+    // In front of QGIS's window: a tool window of it.
+    EXPECT_EQ(window->parentWidget(), &iface_.window());
+    EXPECT_EQ(window->windowType(), Qt::Tool);
     EXPECT_EQ(window->size(), QSize(c.width, c.height));
     QWidget* control = window->findChild<QWidget*>(c.control);
     ASSERT_NE(control, nullptr);

@@ -14,6 +14,7 @@
 #include <qgsmapcanvas.h>
 #include <qgsmaptoolmodifyannotation.h>
 #include <qgsproject.h>
+#include <qgsstatusbar.h>
 #include <qgssymbollayer.h>
 #include <qgsvectordataprovider.h>
 #include <qgsvectorlayer.h>
@@ -62,6 +63,7 @@ class QgisGraphicsTest : public ::testing::Test {
     context.project = project_;
     context.canvas = canvas_.get();
     context.annotations = &selection_;
+    context.status_bar = &status_bar_;
     context.active_layer = [this] { return active_; };
     application_ = std::make_shared<Application>(context);
   }
@@ -92,6 +94,7 @@ class QgisGraphicsTest : public ::testing::Test {
   std::unique_ptr<QgsMapCanvas> canvas_;
   std::unique_ptr<QgsAdvancedDigitizingDockWidget> dock_;
   QgsMapToolModifyAnnotation* tool_ = nullptr;
+  QgsStatusBar status_bar_;
   AnnotationSelection selection_;
   QgsVectorLayer* lines_ = nullptr;
   QgsVectorLayer* points_ = nullptr;
@@ -110,19 +113,34 @@ TEST_F(QgisGraphicsTest, SelectedAnnotationFollowsTheToolsSignals) {
       new QgsLineString(QVector<QgsPointXY>{{9.0, 56.0}, {9.1, 56.0}})));
   EXPECT_EQ(Graphics()->ElementSelectionCount(), 0);
 
+  // Selected with the Modify Annotations tool, which is still active.
+  canvas_->setMapTool(tool_);
   emit tool_->itemSelected(layer, id);
   ASSERT_EQ(Graphics()->ElementSelectionCount(), 1);
   auto line = Graphics()->SelectedElement(0)->Geometry();
+  EXPECT_EQ(status_bar_.currentMessage(),
+            "Section along the selected annotation");
   EXPECT_EQ(line->GeometryType(), host::kGeometryPolyline);
   ASSERT_EQ(line->PointCount(), 2);
   EXPECT_NEAR(line->Point(0)->X(), 500000, 1);  // 9° E is UTM 32's middle
   EXPECT_NEAR(line->Point(0)->Y(), 6206080, 1);
   EXPECT_GT(line->Point(1)->X(), 506000);
 
-  // An annotation selected wins over the active layer's selection.
+  // An annotation selected wins over the active layer's selection while the
+  // tool is active; once the user has gone on to another tool (the
+  // annotation no longer shows as selected), the layer's selection counts.
   active_ = lines_;
   lines_->selectByIds(AllIds(lines_));
   EXPECT_EQ(Graphics()->ElementSelectionCount(), 1);
+  canvas_->unsetMapTool(tool_);
+  EXPECT_EQ(Graphics()->ElementSelectionCount(), 2);
+  lines_->selectByIds({AllIds(lines_).values().first()});
+  Graphics()->SelectedElement(0);
+  EXPECT_EQ(status_bar_.currentMessage(),
+            QString("Section along feature %1 of the layer 'Lines'")
+                .arg(AllIds(lines_).values().first()));
+  lines_->selectByIds(AllIds(lines_));
+  canvas_->setMapTool(tool_);
 
   emit tool_->selectionCleared();
   EXPECT_EQ(Graphics()->ElementSelectionCount(), 2);

@@ -89,6 +89,8 @@ class QgisHostContract : public ContractHost {
             qgsgeometry_cast<const QgsCurve*>(line.constGet())->clone());
       }
       const QString id = project->mainAnnotationLayer()->addItem(item);
+      // Selected with the Modify Annotations tool, which is still active.
+      canvas_->setMapTool(modify_tool_);
       emit modify_tool_->itemSelected(project->mainAnnotationLayer(), id);
     }
     if (scene.layout_active) {

@@ -27,7 +27,10 @@ DialogWindow::DialogWindow(host::DialogModel& model,
                            QWidget* parent)
     : QDialog(parent), model_(model), report_(std::move(report)) {
   setModal(false);
-  setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  // Modeless, and with a parent a tool window: it stays in front of the
+  // parent's window, so a click on the map does not hide it.
+  setWindowFlags((parent != nullptr ? Qt::Tool : Qt::Dialog) |
+                 Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
   // The dialogs were designed in 8-point MS Sans Serif at 96 dpi; where it
   // is missing, the narrowest sans-serif at hand keeps the captions inside
   // their controls.

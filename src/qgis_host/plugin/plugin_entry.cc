@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include "install_paths.h"
 #include "quarvik_plugin.h"
 
 using quarvik::qgis_plugin::QuarvikPlugin;
@@ -18,7 +19,7 @@ const QString kCategory =
     QString::fromUtf8(quarvik::qgis_plugin::kPluginCategory);
 const QString kVersion =
     QString::fromUtf8(quarvik::qgis_plugin::kPluginVersion);
-const QString kIcon;
+
 }  // namespace
 
 QGISEXTERN QgisPlugin* classFactory(QgisInterface* iface) {
@@ -28,6 +29,9 @@ QGISEXTERN const QString* name() { return &kName; }
 QGISEXTERN const QString* description() { return &kDescription; }
 QGISEXTERN const QString* category() { return &kCategory; }
 QGISEXTERN const QString* version() { return &kVersion; }
-QGISEXTERN const QString* icon() { return &kIcon; }
+QGISEXTERN const QString* icon() {
+  static const QString path = quarvik::qgis_plugin::IconFile();
+  return &path;
+}
 QGISEXTERN int type() { return QgisPlugin::UI; }
 QGISEXTERN void unload(QgisPlugin* plugin) { delete plugin; }

@@ -11,15 +11,18 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
+#include <QUrl>
 
 #include "client/component_loader.h"
 #include "dialog_window.h"
 #include "host/dialog.h"
 #include "hotlink_map_tool.h"
+#include "install_paths.h"
 #include "library/classes.h"
 #include "pictures.h"
 #include "platform/error.h"
@@ -230,8 +233,25 @@ void QuarvikPlugin::Start() {
       }
     }
   }
+  AddHelpEntry();
   RefreshEnabled();
   enabled_timer_.start();
+}
+
+void QuarvikPlugin::AddHelpEntry() {
+  QMenu* help = iface_->pluginHelpMenu();
+  if (help == nullptr) help = iface_->helpMenu();
+  if (help == nullptr) return;
+  help_ = new QAction(QStringLiteral("Quarvik2005"), iface_->mainWindow());
+  help_->setObjectName(QStringLiteral("Quarvik2005Help"));
+  help_->setToolTip(
+      QStringLiteral("The Quarvik2005 plug-in: the README's QGIS section"));
+  QUrl url = QUrl::fromLocalFile(ReadmeFile());
+  url.setFragment(QStringLiteral("the-qgis-plug-in"));
+  help_->setData(url);
+  connect(help_, &QAction::triggered, this,
+          [url] { QDesktopServices::openUrl(url); });
+  help->addAction(help_);
 }
 
 QuarvikPlugin::Item* QuarvikPlugin::ItemFor(const std::string& prog_id) {
@@ -271,9 +291,13 @@ QuarvikPlugin::Item* QuarvikPlugin::ItemFor(const std::string& prog_id) {
       }
     } else if (auto dialog =
                    host::QueryInterface<host::IDialogCommand>(item->object)) {
-      item->window = std::make_unique<DialogWindow>(
+      // Parented to QGIS's main window as a tool window, as QGIS's own
+      // modeless dialogs are (the library's forms have no owner, which only
+      // suits the desktop GIS they were made for).
+      item->window = new DialogWindow(
           dialog->Dialog(),
-          [this](const std::string& text) { ReportText(text); });
+          [this](const std::string& text) { ReportText(text); },
+          iface_->mainWindow());
     }
   } catch (const std::exception& error) {
     Report(prog_id, error);
@@ -322,10 +346,11 @@ void QuarvikPlugin::unload() {
       }
       delete item->map_tool.data();
     }
-    item->window.reset();
+    delete item->window.data();
   }
   delete toolbar_.data();
   delete menu_.data();
+  delete help_.data();
   for (auto& item : items_) delete item->action.data();
   items_.clear();
   if (extension_) {

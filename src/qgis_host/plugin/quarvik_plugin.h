@@ -48,7 +48,9 @@ class HotlinkMapTool;
 inline constexpr const char* kPluginName = "Quarvik2005";
 inline constexpr const char* kPluginDescription =
     "Hands borings, water works and geological sections from the map to "
-    "Morvane";
+    "Morvane. By the Quarvik2005ArcGIS project; help: Help > Plugins > "
+    "Quarvik2005 (the README's QGIS section, also at "
+    "share/doc/quarvik2005/README.md); issues: the project's tracker.";
 inline constexpr const char* kPluginCategory = "Plugins";
 inline constexpr const char* kPluginVersion = "1.0";
 // The plug-in's setting (QGIS's settings, section Plugins) naming the
@@ -78,10 +80,13 @@ class QuarvikPlugin : public QObject, public QgisPlugin {
     // QGIS may delete these first when it quits.
     QPointer<QAction> action;
     QPointer<HotlinkMapTool> map_tool;
-    std::unique_ptr<DialogWindow> window;
+    QPointer<DialogWindow> window;
   };
 
   void Start();
+  // The entry under QGIS's Help > Plugins that opens the README's QGIS
+  // section.
+  void AddHelpEntry();
   Item* ItemFor(const std::string& prog_id);
   void Clicked(Item& item);
   void Report(const std::string& member, const std::exception& error);
@@ -108,6 +113,8 @@ class QuarvikPlugin : public QObject, public QgisPlugin {
   std::vector<std::unique_ptr<Item>> items_;
   QPointer<QToolBar> toolbar_;
   QPointer<QMenu> menu_;
+  // The help entry under QGIS's Help > Plugins.
+  QPointer<QAction> help_;
   QTimer enabled_timer_;
   // The setting last found not to name a system, warned of once.
   QString bad_working_crs_;
