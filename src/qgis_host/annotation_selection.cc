@@ -35,11 +35,20 @@ void AnnotationSelection::Select(QgsAnnotationLayer* layer,
                                  const QString& item_id) {
   layer_ = layer;
   item_id_ = item_id;
+  tool_ = sender();
 }
 
 void AnnotationSelection::Clear() {
   layer_.clear();
   item_id_.clear();
+  tool_.clear();
+}
+
+bool AnnotationSelection::ShownSelected(QgsMapCanvas* canvas) const {
+  if (item() == nullptr) return false;
+  if (tool_.isNull()) return true;
+  return canvas != nullptr &&
+         static_cast<const QObject*>(canvas->mapTool()) == tool_.data();
 }
 
 }  // namespace quarvik::qgis_host

@@ -34,6 +34,13 @@ class AnnotationSelection : public QObject {
   QgsAnnotationLayer* layer() const;
   QgsAnnotationItem* item() const;
 
+  // Whether the user sees the item as selected on `canvas`: one selected
+  // with a Modify Annotations tool is, while that tool is the canvas's;
+  // once the user goes on to another tool the item no longer shows as
+  // selected. One selected through Select directly (a session built from
+  // a document) always is.
+  bool ShownSelected(QgsMapCanvas* canvas) const;
+
  public slots:
   void Select(QgsAnnotationLayer* layer, const QString& item_id);
   void Clear();
@@ -41,6 +48,9 @@ class AnnotationSelection : public QObject {
  private:
   QPointer<QgsAnnotationLayer> layer_;
   QString item_id_;
+  // The tool whose signal selected the item; null when Select was called
+  // directly.
+  QPointer<QObject> tool_;
 };
 
 }  // namespace quarvik::qgis_host

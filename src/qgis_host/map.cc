@@ -14,7 +14,6 @@
 #include <qgslayertreelayer.h>
 #include <qgslinesymbol.h>
 #include <qgsmapcanvas.h>
-#include <qgsmaptoolmodifyannotation.h>
 #include <qgsproject.h>
 #include <qgsstatusbar.h>
 #include <qgsvectorlayer.h>
@@ -232,9 +231,8 @@ QgisMap::SelectedLines QgisMap::SelectedGeometries() const {
   // An annotation stays selected inside the Modify Annotations tool after
   // the user has left it, drawn as not selected: it counts only while that
   // tool is the canvas's.
-  const bool modifying_annotations = qobject_cast<QgsMapToolModifyAnnotation*>(
-                                         context_.canvas->mapTool()) != nullptr;
-  if (context_.annotations != nullptr && modifying_annotations) {
+  if (context_.annotations != nullptr &&
+      context_.annotations->ShownSelected(context_.canvas)) {
     if (QgsAnnotationItem* item = context_.annotations->item()) {
       lines.geometries.push_back(Transformed(
           ItemGeometry(*item), context_.annotations->layer()->crs(), map_crs));

@@ -6,3 +6,4 @@ quarvik_test(user_warnings_cli_test
 target_compile_definitions(user_warnings_cli_test PRIVATE
   QUARVIK2005_PATH="$<TARGET_FILE:quarvik2005>")
 add_dependencies(user_warnings_cli_test quarvik2005 Quarvik2005ArcGIS)
+quarvik_on_both_hosts(user_warnings_cli_test)
