@@ -205,12 +205,14 @@ int CommandLine::Run(int argc, const char* const* argv) {
     // selection); demo refuses --save on its own.
     const std::string& name = sub.app->get_name();
     if (!options_.save_path.empty() && name != "section" && name != "demo") {
-      PrintBadInput(options_,
-                    BadInput("--save " + options_.save_path + ": " + name +
-                                 " changes nothing in the map, so there is "
-                                 "nothing to write back (only section does: "
-                                 "its buffer outline and its selection)",
-                             "save", options_.save_path));
+      PrintBadInput(
+          options_,
+          BadInput("--save " + platform::CutInput(options_.save_path) + ": " +
+                       name +
+                       " changes nothing in the map, so there is "
+                       "nothing to write back (only section does: "
+                       "its buffer outline and its selection)",
+                   "save", options_.save_path));
       return kExitBadInput;
     }
     try {

@@ -46,7 +46,19 @@ std::string CharacterName(char c) {
   }
 }
 
-std::string DiagnosticText(const Diagnostic& d) {
+std::string DiagnosticText(const Diagnostic& in) {
+  // Every text may come from outside (a map, a file, an option): each is
+  // cut as echoes of outside input are.
+  Diagnostic d = in;
+  for (std::string* text :
+       {&d.layer, &d.feature, &d.field, &d.detail, &d.list}) {
+    *text = CutInput(*text);
+  }
+  if (d.finding != Finding::kGroupSeparatorInNumber &&
+      d.finding != Finding::kFractionRoundedAway &&
+      d.finding != Finding::kNoSuchLayer) {
+    d.text = CutInput(d.text);  // the others quote it, cut
+  }
   switch (d.finding) {
     case Finding::kNullInFilter:
       return LayerFeature(d) + ": the field " + d.field +
