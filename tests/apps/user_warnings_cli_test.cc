@@ -11,7 +11,7 @@
 
 #include "apps/program_run.h"
 #include "cases/user_warning_cases.h"
-#include "hand_off/install_sandbox.h"
+#include "support/install_sandbox.h"
 
 namespace quarvik::testing {
 namespace {
