@@ -12,6 +12,7 @@
 #include <string>
 
 class QgsCoordinateReferenceSystem;
+class QString;
 class QgsMapCanvas;
 class QgsMapLayer;
 class QgsProject;
@@ -32,6 +33,10 @@ struct HostContext {
   std::function<QgsMapLayer*()> active_layer;
   // A print layout designer window is the active window (may be unset).
   std::function<bool()> layout_in_front;
+  // Where the host tells the user something beside the texts the library
+  // sets in the status bar's panes (which line the section took); unset:
+  // nowhere.
+  std::function<void(const QString&)> note;
   // The coordinate system the actions work in (the plug-in's setting);
   // unset, or not a valid system: the canvas's.
   std::function<QgsCoordinateReferenceSystem()> working_crs;

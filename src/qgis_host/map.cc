@@ -15,7 +15,6 @@
 #include <qgslinesymbol.h>
 #include <qgsmapcanvas.h>
 #include <qgsproject.h>
-#include <qgsstatusbar.h>
 #include <qgsvectorlayer.h>
 
 #include <algorithm>
@@ -271,11 +270,10 @@ std::shared_ptr<host::IElement> QgisMap::SelectedElement(int32_t index) const {
     RaiseIndexError("selected element", index,
                     static_cast<int64_t>(geometries.size()));
   }
-  // The user sees which line the section takes; a host without a status
-  // bar keeps its pane texts as the library set them.
-  if (context_.status_bar != nullptr) {
-    context_.status_bar->showMessage(QStringLiteral("Section along ") +
-                                     lines.source);
+  // The user sees which line the section takes, beside the panes the
+  // library sets.
+  if (context_.note) {
+    context_.note(QStringLiteral("Section along ") + lines.source);
   }
   return std::make_shared<GraphicElement>(
       MakeHostGeometry(std::move(geometries[index])));

@@ -14,7 +14,6 @@
 #include <qgsmapcanvas.h>
 #include <qgsmaptoolmodifyannotation.h>
 #include <qgsproject.h>
-#include <qgsstatusbar.h>
 #include <qgssymbollayer.h>
 #include <qgsvectordataprovider.h>
 #include <qgsvectorlayer.h>
@@ -63,7 +62,7 @@ class QgisGraphicsTest : public ::testing::Test {
     context.project = project_;
     context.canvas = canvas_.get();
     context.annotations = &selection_;
-    context.status_bar = &status_bar_;
+    context.note = [this](const QString& text) { note_ = text; };
     context.active_layer = [this] { return active_; };
     application_ = std::make_shared<Application>(context);
   }
@@ -94,7 +93,7 @@ class QgisGraphicsTest : public ::testing::Test {
   std::unique_ptr<QgsMapCanvas> canvas_;
   std::unique_ptr<QgsAdvancedDigitizingDockWidget> dock_;
   QgsMapToolModifyAnnotation* tool_ = nullptr;
-  QgsStatusBar status_bar_;
+  QString note_;
   AnnotationSelection selection_;
   QgsVectorLayer* lines_ = nullptr;
   QgsVectorLayer* points_ = nullptr;
@@ -118,8 +117,7 @@ TEST_F(QgisGraphicsTest, SelectedAnnotationFollowsTheToolsSignals) {
   emit tool_->itemSelected(layer, id);
   ASSERT_EQ(Graphics()->ElementSelectionCount(), 1);
   auto line = Graphics()->SelectedElement(0)->Geometry();
-  EXPECT_EQ(status_bar_.currentMessage(),
-            "Section along the selected annotation");
+  EXPECT_EQ(note_, "Section along the selected annotation");
   EXPECT_EQ(line->GeometryType(), host::kGeometryPolyline);
   ASSERT_EQ(line->PointCount(), 2);
   EXPECT_NEAR(line->Point(0)->X(), 500000, 1);  // 9° E is UTM 32's middle
@@ -136,9 +134,8 @@ TEST_F(QgisGraphicsTest, SelectedAnnotationFollowsTheToolsSignals) {
   EXPECT_EQ(Graphics()->ElementSelectionCount(), 2);
   lines_->selectByIds({AllIds(lines_).values().first()});
   Graphics()->SelectedElement(0);
-  EXPECT_EQ(status_bar_.currentMessage(),
-            QString("Section along feature %1 of the layer 'Lines'")
-                .arg(AllIds(lines_).values().first()));
+  EXPECT_EQ(note_, QString("Section along feature %1 of the layer 'Lines'")
+                       .arg(AllIds(lines_).values().first()));
   lines_->selectByIds(AllIds(lines_));
   canvas_->setMapTool(tool_);
 

@@ -15,6 +15,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QToolBar>
 #include <QUrl>
 
@@ -165,6 +166,12 @@ void QuarvikPlugin::Start() {
   context.active_layer = [iface] { return iface->activeLayer(); };
   context.working_crs = [this] { return WorkingCrs(); };
   context.warn = [this](const std::string& text) { Warn(text); };
+  // Beside QGIS's own status texts: the main window's message line.
+  context.note = [iface](const QString& text) {
+    if (auto* window = qobject_cast<QMainWindow*>(iface->mainWindow())) {
+      window->statusBar()->showMessage(text, 10000);
+    }
+  };
   context.layout_in_front = [iface] {
     QWidget* front = QApplication::activeWindow();
     if (front == nullptr) return false;
