@@ -276,7 +276,11 @@ std::unique_ptr<map_host::MapSession> LoadMapDocument(
                                           : map->LoadWarnings()) {
       PrintWarning(options, warning);
     }
-    WarnIfNoLayerOpens(options, *map);
+    // Only where every layer is opened anyway: an action opens its layers
+    // when it first needs them.
+    if (warnings == LoadedWarnings::kEveryLayer) {
+      WarnIfNoLayerOpens(options, *map);
+    }
   }
   return map;
 }

@@ -194,11 +194,11 @@ TEST_F(CommandLineWarnings, AMapWhoseLayersAllFailSaysSoOnce) {
       "map.json",
       R"({"maps": [{"layers": [{"name": "Borings", "source": "gone.gpkg"},)"
       R"( {"name": "Wells", "source": "gone2.gpkg"}]}]})");
-  const ProgramResult run = Run({"selection"});
-  EXPECT_EQ(run.exit_status, 3);
+  // layers opens every layer; the actions open theirs when first needed.
+  const ProgramResult run = Run({"layers"});
+  EXPECT_EQ(run.exit_status, 0);
   EXPECT_THAT(run.err, HasSubstr("Warning: none of the map's 2 feature "
                                  "layers can be opened (the first: Borings: "));
-  EXPECT_LT(run.err.find("none of the map's"), run.err.size());
 }
 
 // install-root names the installation in the store, creating it, and the
