@@ -21,7 +21,11 @@ class RecordingUserInterface : public UserInterface {
  public:
   void ShowMessage(std::string_view text) override { shown.emplace_back(text); }
   void SetBusyPointer(bool busy) override { busy_calls.push_back(busy); }
+  void ShowWarning(std::string_view text) override {
+    warned.emplace_back(text);
+  }
   std::vector<std::string> shown;
+  std::vector<std::string> warned;
   std::vector<bool> busy_calls;
 };
 
