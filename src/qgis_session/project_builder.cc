@@ -196,7 +196,7 @@ std::vector<std::unique_ptr<QgsAnnotationItem>> GraphicItems(
   return items;
 }
 
-void AddGraphics(const DocumentSpec& document, QgsProject& project,
+void AddGraphics(const DocumentOutline& document, QgsProject& project,
                  BuiltMap& built) {
   QgsAnnotationLayer* layer = project.mainAnnotationLayer();
   layer->setCrs(built.crs);
@@ -217,7 +217,7 @@ void AddGraphics(const DocumentSpec& document, QgsProject& project,
 
 }  // namespace
 
-BuiltMap BuildProject(const DocumentSpec& document,
+BuiltMap BuildProject(const DocumentOutline& document,
                       const map_host::HostMap& embedded, QgsProject& project) {
   BuiltMap built;
   built.focus = document.focus;

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "qgis_session/document_spec.h"
+#include "qgis_session/document_outline.h"
 
 class QgsProject;
 class QgsVectorLayer;
@@ -60,7 +60,7 @@ struct BuiltMap {
 
 // Builds the focus map `document` into `project`, which is empty;
 // `embedded` is that map as the embedded host read it.
-BuiltMap BuildProject(const DocumentSpec& document,
+BuiltMap BuildProject(const DocumentOutline& document,
                       const map_host::HostMap& embedded, QgsProject& project);
 
 }  // namespace quarvik::qgis_session

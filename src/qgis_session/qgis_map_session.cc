@@ -114,8 +114,8 @@ class Session : public map_host::MapSession {
             .string();
     project_ = QgsProject::instance();
     project_->clear();
-    built_ =
-        BuildProject(ReadDocumentSpec(text, base), *embedded_map_, *project_);
+    built_ = BuildProject(ReadDocumentOutline(text, base), *embedded_map_,
+                          *project_);
 
     canvas_ = std::make_unique<QgsMapCanvas>();
     canvas_->setFrameShape(QFrame::NoFrame);

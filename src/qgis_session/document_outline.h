@@ -2,8 +2,8 @@
 // What the QGIS project is built from: the focus map of a map document, as
 // plain values (this part is compiled without QGIS's headers, whose copy of
 // the JSON library's declarations is older than the JSON library's own).
-#ifndef QUARVIK_QGIS_SESSION_DOCUMENT_SPEC_H_
-#define QUARVIK_QGIS_SESSION_DOCUMENT_SPEC_H_
+#ifndef QUARVIK_QGIS_SESSION_DOCUMENT_OUTLINE_H_
+#define QUARVIK_QGIS_SESSION_DOCUMENT_OUTLINE_H_
 
 #include <array>
 #include <cstddef>
@@ -38,7 +38,7 @@ struct GraphicSpec {
   bool selected = false;
 };
 
-struct DocumentSpec {
+struct DocumentOutline {
   size_t focus = 0;
   std::string name = "Layers";
   std::optional<std::array<double, 4>> extent;  // xmin, ymin, xmax, ymax
@@ -53,9 +53,9 @@ struct DocumentSpec {
 // The focus map of `text`, a map document the embedded host has read (so
 // it is well-formed); its data paths from the absolute `base_folder`. The
 // selections are left out: the embedded host keeps them.
-DocumentSpec ReadDocumentSpec(const std::string& text,
-                              const std::string& base_folder);
+DocumentOutline ReadDocumentOutline(const std::string& text,
+                                    const std::string& base_folder);
 
 }  // namespace quarvik::qgis_session
 
-#endif  // QUARVIK_QGIS_SESSION_DOCUMENT_SPEC_H_
+#endif  // QUARVIK_QGIS_SESSION_DOCUMENT_OUTLINE_H_

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
-#include "qgis_session/document_spec.h"
+#include "qgis_session/document_outline.h"
 
 #include <nlohmann/json.hpp>
 
@@ -78,8 +78,8 @@ std::vector<LayerSpec> LayersOf(const Json& layers, const std::string& path,
 
 }  // namespace
 
-DocumentSpec ReadDocumentSpec(const std::string& text,
-                              const std::string& base_folder) {
+DocumentOutline ReadDocumentOutline(const std::string& text,
+                                    const std::string& base_folder) {
   // The selections may hold millions of ids: they are skipped unread.
   const Json document = Json::parse(
       text,
@@ -87,7 +87,7 @@ DocumentSpec ReadDocumentSpec(const std::string& text,
         return !(event == Json::parse_event_t::key && parsed == "selection");
       },
       false);
-  DocumentSpec spec;
+  DocumentOutline spec;
   if (!document.is_object()) return spec;
   if (const auto focus = document.find("focusMap");
       focus != document.end() && focus->is_number_unsigned()) {
