@@ -10,6 +10,7 @@
 #include <oleauto.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "library/com/wine_programs.h"
 #include "library/interfaces.h"
 #include "library/library.h"
+#include "platform/env.h"
 #include "platform/win32/wide_text.h"
 #include "support/temp_dir.h"
 
@@ -248,18 +250,20 @@ TEST_F(ComServer, ExtensionByProgIdThenToolbarAndMenuWalked) {
 
 TEST(ComServerEntryPoints, ClassObjectsAndUnloadingThroughTheExports) {
   ComScope com;
-  HMODULE server = ::LoadLibraryW(Wide(kServer).c_str());
-  ASSERT_NE(server, nullptr);
+  std::string reason;
+  std::unique_ptr<platform::SharedLibrary> server =
+      platform::Env::Default()->LoadSharedLibrary(kServer, &reason);
+  ASSERT_NE(server, nullptr) << reason;
   using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
   using CanUnloadNow = HRESULT(STDAPICALLTYPE*)();
-  auto get_class_object = reinterpret_cast<GetClassObject>(
-      ::GetProcAddress(server, "DllGetClassObject"));
-  auto can_unload_now = reinterpret_cast<CanUnloadNow>(
-      ::GetProcAddress(server, "DllCanUnloadNow"));
+  auto get_class_object =
+      reinterpret_cast<GetClassObject>(server->Symbol("DllGetClassObject"));
+  auto can_unload_now =
+      reinterpret_cast<CanUnloadNow>(server->Symbol("DllCanUnloadNow"));
   ASSERT_NE(get_class_object, nullptr);
   ASSERT_NE(can_unload_now, nullptr);
-  EXPECT_NE(::GetProcAddress(server, "DllRegisterServer"), nullptr);
-  EXPECT_NE(::GetProcAddress(server, "DllUnregisterServer"), nullptr);
+  EXPECT_NE(server->Symbol("DllRegisterServer"), nullptr);
+  EXPECT_NE(server->Symbol("DllUnregisterServer"), nullptr);
   EXPECT_EQ(can_unload_now(), S_OK);
 
   CLSID clsid{};
@@ -294,7 +298,6 @@ TEST(ComServerEntryPoints, ClassObjectsAndUnloadingThroughTheExports) {
   EXPECT_EQ(get_class_object(unknown, IID_IClassFactory, &none),
             CLASS_E_CLASSNOTAVAILABLE);
   EXPECT_EQ(none, nullptr);
-  ::FreeLibrary(server);
 }
 
 // Calls `name` on `object` by late binding.
