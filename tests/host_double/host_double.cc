@@ -8,6 +8,7 @@
 #include <cmath>
 #include <utility>
 
+#include "host/named_fields.h"
 #include "host/value_objects.h"
 #include "platform/error.h"
 #include "platform/text.h"
@@ -133,30 +134,22 @@ std::vector<XY> ParseShape(const std::string& wkt) {
 
 // The object id, the shape, then the attributes, as the other hosts list
 // them.
-class Fields : public host::IFields {
+class Fields : public host::NamedFields {
  public:
   explicit Fields(const std::vector<std::string>& attributes)
-      : names_{"FID", "Shape"} {
-    names_.insert(names_.end(), attributes.begin(), attributes.end());
-  }
-  int32_t FieldCount() const override {
-    return static_cast<int32_t>(names_.size());
-  }
+      : NamedFields(WithIdAndShape(attributes)) {}
   std::string FieldName(int32_t index) const override {
     if (index < 0 || index >= FieldCount()) RaiseInvalidCall();
-    return names_[static_cast<size_t>(index)];
-  }
-  int32_t FindField(std::string_view name) const override {
-    for (size_t i = 0; i < names_.size(); ++i) {
-      if (platform::SameTextIgnoringCase(names_[i], name)) {
-        return static_cast<int32_t>(i);
-      }
-    }
-    return -1;
+    return NamedFields::FieldName(index);
   }
 
  private:
-  std::vector<std::string> names_;
+  static std::vector<std::string> WithIdAndShape(
+      const std::vector<std::string>& attributes) {
+    std::vector<std::string> names = {"FID", "Shape"};
+    names.insert(names.end(), attributes.begin(), attributes.end());
+    return names;
+  }
 };
 
 // What a layer's feature class, its selection and its layer share.
