@@ -124,10 +124,22 @@ const SpatialRef& MapSystem::Get() {
   if (!resolved_) {
     // Set first: opening the layers may ask again.
     resolved_ = true;
-    if (find_default_) system_ = find_default_();
+    if (find_default_) system_ = find_default_(true).value_or(nullptr);
     find_default_ = nullptr;
   }
   return system_;
+}
+
+std::optional<SpatialRef> MapSystem::Known() {
+  if (resolved_ || !find_default_) return system_;
+  std::optional<SpatialRef> found = find_default_(false);
+  if (found) {
+    // What opening the layers would find too.
+    resolved_ = true;
+    system_ = *found;
+    find_default_ = nullptr;
+  }
+  return found;
 }
 
 }  // namespace quarvik::map_host

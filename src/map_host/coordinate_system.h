@@ -49,16 +49,24 @@ std::optional<std::string> DistanceWarningAt(const OGRSpatialReference& srs,
 // opens the layers up to it).
 class MapSystem {
  public:
+  // How the layers' system is found when the document gives none: with
+  // `open`, opening the layers up to it (nullptr when no layer has one);
+  // without, looking only at the layers opened already (nullopt when one
+  // not yet opened comes before any system).
+  using FindDefault = std::function<std::optional<SpatialRef>(bool open)>;
+
   // `given` may be null.
   explicit MapSystem(SpatialRef given);
-  // How the layers' system is found when the document gives none.
-  void SetFindDefault(std::function<SpatialRef()> find_default) {
+  void SetFindDefault(FindDefault find_default) {
     find_default_ = std::move(find_default);
   }
 
   // The map's system; nullptr when neither the document nor a layer has
   // one.
   const SpatialRef& Get();
+  // The map's system as far as it is known without opening a layer:
+  // nullopt when only opening more layers would tell.
+  std::optional<SpatialRef> Known();
   // Whether the document names it.
   bool given() const { return given_; }
 
@@ -66,7 +74,7 @@ class MapSystem {
   SpatialRef system_;
   bool given_;
   bool resolved_;
-  std::function<SpatialRef()> find_default_;
+  FindDefault find_default_;
 };
 
 }  // namespace quarvik::map_host

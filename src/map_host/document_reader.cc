@@ -251,28 +251,31 @@ class Reader {
     return srs;
   }
 
-  // Finds the system of the first valid feature layer of `layers` in tree
-  // order, opening the layers up to it.
-  static std::function<SpatialRef()> FirstLayerSystem(
+  // Finds the system of the first valid feature layer of `layers` with one
+  // in tree order (MapSystem::FindDefault).
+  static MapSystem::FindDefault FirstLayerSystem(
       const std::vector<std::shared_ptr<host::ILayer>>& layers) {
     std::vector<std::weak_ptr<host::ILayer>> weak(layers.begin(), layers.end());
-    return [weak = std::move(weak)]() -> SpatialRef {
+    return [weak = std::move(weak)](bool open) -> std::optional<SpatialRef> {
       std::vector<std::shared_ptr<host::ILayer>> held;
       for (const auto& layer : weak) {
         if (auto locked = layer.lock()) held.push_back(std::move(locked));
       }
-      return FirstSystemIn(held);
+      return FirstSystemIn(held, open);
     };
   }
 
   // The system of the first valid feature layer of `layers` with one, depth
-  // first; the layers after it stay unopened.
-  static SpatialRef FirstSystemIn(
-      const std::vector<std::shared_ptr<host::ILayer>>& layers) {
+  // first (nullptr for none); the layers after it stay unopened. Without
+  // `open` no layer is opened: nullopt when one not yet opened comes first.
+  static std::optional<SpatialRef> FirstSystemIn(
+      const std::vector<std::shared_ptr<host::ILayer>>& layers, bool open) {
     for (const auto& given : layers) {
+      if (!open && !IsOpen(given)) return std::nullopt;
       const auto layer = Opened(given);
       if (auto group = std::dynamic_pointer_cast<GroupLayer>(layer)) {
-        if (SpatialRef inner = FirstSystemIn(group->layers())) return inner;
+        std::optional<SpatialRef> inner = FirstSystemIn(group->layers(), open);
+        if (!inner || *inner) return inner;
         continue;
       }
       auto feature_layer = std::dynamic_pointer_cast<FeatureLayer>(layer);
@@ -280,7 +283,7 @@ class Reader {
       const auto& systems = feature_layer->source()->systems();
       if (systems && systems->own()) return systems->own();
     }
-    return nullptr;
+    return SpatialRef();
   }
 
   std::vector<std::shared_ptr<host::ILayer>> ReadLayers(
@@ -506,11 +509,13 @@ std::vector<std::string> DocumentWarnings(const LoadedDocument& loaded) {
     const auto& source = data.layer->source();
     if (source && source->systems()) source->systems()->Resolve();
   }
+  SettleWarnings(*loaded.log);
   return PlacedWarnings(*loaded.log);
 }
 
 std::vector<std::string> DocumentLoadWarnings(const LoadedDocument& loaded) {
   for (const auto& layer : loaded.missing_files) layer->Opened();
+  SettleWarnings(*loaded.log);
   return PlacedWarnings(*loaded.log);
 }
 

@@ -2,6 +2,7 @@
 #include "map_host/layer_opening.h"
 
 #include <cctype>
+#include <optional>
 
 #include "map_host/connection.h"
 #include "map_host/data_source.h"
@@ -144,20 +145,37 @@ IdList KeptSelection(const DataSource& source, const DataLayerSpec& spec,
 void SetSystems(DataSource& source, const DataLayerSpec& spec,
                 const std::shared_ptr<LayerLog>& shared_log,
                 const std::function<void(std::string)>& warn) {
-  auto later = [log = std::weak_ptr<LayerLog>(shared_log),
-                place = spec.place](std::string text) {
+  const auto log = std::weak_ptr<LayerLog>(shared_log);
+  auto later = [log, place = spec.place](std::string text) {
     if (auto alive = log.lock()) {
       alive->warnings.emplace_back(place, std::move(text));
     }
   };
+  auto settled = [log, place = spec.place](SettledWarning warning) {
+    if (auto alive = log.lock()) {
+      alive->unsettled.emplace_back(place, std::move(warning));
+    }
+  };
+  const bool wanted = shared_log->warnings_wanted;
   source.SetSystems(std::make_shared<const LayerSystems>(
       LayerSystemOf(source, spec, warn), spec.map_system,
       spec.document + ": " + spec.path + ": layer '" + spec.name + "'",
-      shared_log->warnings_wanted ? std::function<void(std::string)>(later)
-                                  : nullptr));
+      wanted ? std::function<void(std::string)>(later) : nullptr,
+      wanted ? std::function<void(SettledWarning)>(settled) : nullptr));
 }
 
 }  // namespace
+
+void SettleWarnings(LayerLog& log) {
+  // Settling may ask for the map's system, which reads no layer's data.
+  auto unsettled = std::move(log.unsettled);
+  log.unsettled.clear();
+  for (auto& [place, warning] : unsettled) {
+    if (std::optional<std::string> text = warning()) {
+      log.warnings.emplace_back(place, std::move(*text));
+    }
+  }
+}
 
 std::shared_ptr<host::ILayer> OpenDataLayer(
     const DataLayerSpec& spec, const std::shared_ptr<LayerLog>& shared_log) {

@@ -46,6 +46,9 @@ struct LayerLog {
   // data lack. Each names the document and the JSON path, and comes with
   // the place in the document of what it is about.
   std::vector<std::pair<size_t, std::string>> warnings;
+  // Warnings whose words are settled when the warnings are next reported
+  // (SettleWarnings), with their places.
+  std::vector<std::pair<size_t, SettledWarning>> unsettled;
   // Whether the warnings that cost work (LayerSystems') are wanted.
   bool warnings_wanted = true;
   // The progress of long selection reads, also for sources opened later.
@@ -76,6 +79,10 @@ struct DataLayerSpec {
   SpatialRef srs;         // its "srs": the system of data that have none
   std::shared_ptr<MapSystem> map_system;
 };
+
+// Moves the unsettled warnings of `log` that still have something to say
+// into its warnings.
+void SettleWarnings(LayerLog& log);
 
 // Opens the data of `spec` and makes its layer (not valid when the data
 // cannot be opened), noting it and its warnings in `log`. Raises

@@ -102,6 +102,11 @@ std::shared_ptr<host::ILayer> Opened(
   return layer;
 }
 
+bool IsOpen(const std::shared_ptr<host::ILayer>& layer) {
+  const auto deferred = std::dynamic_pointer_cast<DeferredLayer>(layer);
+  return !deferred || deferred->IsOpen();
+}
+
 std::vector<std::shared_ptr<host::ILayer>> AllLayers(
     const std::vector<std::shared_ptr<host::ILayer>>& layers) {
   std::vector<std::shared_ptr<host::ILayer>> all;
@@ -113,6 +118,19 @@ std::vector<std::shared_ptr<host::ILayer>> AllLayers(
     }
   }
   return all;
+}
+
+std::shared_ptr<host::ILayer> FirstLayerNamed(
+    const std::vector<std::shared_ptr<host::ILayer>>& layers,
+    std::string_view name) {
+  for (const auto& given : layers) {
+    // A deferred layer's name is known before its data are opened.
+    if (given->Name() == name) return Opened(given);
+    if (auto group = std::dynamic_pointer_cast<GroupLayer>(given)) {
+      if (auto inner = FirstLayerNamed(group->layers(), name)) return inner;
+    }
+  }
+  return nullptr;
 }
 
 std::shared_ptr<host::ILayer> LayerAt(

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/host.h"
@@ -113,6 +114,8 @@ class DeferredLayer : public host::ILayer {
   bool Valid() const override { return Opened()->Valid(); }
   // The layer, opened on the first call.
   const std::shared_ptr<host::ILayer>& Opened() const;
+  // Whether its data were opened already (opening them may have failed).
+  bool IsOpen() const { return layer_ != nullptr; }
 
  private:
   std::string name_;
@@ -124,10 +127,20 @@ class DeferredLayer : public host::ILayer {
 std::shared_ptr<host::ILayer> Opened(
     const std::shared_ptr<host::ILayer>& layer);
 
+// Whether `layer` is opened: anything but a deferred layer not yet opened.
+bool IsOpen(const std::shared_ptr<host::ILayer>& layer);
+
 // `layers` and the layers inside their group layers, depth first, deferred
 // layers opened.
 std::vector<std::shared_ptr<host::ILayer>> AllLayers(
     const std::vector<std::shared_ptr<host::ILayer>>& layers);
+
+// The first layer of `layers` and their group layers called `name`, depth
+// first (a deferred layer opened now; no other is opened); nullptr when
+// none is.
+std::shared_ptr<host::ILayer> FirstLayerNamed(
+    const std::vector<std::shared_ptr<host::ILayer>>& layers,
+    std::string_view name);
 
 // The layer at `index` of `layers` (a deferred layer opened now); an index
 // outside raises the host's invalid-argument error.

@@ -21,6 +21,7 @@
 #include "map_host/gdal_support.h"
 #include "map_host/geometry.h"
 #include "map_host/graphics.h"
+#include "map_host/layer_opening.h"
 #include "map_host/layers.h"
 #include "map_host/map.h"
 #include "platform/text.h"
@@ -123,6 +124,7 @@ class Session : public MapSession {
   }
 
   std::vector<std::string> TakeNewWarnings() override {
+    SettleWarnings(*loaded_.log);
     std::vector<std::string> added;
     auto& all = loaded_.log->warnings;
     for (size_t i = reported_; i < all.size(); ++i) {
@@ -192,19 +194,16 @@ class Session : public MapSession {
                                          int64_t fid) const override {
     const auto focus =
         std::dynamic_pointer_cast<HostMap>(loaded_.document->FocusMap());
-    std::shared_ptr<FeatureLayer> layer;
-    for (const auto& candidate : AllLayers(focus->layers())) {
-      if (candidate->Name() != name) continue;
-      layer = std::dynamic_pointer_cast<FeatureLayer>(candidate);
-      if (!layer) {
-        throw std::invalid_argument("layer '" + std::string(name) +
-                                    "' is not a feature layer");
-      }
-      break;
-    }
-    if (!layer) {
+    // Only the layer named is opened.
+    const auto candidate = FirstLayerNamed(focus->layers(), name);
+    if (!candidate) {
       throw std::invalid_argument("the focus map has no layer '" +
                                   std::string(name) + "'");
+    }
+    const auto layer = std::dynamic_pointer_cast<FeatureLayer>(candidate);
+    if (!layer) {
+      throw std::invalid_argument("layer '" + std::string(name) +
+                                  "' is not a feature layer");
     }
     if (!layer->Valid()) {
       throw std::invalid_argument("layer '" + std::string(name) +

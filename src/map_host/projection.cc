@@ -6,6 +6,7 @@
 #include <ogr_spatialref.h>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "map_host/gdal_support.h"
@@ -86,11 +87,13 @@ bool LayerProjection::ExtentToMap(OGREnvelope& extent) const {
 
 LayerSystems::LayerSystems(SpatialRef own, std::shared_ptr<MapSystem> map,
                            std::string layer,
-                           std::function<void(std::string)> warn)
+                           std::function<void(std::string)> warn,
+                           std::function<void(SettledWarning)> warn_settled)
     : own_(std::move(own)),
       map_(std::move(map)),
       layer_(std::move(layer)),
-      warn_(std::move(warn)) {}
+      warn_(std::move(warn)),
+      warn_settled_(std::move(warn_settled)) {}
 
 const SpatialRef& LayerSystems::map() const {
   static const SpatialRef kNone;
@@ -100,17 +103,24 @@ const SpatialRef& LayerSystems::map() const {
 void LayerSystems::Resolve() const {
   if (resolved_) return;
   resolved_ = true;
-  // A layer without a system is taken to be in the map's. The map's is
-  // then only needed for the warning: finding it may open every layer.
+  // A layer without a system is taken to be in the map's, so the map's is
+  // needed only for the warning. Finding it may mean opening every layer:
+  // the warning names it when it is known without that, once the action
+  // is done.
   if (!own_) {
     same_ = true;
-    if (!warn_) return;
-    if (const SpatialRef& map_srs = map()) {
-      warn_(layer_ +
-            " has no coordinate system (its data name none; give it "
-            "\"srs\"): taken to be in the map's, " +
-            SystemTitle(map_srs.get()));
-    }
+    if (!warn_settled_) return;
+    warn_settled_([map = map_, layer = layer_]() -> std::optional<std::string> {
+      const std::optional<SpatialRef> map_srs =
+          map ? map->Known() : std::optional<SpatialRef>(SpatialRef());
+      // No system anywhere: everything is in map units, nothing to say.
+      if (map_srs && !*map_srs) return std::nullopt;
+      return layer +
+             " has no coordinate system (its data name none; give it "
+             "\"srs\"): taken to be in the map's" +
+             (map_srs ? ", " + SystemTitle(map_srs->get())
+                      : std::string(" coordinate system"));
+    });
     return;
   }
   const SpatialRef& map_srs = map();

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "map_host/coordinate_system.h"
@@ -47,16 +48,23 @@ class LayerProjection {
   std::unique_ptr<OGRCoordinateTransformation> to_map_;
 };
 
+// A warning whose words are settled only when the warnings are next
+// reported; nullopt when by then there is nothing to say.
+using SettledWarning = std::function<std::optional<std::string>()>;
+
 // The coordinate systems of one layer: its own (from its data, else from
 // its "srs" key; none: taken to be in the map's) and its map's, with the
 // projection between them made when first needed.
 class LayerSystems {
  public:
-  // `warn` receives the warnings: a layer without a system in a map with
-  // one, a transformation that cannot be made or fails. `layer` names the
-  // layer in them ("map.json: $.maps[0].layers[1]: layer 'Wells'").
+  // `warn` receives the warnings: a transformation that cannot be made or
+  // fails; `warn_settled` that of a layer without a system, which names the
+  // map's only as far as it is known by then without opening more layers.
+  // `layer` names the layer in them ("map.json: $.maps[0].layers[1]:
+  // layer 'Wells'"). Either may be empty: no warnings of that kind.
   LayerSystems(SpatialRef own, std::shared_ptr<MapSystem> map,
-               std::string layer, std::function<void(std::string)> warn);
+               std::string layer, std::function<void(std::string)> warn,
+               std::function<void(SettledWarning)> warn_settled = nullptr);
 
   const SpatialRef& own() const { return own_; }
   // The map's system (nullptr when none is known).
@@ -81,6 +89,7 @@ class LayerSystems {
   std::shared_ptr<MapSystem> map_;
   std::string layer_;
   std::function<void(std::string)> warn_;
+  std::function<void(SettledWarning)> warn_settled_;
   mutable bool resolved_ = false;
   mutable bool same_ = true;
   mutable bool warned_ = false;
