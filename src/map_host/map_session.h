@@ -88,8 +88,9 @@ class MapSession {
   // opens every layer when it loads gives Warnings().
   virtual std::vector<std::string> LoadWarnings() { return Warnings(); }
   // The warnings that arose after Warnings() or LoadWarnings() was last
-  // asked for or this was last called: a layer opened since, a layer left
-  // out of a search because its coordinate system cannot be transformed.
+  // asked for or this was last called: a layer opened since, a layer used
+  // since that has no coordinate system, a layer left out of a search
+  // because its coordinate system cannot be transformed.
   virtual std::vector<std::string> TakeNewWarnings() = 0;
   // For a section: the warning its focus map's coordinate system deserves
   // at the centre of the selected line graphic (geographic, or a scale
