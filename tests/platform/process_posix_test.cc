@@ -37,8 +37,13 @@ TEST(PosixPlatformProcess, OneArgumentNoShellDetachedNoZombie) {
   TempDir dir;
   // A descriptor of the host that the program must not inherit.
   const std::string marker = dir.WriteFile("host-open.txt", "x");
-  const int host_fd = ::open(marker.c_str(), O_RDONLY);
-  ASSERT_GE(host_fd, 0);
+  const int opened = ::open(marker.c_str(), O_RDONLY);
+  ASSERT_GE(opened, 0);
+  // Numbered above the descriptors the program's shell opens for itself
+  // (its command substitutions take the lowest free ones).
+  const int host_fd = ::fcntl(opened, F_DUPFD, 100);
+  ::close(opened);
+  ASSERT_GE(host_fd, 100);
   const std::string program =
       dir.WriteFile("Quarvik 2005/bin/Tondrake.Exe",
                     "#!/bin/sh\n"
