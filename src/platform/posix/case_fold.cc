@@ -8,12 +8,27 @@
 
 namespace quarvik::platform::internal {
 
+namespace {
+
+// ASCII folds to its lower case letters alone, as ICU folds it; names are
+// mostly ASCII, and a folder's listing folds every name in it.
+constexpr char32_t FoldAscii(char32_t c) {
+  return c >= 'A' && c <= 'Z' ? c + 0x20 : c;
+}
+
+}  // namespace
+
 char32_t FoldCase(char32_t c) {
+  if (c < 0x80) return FoldAscii(c);
   return static_cast<char32_t>(
       u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
 }
 
 void AppendFullFold(char32_t c, std::string* out) {
+  if (c < 0x80) {
+    out->push_back(static_cast<char>(FoldAscii(c)));
+    return;
+  }
   UChar in[2] = {};
   int32_t in_length = 0;
   UBool error = false;
