@@ -104,6 +104,13 @@ ParameterFileReport CheckParameterFile(platform::Env& env,
          "lines are ended by LF alone, so the file reads as one line "
          "(a line ends at CR LF or a lone CR)"});
   }
+  if (!contents.utf8_value.empty()) {
+    report.problems.push_back(
+        {"", "the file is UTF-8, read as Windows-1252, so its letters beyond "
+             "ASCII come out as " +
+                 platform::QuotedInput(contents.utf8_value) +
+                 " (save it in Windows-1252)"});
+  }
   for (const std::string_view key_view : hotlink::kHotlinkKeys) {
     const std::string key(key_view);
     auto found = contents.values.find(key);
@@ -135,6 +142,14 @@ ParameterFileReport CheckParameterFile(platform::Env& env,
       report.problems.push_back({key, "a bare < (not well-formed)"});
     }
     if (key == hotlink::kSqlDetailKey) {
+      for (const hotlink::PrefixedPlaceholder& prefixed :
+           hotlink::PrefixedPlaceholders(fields, value)) {
+        report.problems.push_back(
+            {key, "the placeholder &" + prefixed.shorter +
+                      " is the beginning of &" + prefixed.longer +
+                      ", so the field " + prefixed.shorter +
+                      " fills the first letters of &" + prefixed.longer});
+      }
       for (const std::string& placeholder :
            UnfilledPlaceholders(value, fields)) {
         report.problems.push_back(

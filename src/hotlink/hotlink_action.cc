@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "hand_off/command_document.h"
 #include "hand_off/write_sequence.h"
@@ -86,6 +87,54 @@ void FillTemplate(platform::Env& env, const std::string& layer_name,
   });
 }
 
+// What the read of a layer's parameter file saw that the user would not
+// expect: lines ended by bare line feeds (read as one line), a file saved
+// as UTF-8 (read as Windows-1252).
+void WarnOfParameterFile(platform::Env& env, const std::string& layer_name,
+                         const std::string& path,
+                         const ParameterFileContents& contents) {
+  platform::Diagnostic d;
+  d.layer = layer_name;
+  d.text = platform::PathAsShown(path);
+  if (contents.bare_line_feed) {
+    d.finding = platform::Finding::kParameterFileBareLineFeeds;
+    platform::Warn(env, d);
+  }
+  if (!contents.utf8_value.empty()) {
+    d.finding = platform::Finding::kParameterFileUtf8;
+    d.detail = contents.utf8_value;
+    platform::Warn(env, d);
+  }
+}
+
+// A placeholder of the template that an earlier field's placeholder begins
+// (&BOR before &BORE): the earlier field fills its first letters, so the
+// later field is never inserted.
+void WarnOfPlaceholderPrefixes(platform::Env& env,
+                               const std::string& layer_name,
+                               const std::string& path,
+                               const host::IFeature& feature,
+                               const std::string& shape_field_name,
+                               const std::string& filter) {
+  const std::shared_ptr<host::IFields> fields = feature.Fields();
+  std::vector<std::string> names;
+  host::ForEachInt16(fields->FieldCount(), [&](int32_t index) {
+    std::string name = fields->FieldName(index);
+    if (name != shape_field_name) names.push_back(std::move(name));
+    return true;
+  });
+  for (const PrefixedPlaceholder& prefixed :
+       PrefixedPlaceholders(names, filter)) {
+    platform::Diagnostic d;
+    d.finding = platform::Finding::kPlaceholderPrefix;
+    d.layer = layer_name;
+    d.text = platform::PathAsShown(path);
+    d.field = prefixed.shorter;
+    d.detail = prefixed.longer;
+    platform::Warn(env, d);
+  }
+}
+
 void Run(platform::Env& env, hand_off::InstallLocation& location,
          const std::shared_ptr<host::IApplication>& application_ref,
          const HotlinkTarget& target, int32_t button, int32_t x, int32_t y) {
@@ -119,7 +168,14 @@ void Run(platform::Env& env, hand_off::InstallLocation& location,
     const std::string layer_name = layer->Name();
     parameter_path =
         feature_class->WorkspacePathName() + "\\" + layer_name + ".lqp";
-    if (!hand_off::FileExists(env, parameter_path)) return true;
+    if (!hand_off::FileExists(env, parameter_path)) {
+      platform::Diagnostic d;
+      d.finding = platform::Finding::kParameterFileMissing;
+      d.layer = layer_name;
+      d.text = platform::PathAsShown(parameter_path);
+      platform::Warn(env, d);
+      return true;
+    }
 
     const std::string shape_field_name = feature_class->ShapeFieldName();
     host::SpatialFilter spatial_filter;
@@ -130,9 +186,14 @@ void Run(platform::Env& env, hand_off::InstallLocation& location,
         feature_class->Search(spatial_filter, false)->NextFeature();
     if (!feature) return true;
 
-    if (!ReadLQPParameter(env, parameter_path, kSqlDetailKey, &filter)) {
+    ParameterFileContents contents;
+    if (!ReadLQPParameter(env, parameter_path, kSqlDetailKey, &filter,
+                          &contents)) {
       return true;
     }
+    WarnOfParameterFile(env, layer_name, parameter_path, contents);
+    WarnOfPlaceholderPrefixes(env, layer_name, parameter_path, *feature,
+                              shape_field_name, filter);
     FillTemplate(env, layer_name, *feature, shape_field_name, filter);
     if (filter.find('&') != std::string::npos) return true;
     application.SetStatusMessage(kStatusPane,

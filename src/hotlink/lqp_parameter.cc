@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "hand_off/install.h"
 #include "hotlink/parameter_file.h"
@@ -24,7 +25,8 @@ void KeepValue(const ParameterFileContents& contents, std::string_view key,
 }  // namespace
 
 bool ReadLQPParameter(platform::Env& env, std::string_view path,
-                      std::string_view key, std::string* value) {
+                      std::string_view key, std::string* value,
+                      ParameterFileContents* seen) {
   std::unique_ptr<platform::LineReader> reader;
   try {
     if (!hand_off::FileExists(env, path)) {
@@ -42,6 +44,7 @@ bool ReadLQPParameter(platform::Env& env, std::string_view path,
       throw;
     }
     KeepValue(contents, key, value);
+    if (seen != nullptr) *seen = std::move(contents);
   } catch (const std::exception& error) {
     const auto* runtime = dynamic_cast<const platform::RuntimeError*>(&error);
     const std::string description =

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "hotlink/parameter_file.h"
 #include "platform/env.h"
 
 namespace quarvik::hotlink {
@@ -17,9 +18,11 @@ namespace quarvik::hotlink {
 // True when the file existed and was read to its end; false after a message
 // when it is missing ("LQP fil findes ikke: " and the path) or cannot be read
 // ("Fejl i ReadLQPParameter", CR LF, the error's description). Never raises a
-// run-time error; every call reads the file anew.
+// run-time error; every call reads the file anew. `contents` (optional)
+// receives what the read saw of the whole file.
 bool ReadLQPParameter(platform::Env& env, std::string_view path,
-                      std::string_view key, std::string* value);
+                      std::string_view key, std::string* value,
+                      ParameterFileContents* contents = nullptr);
 
 }  // namespace quarvik::hotlink
 

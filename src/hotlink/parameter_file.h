@@ -20,6 +20,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/env.h"
 
@@ -54,6 +55,10 @@ struct ParameterFileContents {
   std::map<std::string, ParameterValue, std::less<>> values;
   // Some line held a bare LF: the file's LF-ended lines read as one.
   bool bare_line_feed = false;
+  // The first value, as read, of a line whose bytes are UTF-8 with letters
+  // beyond ASCII (a file saved as UTF-8, read as Windows-1252: "BRÃ¸NDDB");
+  // empty when there is none.
+  std::string utf8_value;
 };
 
 // Reads `reader` to its end and collects the values of `keys` into
@@ -63,6 +68,17 @@ struct ParameterFileContents {
 void ReadParameters(platform::LineReader& reader,
                     std::span<const std::string_view> keys,
                     ParameterFileContents* contents);
+
+// A placeholder of `filter` that an earlier field's placeholder begins: with
+// fields BOR before BORE, "&BOR" fills the first letters of "&BORE", so BORE
+// is never inserted. `fields` are the names placeholders are made from, in
+// table order; each pair is (shorter, longer), both upper-cased without "&".
+struct PrefixedPlaceholder {
+  std::string shorter;
+  std::string longer;
+};
+std::vector<PrefixedPlaceholder> PrefixedPlaceholders(
+    const std::vector<std::string>& fields, std::string_view filter);
 
 }  // namespace quarvik::hotlink
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "platform/diagnostics.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -24,6 +25,14 @@ std::string InFile(const Diagnostic& d) {
 }
 
 }  // namespace
+
+std::string PathAsShown(std::string_view path) {
+  std::string shown(path);
+#ifndef _WIN32
+  std::replace(shown.begin(), shown.end(), '\\', '/');
+#endif
+  return shown;
+}
 
 std::string CharacterName(char c) {
   switch (c) {

@@ -84,6 +84,10 @@ std::string DiagnosticText(const Diagnostic& diagnostic);
 // Shows DiagnosticText(diagnostic) through env.ShowWarning.
 void Warn(Env& env, const Diagnostic& diagnostic);
 
+// A path text of the system as this platform spells it: on POSIX each
+// backslash the system joined its parts with is a slash.
+std::string PathAsShown(std::string_view path);
+
 // What a warning calls the character `c` of a value: "an apostrophe (')",
 // "a tab".
 std::string CharacterName(char c);
