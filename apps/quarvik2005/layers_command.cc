@@ -57,6 +57,17 @@ std::vector<std::string> PlaceholderFields(const LayerDescription& layer) {
   return fields;
 }
 
+// The name of the layer's table when the layer's own name is another: the
+// parameter file is named after the layer, not the table (QGIS names a
+// layer of a GeoPackage "site — borings"). "" otherwise.
+std::string OtherTableName(const LayerDescription& layer) {
+  if (layer.dataset.empty() ||
+      platform::SameTextIgnoringCase(layer.dataset, layer.name)) {
+    return {};
+  }
+  return layer.dataset;
+}
+
 // The record form a saved selection of `layer` has (selection's lines).
 std::string RecordForm(const LayerDescription& layer) {
   return std::string(selection::RecordFormName(
@@ -162,6 +173,8 @@ Json LayerJson(ParameterFiles& files, const LayerDescription& layer,
   object["workspace"] = layer.workspace.empty()
                             ? Json(nullptr)
                             : Json(ShownPath(layer.workspace));
+  object["dataset"] =
+      layer.dataset.empty() ? Json(nullptr) : Json(layer.dataset);
   object["parameterFile"] = ParametersJson(report);
   object["hotlink"] = report.not_searched.empty()
                           ? Json("searched")
@@ -293,7 +306,13 @@ void PrintWords(ParameterFiles& files,
       if (!file.found) {
         std::cout << more << "parameter file: none at "
                   << Echo(ShownPath(file.path))
-                  << " (the hotlink skips the layer)\n";
+                  << " (the hotlink skips the layer"
+                  << (OtherTableName(layer).empty()
+                          ? std::string()
+                          : "; it is named after the layer, not after its "
+                            "table " +
+                                Echo(OtherTableName(layer)))
+                  << ")\n";
         continue;
       }
       std::cout << more << "parameter file: " << Echo(file.found_as) << "\n";

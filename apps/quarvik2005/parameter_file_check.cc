@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <utility>
 
 #include "hand_off/install.h"
 #include "hotlink/parameter_file.h"
+#include "platform/diagnostics.h"
 #include "platform/error.h"
 #include "platform/posix/posix_env.h"
 #include "platform/text.h"
@@ -98,18 +100,23 @@ ParameterFileReport CheckParameterFile(platform::Env& env,
     report.values[key] = value.text;
   }
 
+  // What the hotlink warns of at the press, in its words.
+  const auto finding = [](platform::Finding kind, std::string field = {},
+                          std::string detail = {}) {
+    platform::Diagnostic d;
+    d.finding = kind;
+    d.field = std::move(field);
+    d.detail = std::move(detail);
+    return platform::ParameterFileFindingText(d);
+  };
   if (contents.bare_line_feed) {
     report.problems.push_back(
-        {"",
-         "lines are ended by LF alone, so the file reads as one line "
-         "(a line ends at CR LF or a lone CR)"});
+        {"", finding(platform::Finding::kParameterFileBareLineFeeds)});
   }
-  if (!contents.utf8_value.empty()) {
+  if (!contents.utf8_sample.empty()) {
     report.problems.push_back(
-        {"", "the file is UTF-8, read as Windows-1252, so its letters beyond "
-             "ASCII come out as " +
-                 platform::QuotedInput(contents.utf8_value) +
-                 " (save it in Windows-1252)"});
+        {"", finding(platform::Finding::kParameterFileUtf8, {},
+                     contents.utf8_sample)});
   }
   for (const std::string_view key_view : hotlink::kHotlinkKeys) {
     const std::string key(key_view);
@@ -145,10 +152,8 @@ ParameterFileReport CheckParameterFile(platform::Env& env,
       for (const hotlink::PrefixedPlaceholder& prefixed :
            hotlink::PrefixedPlaceholders(fields, value)) {
         report.problems.push_back(
-            {key, "the placeholder &" + prefixed.shorter +
-                      " is the beginning of &" + prefixed.longer +
-                      ", so the field " + prefixed.shorter +
-                      " fills the first letters of &" + prefixed.longer});
+            {key, finding(platform::Finding::kPlaceholderPrefix,
+                          prefixed.shorter, prefixed.longer)});
       }
       for (const std::string& placeholder :
            UnfilledPlaceholders(value, fields)) {

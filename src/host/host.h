@@ -128,6 +128,10 @@ class IFeatureClass : public IHostObject {
   virtual std::shared_ptr<IFields> Fields() const = 0;
   // The path name of the workspace (folder) that holds the feature class.
   virtual std::string WorkspacePathName() const = 0;
+  // The feature class's own name in its data source (a GeoPackage's table,
+  // a shapefile's base name), which the layer's name need not be; empty
+  // when the host does not tell.
+  virtual std::string DatasetName() const { return {}; }
   // Features matching `filter`, in the data source's order. With `recycling`
   // off every feature handed out is an object of its own.
   virtual std::shared_ptr<IFeatureCursor> Search(const SpatialFilter& filter,

@@ -100,11 +100,29 @@ void WarnOfParameterFile(platform::Env& env, const std::string& layer_name,
     d.finding = platform::Finding::kParameterFileBareLineFeeds;
     platform::Warn(env, d);
   }
-  if (!contents.utf8_value.empty()) {
+  if (!contents.utf8_sample.empty()) {
     d.finding = platform::Finding::kParameterFileUtf8;
-    d.detail = contents.utf8_value;
+    d.detail = contents.utf8_sample;
     platform::Warn(env, d);
   }
+}
+
+// A layer the walk passed by for want of a parameter file: the file looked
+// for and, when the layer's name is not its table's (QGIS names a layer of
+// a GeoPackage "site — borings"), the table's name, which is not tried.
+platform::Diagnostic MissingParameterFile(const host::IFeatureClass& data,
+                                          const std::string& layer_name,
+                                          const std::string& path) {
+  platform::Diagnostic d;
+  d.finding = platform::Finding::kParameterFileMissing;
+  d.layer = layer_name;
+  d.text = platform::PathAsShown(path);
+  std::string dataset = data.DatasetName();
+  if (!dataset.empty() &&
+      !platform::SameTextIgnoringCase(dataset, layer_name)) {
+    d.detail = std::move(dataset);
+  }
+  return d;
 }
 
 // A placeholder of the template that an earlier field's placeholder begins
@@ -156,6 +174,10 @@ void Run(platform::Env& env, hand_off::InstallLocation& location,
 
   std::string filter;
   std::string parameter_path;
+  // Told only when the press finds nothing: a map's other layers (a base
+  // map, roads) have no file, and a press that hands off needs no word on
+  // them.
+  std::vector<platform::Diagnostic> passed_by;
   const host::IMap& map = *host::Required(target.map);
   host::ForEachInt16(map.LayerCount(), [&](int32_t index) {
     const std::shared_ptr<host::ILayer> layer = map.Layer(index);
@@ -169,11 +191,8 @@ void Run(platform::Env& env, hand_off::InstallLocation& location,
     parameter_path =
         feature_class->WorkspacePathName() + "\\" + layer_name + ".lqp";
     if (!hand_off::FileExists(env, parameter_path)) {
-      platform::Diagnostic d;
-      d.finding = platform::Finding::kParameterFileMissing;
-      d.layer = layer_name;
-      d.text = platform::PathAsShown(parameter_path);
-      platform::Warn(env, d);
+      passed_by.push_back(
+          MissingParameterFile(*feature_class, layer_name, parameter_path));
       return true;
     }
 
@@ -203,6 +222,7 @@ void Run(platform::Env& env, hand_off::InstallLocation& location,
 
   if (filter.empty() || filter.find('&') != std::string::npos) {
     application.SetStatusMessage(kStatusPane, kNothingFound);
+    for (const platform::Diagnostic& d : passed_by) platform::Warn(env, d);
     return;
   }
 

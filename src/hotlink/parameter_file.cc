@@ -1,21 +1,80 @@
 // SPDX-License-Identifier: MIT
 #include "hotlink/parameter_file.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "platform/text.h"
 
 namespace quarvik::hotlink {
 namespace {
 
-// Bytes beyond ASCII that form valid UTF-8: text saved as UTF-8, which a
-// Windows-1252 file would hardly ever give by chance.
-bool HasUtf8Letters(std::string_view bytes) {
-  for (const char c : bytes) {
-    if (static_cast<unsigned char>(c) >= 0x80) {
-      return platform::IsValidUtf8(bytes);
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+bool IsBeyondAscii(char c) { return static_cast<unsigned char>(c) >= 0x80; }
+
+bool HasByteBeyondAscii(std::string_view bytes) {
+  return std::any_of(bytes.begin(), bytes.end(), IsBeyondAscii);
+}
+
+bool IsWordCharacter(char c) {
+  return IsBeyondAscii(c) || std::isalnum(static_cast<unsigned char>(c)) ||
+         c == '_' || c == '-';
+}
+
+// The word of UTF-8 `text` around its first character beyond ASCII.
+std::string WordBeyondAscii(std::string_view text) {
+  const auto first = std::find_if(text.begin(), text.end(), IsBeyondAscii);
+  if (first == text.end()) return {};
+  auto begin = first;
+  while (begin != text.begin() && IsWordCharacter(*(begin - 1))) --begin;
+  auto end = first;
+  while (end != text.end() && IsWordCharacter(*end)) ++end;
+  return std::string(begin, end);
+}
+
+// How the hotlink reads the first word beyond ASCII of `line` (raw bytes):
+// within the value of a hotlink key, upper-cased as the value is.
+std::string SampleOfLine(std::string_view line) {
+  for (const std::string_view key : kHotlinkKeys) {
+    if (const std::optional<ParameterValue> value =
+            ParameterValueOfLine(line, key)) {
+      std::string word = WordBeyondAscii(value->text);
+      if (!word.empty()) return word;
     }
   }
-  return false;
+  return WordBeyondAscii(platform::Cp1252ToUtf8(line));
 }
+
+// Whether the lines a file gave are all UTF-8 with some letter beyond
+// ASCII: lines end at CR or LF, which never split a UTF-8 sequence, so the
+// file is valid UTF-8 exactly when each line is.
+class Utf8Finding {
+ public:
+  void See(std::string_view line) {
+    if (first_line_) {
+      first_line_ = false;
+      if (line.starts_with(kUtf8ByteOrderMark)) {
+        line.remove_prefix(kUtf8ByteOrderMark.size());
+      }
+    }
+    if (!valid_ || !HasByteBeyondAscii(line)) return;
+    if (!platform::IsValidUtf8(line)) {
+      valid_ = false;
+    } else if (sample_line_.empty()) {
+      sample_line_ = line;
+    }
+  }
+  std::string Sample() const {
+    return valid_ && !sample_line_.empty() ? SampleOfLine(sample_line_)
+                                           : std::string();
+  }
+
+ private:
+  bool first_line_ = true;
+  bool valid_ = true;
+  std::string sample_line_;
+};
 
 }  // namespace
 
@@ -36,18 +95,18 @@ void ReadParameters(platform::LineReader& reader,
                     std::span<const std::string_view> keys,
                     ParameterFileContents* contents) {
   std::string line;
+  Utf8Finding utf8;
   while (reader.ReadLine(&line)) {
     if (line.find('\n') != std::string::npos) contents->bare_line_feed = true;
+    utf8.See(line);
     for (std::string_view key : keys) {
       if (std::optional<ParameterValue> value =
               ParameterValueOfLine(line, key)) {
-        if (contents->utf8_value.empty() && HasUtf8Letters(line)) {
-          contents->utf8_value = value->text;
-        }
         contents->values.insert_or_assign(std::string(key), *std::move(value));
       }
     }
   }
+  contents->utf8_sample = utf8.Sample();
 }
 
 std::vector<PrefixedPlaceholder> PrefixedPlaceholders(
@@ -63,7 +122,7 @@ std::vector<PrefixedPlaceholder> PrefixedPlaceholders(
     for (size_t earlier = 0; earlier < later; ++earlier) {
       const std::string& shorter = placeholders[earlier];
       if (shorter.size() < longer.size() && longer.starts_with(shorter)) {
-        found.push_back({shorter.substr(1), longer.substr(1)});
+        found.push_back({fields[earlier], fields[later]});
         break;
       }
     }

@@ -55,16 +55,19 @@ struct ParameterFileContents {
   std::map<std::string, ParameterValue, std::less<>> values;
   // Some line held a bare LF: the file's LF-ended lines read as one.
   bool bare_line_feed = false;
-  // The first value, as read, of a line whose bytes are UTF-8 with letters
-  // beyond ASCII (a file saved as UTF-8, read as Windows-1252: "BRÃ¸NDDB");
-  // empty when there is none.
-  std::string utf8_value;
+  // When the whole file is valid UTF-8 holding letters beyond ASCII (saved
+  // as UTF-8, read as Windows-1252): its first word with such a letter as
+  // the hotlink reads it, upper-cased when it lies in a value of a hotlink
+  // key ("BRÃ¸NDDB" for DB="BrøndDB"). Empty otherwise; a UTF-8 byte-order
+  // mark alone does not count.
+  std::string utf8_sample;
 };
 
 // Reads `reader` to its end and collects the values of `keys` into
 // *contents, line by line: when the reader raises, *contents holds what the
-// lines before gave (the hotlink then goes on with those). Does not close
-// the reader.
+// lines before gave (the hotlink then goes on with those). The findings
+// about the whole file (bare LF, UTF-8) look at every line, whatever `keys`
+// asks for. Does not close the reader.
 void ReadParameters(platform::LineReader& reader,
                     std::span<const std::string_view> keys,
                     ParameterFileContents* contents);
@@ -72,7 +75,9 @@ void ReadParameters(platform::LineReader& reader,
 // A placeholder of `filter` that an earlier field's placeholder begins: with
 // fields BOR before BORE, "&BOR" fills the first letters of "&BORE", so BORE
 // is never inserted. `fields` are the names placeholders are made from, in
-// table order; each pair is (shorter, longer), both upper-cased without "&".
+// table order; each pair names the two fields as `fields` spells them, the
+// earlier one that fills and the later one whose placeholder the template
+// holds.
 struct PrefixedPlaceholder {
   std::string shorter;
   std::string longer;

@@ -288,6 +288,10 @@ std::shared_ptr<host::IFields> FeatureClass::Fields() const {
 
 std::string FeatureClass::WorkspacePathName() const { return workspace_; }
 
+std::string FeatureClass::DatasetName() const {
+  return source_->schema().GetName();
+}
+
 std::shared_ptr<host::IFeatureCursor> FeatureClass::Search(
     const host::SpatialFilter& filter, bool /*recycling*/) {
   // Every feature is an object of its own, which a recycling search may

@@ -62,6 +62,7 @@ class FeatureClass : public host::IFeatureClass {
   std::string ShapeFieldName() const override;
   std::shared_ptr<host::IFields> Fields() const override;
   std::string WorkspacePathName() const override;
+  std::string DatasetName() const override;
   std::shared_ptr<host::IFeatureCursor> Search(
       const host::SpatialFilter& filter, bool recycling) override;
 

@@ -32,6 +32,7 @@ struct LayerDescription {
   std::string shape_field;          // "" for a table
   std::string geometry_type;        // OGR's name, "" for a table
   std::string workspace;            // feature layers: the workspace path
+  std::string dataset;  // feature layers: the data source's name of its data
   // Feature layers that are valid: the data's coordinate system (its
   // authority code, else its name; "" for none, taken to be in the map's)
   // and the extent of the data in the map's system (none when the layer

@@ -373,6 +373,7 @@ class Session : public MapSession {
       const auto feature_class = feature->FeatureClass();
       description.shape_field = feature_class->ShapeFieldName();
       description.workspace = feature_class->WorkspacePathName();
+      description.dataset = feature_class->DatasetName();
       description.geometry_type =
           OGRGeometryTypeToName(source->schema().GetGeomType());
       if (source->systems()) {

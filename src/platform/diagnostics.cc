@@ -24,6 +24,47 @@ std::string InFile(const Diagnostic& d) {
   return "the parameter file of " + Layer(d) + ", " + d.text;
 }
 
+// Every text may come from outside (a map, a file, an option): each is cut
+// as echoes of outside input are.
+Diagnostic Cut(const Diagnostic& in) {
+  Diagnostic d = in;
+  for (std::string* text :
+       {&d.layer, &d.feature, &d.field, &d.detail, &d.list}) {
+    *text = CutInput(*text);
+  }
+  if (d.finding != Finding::kGroupSeparatorInNumber &&
+      d.finding != Finding::kFractionRoundedAway &&
+      d.finding != Finding::kNoSuchLayer) {
+    d.text = CutInput(d.text);  // the others quote it, cut
+  }
+  return d;
+}
+
+// What a finding about one parameter file says after the file's name; ""
+// for the other findings. `d` is cut.
+std::string InFileText(const Diagnostic& d) {
+  switch (d.finding) {
+    case Finding::kParameterFileBareLineFeeds:
+      return "its lines end in bare line feeds, so it reads as one line (end "
+             "each line with CR LF)";
+    case Finding::kParameterFileUtf8:
+      return "the file is UTF-8, read as Windows-1252, so its letters beyond "
+             "ASCII come out as " +
+             QuotedInput(d.detail) + " (save it in Windows-1252)";
+    case Finding::kPlaceholderPrefix: {
+      const std::string shorter = UpperCaseCp1252("&" + d.field);
+      const std::string longer = UpperCaseCp1252("&" + d.detail);
+      return "the placeholder " + shorter + " (field " + d.field +
+             ") is the beginning of " + longer + " (field " + d.detail +
+             "), so " + d.field +
+             ", earlier in the table, fills the first letters of " + longer +
+             " and " + d.detail + " is never inserted";
+    }
+    default:
+      return {};
+  }
+}
+
 }  // namespace
 
 std::string PathAsShown(std::string_view path) {
@@ -55,19 +96,12 @@ std::string CharacterName(char c) {
   }
 }
 
+std::string ParameterFileFindingText(const Diagnostic& diagnostic) {
+  return InFileText(Cut(diagnostic));
+}
+
 std::string DiagnosticText(const Diagnostic& in) {
-  // Every text may come from outside (a map, a file, an option): each is
-  // cut as echoes of outside input are.
-  Diagnostic d = in;
-  for (std::string* text :
-       {&d.layer, &d.feature, &d.field, &d.detail, &d.list}) {
-    *text = CutInput(*text);
-  }
-  if (d.finding != Finding::kGroupSeparatorInNumber &&
-      d.finding != Finding::kFractionRoundedAway &&
-      d.finding != Finding::kNoSuchLayer) {
-    d.text = CutInput(d.text);  // the others quote it, cut
-  }
+  const Diagnostic d = Cut(in);
   switch (d.finding) {
     case Finding::kNullInFilter:
       return LayerFeature(d) + ": the field " + d.field +
@@ -136,20 +170,16 @@ std::string DiagnosticText(const Diagnostic& in) {
     case Finding::kParameterFileMissing:
       return Layer(d) +
              " has no parameter file, so the hotlink passes it by: " + d.text +
-             (d.list.empty() ? "" : " (names tried: " + d.list + ")");
+             (d.detail.empty()
+                  ? ""
+                  : " (the name tried is the layer's as the map shows it, in "
+                    "any letter case: '" +
+                        d.layer + ".lqp'; a file named after its table, '" +
+                        d.detail + ".lqp', is not read)");
     case Finding::kParameterFileBareLineFeeds:
-      return InFile(d) +
-             ": its lines end in bare line feeds, so it reads as one line (end "
-             "each line with CR LF)";
     case Finding::kParameterFileUtf8:
-      return InFile(d) +
-             ": the file is UTF-8, read as Windows-1252, so its letters beyond "
-             "ASCII come out as " +
-             QuotedInput(d.detail) + " (save it in Windows-1252)";
     case Finding::kPlaceholderPrefix:
-      return InFile(d) + ": the placeholder &" + d.field +
-             " is the beginning of &" + d.detail + ", so the field " + d.field +
-             " fills the first letters of &" + d.detail;
+      return InFile(d) + ": " + InFileText(d);
   }
   return {};
 }

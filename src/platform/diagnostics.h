@@ -54,15 +54,17 @@ enum class Finding {
   kInstallPartMissing,
   // text (the parser's report): the hotlink's work file.
   kWorkFileNotWellFormed,
-  // text (the file looked for), layer.
+  // text (the file looked for), layer, detail (the name of the layer's
+  // table when it is not the layer's: the name not tried), when the
+  // hotlink finds nothing.
   kParameterFileMissing,
   // text (the file), layer: lines ended by bare line feeds.
   kParameterFileBareLineFeeds,
-  // text (the file), layer, detail (a value as read): UTF-8 read as
+  // text (the file), layer, detail (a word as read): UTF-8 read as
   // Windows-1252.
   kParameterFileUtf8,
-  // text (the file), layer, field (the shorter placeholder), detail (the
-  // longer one it begins).
+  // text (the file), layer, field (the earlier field, whose placeholder is
+  // the shorter), detail (the later field, whose placeholder it begins).
   kPlaceholderPrefix,
 };
 
@@ -80,6 +82,12 @@ struct Diagnostic {
 
 // The one line a host shows for `diagnostic` (without "Warning: ").
 std::string DiagnosticText(const Diagnostic& diagnostic);
+
+// What DiagnosticText says of a finding about one parameter file
+// (kParameterFileBareLineFeeds, kParameterFileUtf8, kPlaceholderPrefix)
+// after the file's name, for a listing that names the file already; "" for
+// the other findings.
+std::string ParameterFileFindingText(const Diagnostic& diagnostic);
 
 // Shows DiagnosticText(diagnostic) through env.ShowWarning.
 void Warn(Env& env, const Diagnostic& diagnostic);

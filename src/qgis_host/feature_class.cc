@@ -4,6 +4,7 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 #include <qgscoordinatetransform.h>
+#include <qgsdatasourceuri.h>
 #include <qgsfeatureiterator.h>
 #include <qgsfeaturerequest.h>
 #include <qgsgeometryengine.h>
@@ -437,6 +438,20 @@ std::string FeatureClass::WorkspacePathName() const {
   QString folder = info.isDir() ? path : info.path();
   while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
   return folder.toStdString();
+}
+
+std::string FeatureClass::DatasetName() const {
+  const QgsVectorLayer& layer = data_->layer();
+  const QVariantMap parts = DecodedSource(layer);
+  QString name = parts.value(QStringLiteral("layerName")).toString();
+  if (name.isEmpty() && layer.providerType() != QLatin1String("ogr")) {
+    name = QgsDataSourceUri(layer.source()).table();
+  }
+  if (name.isEmpty()) {
+    const QString path = parts.value(QStringLiteral("path")).toString();
+    if (!path.isEmpty()) name = QFileInfo(path).completeBaseName();
+  }
+  return name.toStdString();
 }
 
 std::shared_ptr<host::IFeatureCursor> FeatureClass::Search(

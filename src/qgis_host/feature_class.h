@@ -95,6 +95,10 @@ class FeatureClass : public host::IFeatureClass {
   // holding the data source; a source that is a folder is its own
   // workspace; "" for a source that is not a file (a database).
   std::string WorkspacePathName() const override;
+  // The layer's table in its source (a GeoPackage's layer, a database's
+  // table), else the base name of its file: what QGIS names a layer after
+  // by default ("site — borings" for the table borings of site.gpkg).
+  std::string DatasetName() const override;
   // Relation 8: the shape contains the feature's whole geometry; 1: the
   // shape intersects it. The shape's envelope narrows the search first.
   std::shared_ptr<host::IFeatureCursor> Search(

@@ -338,6 +338,7 @@ class Session : public map_host::MapSession {
       description.shape_field.clear();
       description.geometry_type.clear();
       description.workspace.clear();
+      description.dataset.clear();
       return;
     }
     description.feature_count = layer.dataProvider()->featureCount();
@@ -354,6 +355,7 @@ class Session : public map_host::MapSession {
       const qgis_host::FeatureClass feature_class(data);
       description.shape_field = feature_class.ShapeFieldName();
       description.workspace = feature_class.WorkspacePathName();
+      description.dataset = feature_class.DatasetName();
       description.geometry_type = OGRGeometryTypeToName(
           static_cast<OGRwkbGeometryType>(layer.wkbType()));
     } else {
