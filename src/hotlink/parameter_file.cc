@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "platform/text.h"
 
@@ -116,13 +117,31 @@ std::vector<PrefixedPlaceholder> PrefixedPlaceholders(
     placeholders.push_back(platform::UpperCaseCp1252("&" + field));
   }
   std::vector<PrefixedPlaceholder> found;
-  for (size_t later = 0; later < placeholders.size(); ++later) {
-    const std::string& longer = placeholders[later];
-    if (filter.find(longer) == std::string_view::npos) continue;
-    for (size_t earlier = 0; earlier < later; ++earlier) {
-      const std::string& shorter = placeholders[earlier];
-      if (shorter.size() < longer.size() && longer.starts_with(shorter)) {
-        found.push_back({fields[earlier], fields[later]});
+  for (size_t at = filter.find('&'); at != std::string_view::npos;
+       at = filter.find('&', at + 1)) {
+    // The placeholder written here is the longest that matches.
+    const std::string_view written = filter.substr(at);
+    size_t meant = placeholders.size();
+    for (size_t i = 0; i < placeholders.size(); ++i) {
+      if (written.starts_with(placeholders[i]) &&
+          (meant == placeholders.size() ||
+           placeholders[i].size() > placeholders[meant].size())) {
+        meant = i;
+      }
+    }
+    if (meant == placeholders.size()) continue;  // no field's
+    // The earliest field whose placeholder begins it fills it first.
+    for (size_t earlier = 0; earlier < meant; ++earlier) {
+      if (placeholders[earlier].size() < placeholders[meant].size() &&
+          placeholders[meant].starts_with(placeholders[earlier])) {
+        PrefixedPlaceholder pair{fields[earlier], fields[meant]};
+        if (std::none_of(found.begin(), found.end(),
+                         [&](const PrefixedPlaceholder& seen) {
+                           return seen.shorter == pair.shorter &&
+                                  seen.longer == pair.longer;
+                         })) {
+          found.push_back(std::move(pair));
+        }
         break;
       }
     }

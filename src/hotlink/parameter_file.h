@@ -72,10 +72,11 @@ void ReadParameters(platform::LineReader& reader,
                     std::span<const std::string_view> keys,
                     ParameterFileContents* contents);
 
-// A placeholder of `filter` that an earlier field's placeholder begins: with
-// fields BOR before BORE, "&BOR" fills the first letters of "&BORE", so BORE
-// is never inserted. `fields` are the names placeholders are made from, in
-// table order; each pair names the two fields as `fields` spells them, the
+// A placeholder written in `filter` (the longest field placeholder at its
+// "&") that an earlier field's placeholder begins: with fields BOR before
+// BORE, "&BOR" fills the first letters of "&BORE", so BORE is never
+// inserted. Each pair once. `fields` are the names placeholders are made from,
+// in table order; each pair names the two fields as `fields` spells them, the
 // earlier one that fills and the later one whose placeholder the template
 // holds.
 struct PrefixedPlaceholder {

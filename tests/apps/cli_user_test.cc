@@ -23,8 +23,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/install_sandbox.h"
 #include "program_run.h"
+#include "support/install_sandbox.h"
 #include "support/temp_dir.h"
 
 namespace quarvik::testing {
@@ -489,10 +489,70 @@ TEST_F(UserSetup, LayersNameTheProblemsOfAParameterFile) {
                             "field")));
   EXPECT_THAT(problems(1),
               ::testing::IsSupersetOf(
-                  {HasSubstr("lines are ended by LF alone"),
+                  {HasSubstr("its lines end in bare line feeds, so it reads "
+                             "as one line"),
                    HasSubstr("FormPage: missing"),
                    HasSubstr("FormRelation: the value is longer than 1000 "
                              "characters and is cut there")}));
+}
+
+// What the press warns of about parameter files, layers lists too: a file
+// saved as UTF-8 (told by a line the filter's read does not ask for), a
+// placeholder that begins another field's, and a layer without a file whose
+// name is not its table's.
+TEST_F(UserSetup, LayersListWhatThePressWarnsOf) {
+  std::ofstream(Data() / "Borings.lqp", std::ios::binary)
+      << "SQLDetail=\"com='&COM' AND job='&JOB' AND bor='&BOR'\"\r\n"
+         "DB=\"N\xC3\xB8rre\"\r\nFormPage=\"12\"\r\nFormRelation=\"130\"\r\n";
+  fs::remove(Data() / "Water works.lqp");
+  dir_.WriteFile("map/data/wells.csv",
+                 "well,wellno,x,y\r\nW1,7,553000,6204000\r\n");
+  EditMap("{\"name\": \"Water works\"",
+          "{\"name\": \"Wells\", \"source\": \"data/wells.csv\", "
+          "\"openOptions\": {\"X_POSSIBLE_NAMES\": \"x\", "
+          "\"Y_POSSIBLE_NAMES\": \"y\", \"KEEP_GEOM_COLUMNS\": \"NO\"}, "
+          "\"srs\": \"EPSG:25832\"},\n      {\"name\": \"Water works\"");
+  dir_.WriteFile("map/data/Wells.lqp",
+                 "FormPage=\"1\"\r\nFormRelation=\"2\"\r\n"
+                 "SQLDetail=\"well='&WELL' AND no=&WELLNO\"\r\n");
+
+  const ProgramResult json = Run({"--json", "--map", Map(), "layers"});
+  ASSERT_EQ(json.exit_status, 0) << json.err;
+  const nlohmann::json layers =
+      nlohmann::json::parse(json.out)["maps"][0]["layers"];
+  const auto problems = [&](size_t layer) {
+    std::vector<std::string> texts;
+    for (const auto& problem : layers[layer]["parameterFile"]["problems"]) {
+      texts.push_back(problem["problem"].get<std::string>());
+    }
+    return texts;
+  };
+  EXPECT_EQ(problems(0),
+            std::vector<std::string>{
+                "the file is UTF-8, read as Windows-1252, so its letters "
+                "beyond ASCII come out as \"N\xC3\x83\xC2\xB8RRE\" (save it in "
+                "Windows-1252)"});
+  EXPECT_EQ(problems(1),
+            std::vector<std::string>{
+                "the placeholder &WELL (field well) is the beginning of "
+                "&WELLNO (field wellno), so well, earlier in the table, fills "
+                "the first letters of &WELLNO and wellno is never inserted"});
+  EXPECT_EQ(layers[2]["name"], "Water works");
+  EXPECT_EQ(layers[2]["dataset"], "water_works");
+  EXPECT_EQ(layers[2]["parameterFile"]["found"], false);
+  EXPECT_EQ(layers[2]["parameterFile"]["path"],
+            (Data() / "Water works.lqp").string());
+
+  const ProgramResult words = Run({"--map", Map(), "layers"});
+  ASSERT_EQ(words.exit_status, 0) << words.err;
+  EXPECT_THAT(words.out,
+              HasSubstr("  problem: SQLDetail: the placeholder &WELL (field "
+                        "well) is the beginning of &WELLNO"));
+  EXPECT_THAT(words.out, HasSubstr("parameter file: none at " +
+                                   (Data() / "Water works.lqp").string() +
+                                   " (the hotlink skips the layer; it is "
+                                   "named after the layer, not after its "
+                                   "table water_works)\n"));
 }
 
 // The map's coordinate system, as `layers` shows it and as the actions work

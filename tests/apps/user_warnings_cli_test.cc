@@ -33,8 +33,9 @@ class UserWarningsCli : public ::testing::TestWithParam<UserWarningCase> {
     }
     dir.WriteFile("map.json",
                   R"({"maps": [{"extent": [550000, 6200000, 560000, 6208000],)"
-                  R"( "layers": [{"name": "Borings", "source": )"
-                  R"("data/borings.geojson", "selection": [)" +
+                  R"( "layers": [{"name": ")" +
+                      std::string(c.layer) +
+                      R"(", "source": "data/borings.geojson", "selection": [)" +
                       selection + "]}]}]}");
   }
 
@@ -71,7 +72,10 @@ TEST_P(UserWarningsCli, WarnsOnStandardErrorUnlessQuiet) {
   const UserWarningCase& c = GetParam();
   const ProgramResult run = Run(false);
   const std::string warning =
-      *c.warning == '\0' ? "" : "Warning: " + std::string(c.warning) + "\n";
+      *c.warning == '\0'
+          ? ""
+          : "Warning: " + ExpectedWarning(c, sandbox_.temp().Sub("data")) +
+                "\n";
   EXPECT_EQ(run.err, warning);
   if (*c.message != '\0') {
     EXPECT_THAT(run.out, HasSubstr("message: " + std::string(c.message)));

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
 // The warnings a user meets on their own data, as one table that every host
 // runs: the command line (a "Warning:" line on standard error) and the QGIS
-// plug-in (its message bar and log). Each case is a layer "Borings" of
-// three points in one GeoJSON file beside its parameter file, one action,
-// and what the user is shown.
+// plug-in (its message bar and log). Each case is a layer (mostly
+// "Borings") of three points in the GeoJSON file data/borings.geojson beside
+// the parameter file data/Borings.lqp, one action, and what the user is
+// shown.
 #ifndef QUARVIK_TESTS_CASES_USER_WARNING_CASES_H_
 #define QUARVIK_TESTS_CASES_USER_WARNING_CASES_H_
 
@@ -28,9 +29,24 @@ struct UserWarningCase {
   const char* locale;
   // The one message box shown, or "".
   const char* message;
-  // The one warning shown, or "" for none.
+  // The one warning shown, or "" for none; "{data}" stands for the data
+  // folder as the host shows paths.
   const char* warning;
+  // The layer's name in the map.
+  const char* layer = "Borings";
 };
+
+// The warning of `c` with the data folder `data` in its place.
+inline std::string ExpectedWarning(const UserWarningCase& c,
+                                   const std::string& data) {
+  std::string text = c.warning;
+  const std::string token = "{data}";
+  for (size_t at = text.find(token); at != std::string::npos;
+       at = text.find(token, at + data.size())) {
+    text.replace(at, token.size(), data);
+  }
+  return text;
+}
 
 // Where the features lie (map units of EPSG:25832) and the map's extent.
 inline constexpr double kWarnedPoints[3][2] = {
@@ -145,6 +161,80 @@ inline const std::vector<UserWarningCase>& UserWarningCases() {
        "Please select exactly one object.",
        "the distance \"100.5\" holds the regional settings' group separator "
        "\".\", which the reading skips: read as 1005"},
+      // Parameter files. A press that finds nothing names the file looked
+      // for in each layer without one.
+      {"LayerWithoutAParameterFile",
+       {R"("bor": "B-1")", R"("bor": "B-2")", R"("bor": "B-3")"},
+       "",
+       WarnedAction::kHotlink,
+       {},
+       "",
+       "en_US",
+       "",
+       "layer 'Borings' has no parameter file, so the hotlink passes it by: "
+       "{data}/Borings.lqp"},
+      // QGIS names a layer of a GeoPackage after the file and the table;
+      // the file named after the table is not the one looked for.
+      {"LayerNamedOtherwiseThanItsTable",
+       {R"("bor": "B-1")", R"("bor": "B-2")", R"("bor": "B-3")"},
+       "SQLDetail=\"bor='&BOR'\"\r\nFormPage=\"12\"\r\nFormRelation="
+       "\"130\"\r\n",
+       WarnedAction::kHotlink,
+       {},
+       "",
+       "en_US",
+       "",
+       "layer 'site \u2014 borings' has no parameter file, so the hotlink "
+       "passes it by: {data}/site \u2014 borings.lqp (the name tried is the "
+       "layer's as the map shows it, in any letter case: 'site \u2014 "
+       "borings.lqp'; a file named after its table, 'borings.lqp', is not "
+       "read)",
+       "site \u2014 borings"},
+      // The first line holds a bare LF: SQLDetail's value runs into the
+      // next key, which is still read from the same line; the document
+      // stays well-formed.
+      {"ParameterFileWithBareLineFeeds",
+       {R"("bor": "B-1")", R"("bor": "B-2")", R"("bor": "B-3")"},
+       "SQLDetail=\"bor='&BOR'\"\nFormPage=\"12\"\r\nFormRelation=\"130\"\r\n",
+       WarnedAction::kHotlink,
+       {},
+       "",
+       "en_US",
+       "",
+       "the parameter file of layer 'Borings', {data}/Borings.lqp: its lines "
+       "end in bare line feeds, so it reads as one line (end each line with "
+       "CR LF)"},
+      // Saved as UTF-8: found on the DB line, which the filter's read does
+      // not ask for; the press still hands off.
+      {"ParameterFileSavedAsUtf8",
+       {R"("bor": "B-1")", R"("bor": "B-2")", R"("bor": "B-3")"},
+       "SQLDetail=\"bor='&BOR'\"\r\nDB=\"Br\xC3\xB8ndDB\"\r\nFormPage="
+       "\"12\"\r\n"
+       "FormRelation=\"130\"\r\n",
+       WarnedAction::kHotlink,
+       {},
+       "",
+       "en_US",
+       "",
+       "the parameter file of layer 'Borings', {data}/Borings.lqp: the file "
+       "is UTF-8, read as Windows-1252, so its letters beyond ASCII come out "
+       "as \"BR\xC3\x83\xC2\xB8NDDB\" (save it in Windows-1252)"},
+      // bor before bore: &BOR fills "&BORE" as B-1 and E, and the press
+      // hands off that.
+      {"PlaceholderThatBeginsAnother",
+       {R"("bor": "B-1", "bore": 7)", R"("bor": "B-2", "bore": 8)",
+        R"("bor": "B-3", "bore": 9)"},
+       "SQLDetail=\"bor='&BOR' and bore=&BORE\"\r\nFormPage=\"12\"\r\n"
+       "FormRelation=\"130\"\r\n",
+       WarnedAction::kHotlink,
+       {},
+       "",
+       "en_US",
+       "",
+       "the parameter file of layer 'Borings', {data}/Borings.lqp: the "
+       "placeholder &BOR (field bor) is the beginning of &BORE (field bore), "
+       "so bor, earlier in the table, fills the first letters of &BORE and "
+       "bore is never inserted"},
   };
   return cases;
 }

@@ -36,8 +36,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
-#include <algorithm>
 #include <QUrl>
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -518,7 +518,6 @@ TEST_F(PluginTest, WorkingSystemSettingHandsOffItsCoordinatesFromA3857Project) {
   EXPECT_EQ(borings->selectedFeatureCount(), 1);
 }
 
-
 // The table of warnings users meet, through the plug-in: each case's one
 // warning in the message bar at warning level and in the plug-in's log tab,
 // its message box as on the command line.
@@ -532,8 +531,8 @@ TEST_P(UserWarningsPlugin, WarnsInTheMessageBarAndTheLog) {
   const std::string source =
       data.WriteFile("data/borings.geojson", WarnedBorings(c));
   if (*c.parameters != '\0') data.WriteFile("data/Borings.lqp", c.parameters);
-  auto* borings =
-      new QgsVectorLayer(QString::fromStdString(source), "Borings", "ogr");
+  auto* borings = new QgsVectorLayer(QString::fromStdString(source),
+                                     QString::fromUtf8(c.layer), "ogr");
   ASSERT_TRUE(borings->isValid());
   QgsProject::instance()->addMapLayer(borings);
   QgsFeatureIds selected;
@@ -595,8 +594,9 @@ TEST_P(UserWarningsPlugin, WarnsInTheMessageBarAndTheLog) {
   QObject::disconnect(QgsApplication::messageLog(), nullptr, nullptr, nullptr);
 
   const std::vector<std::string> expected =
-      *c.warning == '\0' ? std::vector<std::string>{}
-                         : std::vector<std::string>{c.warning};
+      *c.warning == '\0'
+          ? std::vector<std::string>{}
+          : std::vector<std::string>{ExpectedWarning(c, data.Sub("data"))};
   EXPECT_EQ(logged, expected);
   std::vector<std::string> in_bar;
   for (QgsMessageBarItem* item : iface_.message_bar().items()) {
