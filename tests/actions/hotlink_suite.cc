@@ -11,7 +11,9 @@
 
 #include "action_suite.h"
 #include "cases/hotlink_cases.h"
+#include "host/host_query.h"
 #include "hotlink/hotlink_action.h"
+#include "platform/diagnostics.h"
 
 namespace quarvik::actions {
 namespace {
@@ -140,6 +142,52 @@ TEST_F(HotlinkSuite, MissingActivatorLeavesTheDocument) {
             std::vector<std::string>{"Could not find program Tondrake: " +
                                      ActivatorPath()});
   EXPECT_TRUE(env_->process_starts().empty());
+}
+
+// The warnings about parameter files, beside the press's outcome: a press
+// that finds nothing names the file looked for in each layer without one
+// (a press that hands off says nothing of them); a file saved as UTF-8 is
+// told whichever line holds it.
+TEST_F(HotlinkSuite, ParameterFileWarnings) {
+  cases::HotlinkLayer wells = cases::Wells("");
+  wells.at = {600, 600};  // away from the press
+  OpenLayers({wells, cases::Borings({std::string("a1"), 12.5}, "")});
+  const auto file_of = [&](int32_t index, const std::string& name) {
+    const auto layer =
+        host::QueryHost<host::IFeatureLayer>(FocusMap()->Layer(index));
+    return platform::PathAsShown(layer->FeatureClass()->WorkspacePathName() +
+                                 "\\" + name + ".lqp");
+  };
+  Press({});
+  EXPECT_EQ(Status(), "Nothing found.");
+  EXPECT_EQ(env_->warnings(),
+            (std::vector<std::string>{
+                "layer 'Wells' has no parameter file, so the hotlink passes "
+                "it by: " +
+                    file_of(0, "Wells"),
+                "layer 'Borings' has no parameter file, so the hotlink passes "
+                "it by: " +
+                    file_of(1, "Borings")}));
+
+  // Saved as UTF-8, the letters on the DB line.
+  WriteParameters("Borings",
+                  "SQLDetail=\"BOREHOLENO='&boreholeno'\"\r\n"
+                  "DB=\"Br\xC3\xB8ndDB\"\r\nFormPage=\"198\"\r\n"
+                  "FormRelation=\"1301\"\r\n");
+  Press({});
+  EXPECT_EQ(Status(), "Found something in layer 'Borings'");
+  EXPECT_EQ(
+      std::vector<std::string>(env_->warnings().begin() + 2,
+                               env_->warnings().end()),
+      std::vector<std::string>{
+          "the parameter file of layer 'Borings', " + file_of(1, "Borings") +
+          ": the file is UTF-8, read as Windows-1252, so its letters "
+          "beyond ASCII come out as \"BR\xC3\x83\xC2\xB8NDDB\" (save it "
+          "in Windows-1252)"});
+  // The document is Latin-1: the two letters are the file's two bytes.
+  ExpectHandedOff("Kalvex",
+                  cases::HotlinkDocument("\"BR\xC3\xB8NDDB\"", "\"198\"",
+                                         "\"1301\"", "\"BOREHOLENO='a1'\""));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #ifndef QUARVIK_TESTS_CASES_USER_WARNING_CASES_H_
 #define QUARVIK_TESTS_CASES_USER_WARNING_CASES_H_
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,11 @@ struct UserWarningCase {
   // The layer's name in the map.
   const char* layer = "Borings";
 };
+
+// Names a failing row by its name alone.
+inline void PrintTo(const UserWarningCase& c, std::ostream* out) {
+  *out << c.name;
+}
 
 // The warning of `c` with the data folder `data` in its place.
 inline std::string ExpectedWarning(const UserWarningCase& c,

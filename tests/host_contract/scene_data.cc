@@ -156,11 +156,14 @@ void WriteTables(const std::string& folder, const std::string& places_srs,
   for (SceneLayer& layer : layers) {
     WriteTables(folder, places_srs, layer.children, count);
     if (!layer.data) continue;
-    const std::string name = "table" + std::to_string(++count);
-    WriteTable(folder + "/" + name + ".gpkg", name, *layer.data,
+    // A file each, its table named as the layer is (as a user's data
+    // would be: the layer's name is then its table's).
+    const std::string file = "table" + std::to_string(++count);
+    const std::string table = layer.name.empty() ? file : layer.name;
+    WriteTable(folder + "/" + file + ".gpkg", table, *layer.data,
                layer.srs.empty() ? places_srs : layer.srs);
-    layer.source = name + ".gpkg";
-    layer.table = name;
+    layer.source = file + ".gpkg";
+    layer.table = table;
     layer.data.reset();
   }
 }

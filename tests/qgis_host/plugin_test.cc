@@ -4,7 +4,9 @@
 // interface that gives it a real main window, map canvas and status bar:
 // its toolbar and menu, the items' texts, enabled state and pictures, the
 // hotlink tool on the canvas, the two dialog windows, and unload.
+#include <gdal_priv.h>
 #include <gtest/gtest.h>
+#include <ogrsf_frmts.h>
 #include <qgisplugin.h>
 #include <qgsapplication.h>
 #include <qgscoordinatetransform.h>
@@ -609,6 +611,75 @@ TEST_P(UserWarningsPlugin, WarnsInTheMessageBarAndTheLog) {
       *c.message == '\0' ? std::vector<std::string>{}
                          : std::vector<std::string>{c.message};
   EXPECT_EQ(messages_, boxes);
+}
+
+// QGIS names a layer of a GeoPackage that holds several after the file and
+// the table, "site \u2014 borings": the press that finds nothing says which
+// name its parameter file was looked for by, and that the table's is not.
+TEST_F(PluginTest, AGeoPackageLayerSaysWhichNameItsFileIsLookedForBy) {
+  TempDir data;
+  const std::string site = data.Sub("site.gpkg");
+  {
+    GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GPKG");
+    ASSERT_NE(driver, nullptr);
+    GDALDatasetUniquePtr dataset(
+        driver->Create(site.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+    ASSERT_TRUE(dataset);
+    OGRSpatialReference utm;
+    utm.importFromEPSG(25832);
+    for (const char* table : {"borings", "locations"}) {
+      OGRLayer* layer = dataset->CreateLayer(table, &utm, wkbPoint, nullptr);
+      ASSERT_NE(layer, nullptr);
+      OGRFieldDefn bor("bor", OFTString);
+      ASSERT_EQ(layer->CreateField(&bor), OGRERR_NONE);
+      OGRFeature feature(layer->GetLayerDefn());
+      feature.SetField("bor", "B-1");
+      OGRPoint point(kWarnedPoints[0][0], kWarnedPoints[0][1]);
+      feature.SetGeometry(&point);
+      ASSERT_EQ(layer->CreateFeature(&feature), OGRERR_NONE);
+    }
+  }
+  // The file a user names after the table.
+  data.WriteFile("borings.lqp",
+                 "SQLDetail=\"bor='&BOR'\"\r\nFormPage=\"12\"\r\n"
+                 "FormRelation=\"130\"\r\n");
+  auto* borings =
+      new QgsVectorLayer(QString::fromStdString(site) + "|layername=borings",
+                         QString::fromUtf8("site \u2014 borings"), "ogr");
+  ASSERT_TRUE(borings->isValid());
+  QgsProject::instance()->addMapLayer(borings);
+  QgsMapCanvas* canvas = iface_.mapCanvas();
+  canvas->setDestinationCrs(borings->crs());
+  canvas->setLayers({borings});
+  canvas->setExtent(QgsRectangle(kWarnedExtent[0], kWarnedExtent[1],
+                                 kWarnedExtent[2], kWarnedExtent[3]));
+  Load();
+
+  Action(kCaptions[2])->trigger();
+  QApplication::processEvents();
+  const QgsPointXY point = canvas->getCoordinateTransform()->transform(
+      QgsPointXY(kWarnedPoints[0][0], kWarnedPoints[0][1]));
+  QTest::mouseClick(canvas->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    QPoint(static_cast<int>(point.x()) - 15,
+                           static_cast<int>(point.y()) - 15));
+
+  std::vector<std::string> in_bar;
+  for (QgsMessageBarItem* item : iface_.message_bar().items()) {
+    if (item->level() == Qgis::MessageLevel::Warning) {
+      in_bar.push_back(item->text().toStdString());
+    }
+  }
+  EXPECT_EQ(in_bar,
+            std::vector<std::string>{
+                "layer 'site \u2014 borings' has no parameter file, so the "
+                "hotlink passes it by: " +
+                data.path().string() +
+                "/site \u2014 borings.lqp (the name tried is the layer's as "
+                "the map shows it, in any letter case: 'site \u2014 "
+                "borings.lqp'; a file named after its table, 'borings.lqp', "
+                "is not read)"});
+  EXPECT_TRUE(messages_.empty()) << messages_.front();
+  EXPECT_EQ(iface_.status_bar().currentMessage(), "Nothing found.");
 }
 
 INSTANTIATE_TEST_SUITE_P(
