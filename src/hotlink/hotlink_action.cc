@@ -6,6 +6,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -211,8 +212,11 @@ void Run(platform::Env& env, hand_off::InstallLocation& location,
       return true;
     }
     WarnOfParameterFile(env, layer_name, parameter_path, contents);
-    WarnOfPlaceholderPrefixes(env, layer_name, parameter_path, *feature,
-                              shape_field_name, filter);
+    // Only of a template this file gave (not one an earlier layer left).
+    if (contents.values.contains(kSqlDetailKey)) {
+      WarnOfPlaceholderPrefixes(env, layer_name, parameter_path, *feature,
+                                shape_field_name, filter);
+    }
     FillTemplate(env, layer_name, *feature, shape_field_name, filter);
     if (filter.find('&') != std::string::npos) return true;
     application.SetStatusMessage(kStatusPane,
