@@ -404,6 +404,20 @@ TEST_F(UserSetup, HotlinkAtABoringsCoordinatesHandsOffThatBoring) {
   EXPECT_THAT(no_such.err, HasSubstr("layer 'Borings' has no feature 99"));
 }
 
+// The problems `layers --json` gives for the parameter file of `layer`,
+// each after its key and ": " when `with_key` and the key is named.
+std::vector<std::string> ProblemsOf(const nlohmann::json& layer,
+                                    bool with_key) {
+  std::vector<std::string> texts;
+  for (const auto& problem : layer["parameterFile"]["problems"]) {
+    const bool keyed = with_key && !problem["key"].is_null();
+    texts.push_back(
+        (keyed ? problem["key"].get<std::string>() + ": " : std::string()) +
+        problem["problem"].get<std::string>());
+  }
+  return texts;
+}
+
 // layers on the sample map, checked against the data files themselves.
 TEST_F(UserSetup, LayersShowWhatTheDataHold) {
   const ProgramResult result = Run({"--json", "--map", Map(), "layers"});
@@ -471,14 +485,7 @@ TEST_F(UserSetup, LayersNameTheProblemsOfAParameterFile) {
   const nlohmann::json layers =
       nlohmann::json::parse(result.out)["maps"][0]["layers"];
   const auto problems = [&](size_t layer) {
-    std::vector<std::string> texts;
-    for (const auto& problem : layers[layer]["parameterFile"]["problems"]) {
-      texts.push_back((problem["key"].is_null()
-                           ? std::string()
-                           : problem["key"].get<std::string>() + ": ") +
-                      problem["problem"].get<std::string>());
-    }
-    return texts;
+    return ProblemsOf(layers[layer], true);
   };
   EXPECT_THAT(problems(0),
               ::testing::UnorderedElementsAre(
@@ -521,11 +528,7 @@ TEST_F(UserSetup, LayersListWhatThePressWarnsOf) {
   const nlohmann::json layers =
       nlohmann::json::parse(json.out)["maps"][0]["layers"];
   const auto problems = [&](size_t layer) {
-    std::vector<std::string> texts;
-    for (const auto& problem : layers[layer]["parameterFile"]["problems"]) {
-      texts.push_back(problem["problem"].get<std::string>());
-    }
-    return texts;
+    return ProblemsOf(layers[layer], false);
   };
   EXPECT_EQ(problems(0),
             std::vector<std::string>{

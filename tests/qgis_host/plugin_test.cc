@@ -174,6 +174,30 @@ class PluginTest : public ::testing::Test {
     return nullptr;
   }
 
+  // Chooses the hotlink tool and presses so that it looks at `map_point`
+  // (15 pixels right of and below the pointer's tip).
+  void PressHotlinkAt(const QgsPointXY& map_point) {
+    Action(kCaptions[2])->trigger();
+    QApplication::processEvents();
+    QgsMapCanvas* canvas = iface_.mapCanvas();
+    const QgsPointXY pixel =
+        canvas->getCoordinateTransform()->transform(map_point);
+    QTest::mouseClick(canvas->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      QPoint(static_cast<int>(pixel.x()) - 15,
+                             static_cast<int>(pixel.y()) - 15));
+  }
+
+  // The texts the message bar holds at warning level.
+  std::vector<std::string> BarWarnings() {
+    std::vector<std::string> texts;
+    for (QgsMessageBarItem* item : iface_.message_bar().items()) {
+      if (item->level() == Qgis::MessageLevel::Warning) {
+        texts.push_back(item->text().toStdString());
+      }
+    }
+    return texts;
+  }
+
   QDialog* Window(const char* title) {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
       auto* dialog = qobject_cast<QDialog*>(widget);
@@ -562,16 +586,9 @@ TEST_P(UserWarningsPlugin, WarnsInTheMessageBarAndTheLog) {
   unsetenv("LC_ALL");
 
   switch (c.action) {
-    case WarnedAction::kHotlink: {
-      Action(kCaptions[2])->trigger();
-      QApplication::processEvents();
-      const QgsPointXY point = canvas->getCoordinateTransform()->transform(
-          QgsPointXY(kWarnedPoints[0][0], kWarnedPoints[0][1]));
-      QTest::mouseClick(canvas->viewport(), Qt::LeftButton, Qt::NoModifier,
-                        QPoint(static_cast<int>(point.x()) - 15,
-                               static_cast<int>(point.y()) - 15));
+    case WarnedAction::kHotlink:
+      PressHotlinkAt(QgsPointXY(kWarnedPoints[0][0], kWarnedPoints[0][1]));
       break;
-    }
     case WarnedAction::kSelection: {
       Action(kCaptions[1])->trigger();
       QDialog* window = Window("Quarvik - Selection/Udvælgelse");
@@ -600,13 +617,7 @@ TEST_P(UserWarningsPlugin, WarnsInTheMessageBarAndTheLog) {
           ? std::vector<std::string>{}
           : std::vector<std::string>{ExpectedWarning(c, data.Sub("data"))};
   EXPECT_EQ(logged, expected);
-  std::vector<std::string> in_bar;
-  for (QgsMessageBarItem* item : iface_.message_bar().items()) {
-    if (item->level() == Qgis::MessageLevel::Warning) {
-      in_bar.push_back(item->text().toStdString());
-    }
-  }
-  EXPECT_EQ(in_bar, expected);
+  EXPECT_EQ(BarWarnings(), expected);
   const std::vector<std::string> boxes =
       *c.message == '\0' ? std::vector<std::string>{}
                          : std::vector<std::string>{c.message};
@@ -655,21 +666,9 @@ TEST_F(PluginTest, AGeoPackageLayerSaysWhichNameItsFileIsLookedForBy) {
                                  kWarnedExtent[2], kWarnedExtent[3]));
   Load();
 
-  Action(kCaptions[2])->trigger();
-  QApplication::processEvents();
-  const QgsPointXY point = canvas->getCoordinateTransform()->transform(
-      QgsPointXY(kWarnedPoints[0][0], kWarnedPoints[0][1]));
-  QTest::mouseClick(canvas->viewport(), Qt::LeftButton, Qt::NoModifier,
-                    QPoint(static_cast<int>(point.x()) - 15,
-                           static_cast<int>(point.y()) - 15));
+  PressHotlinkAt(QgsPointXY(kWarnedPoints[0][0], kWarnedPoints[0][1]));
 
-  std::vector<std::string> in_bar;
-  for (QgsMessageBarItem* item : iface_.message_bar().items()) {
-    if (item->level() == Qgis::MessageLevel::Warning) {
-      in_bar.push_back(item->text().toStdString());
-    }
-  }
-  EXPECT_EQ(in_bar,
+  EXPECT_EQ(BarWarnings(),
             std::vector<std::string>{
                 "layer 'site \u2014 borings' has no parameter file, so the "
                 "hotlink passes it by: " +
