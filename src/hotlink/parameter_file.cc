@@ -48,8 +48,8 @@ std::string SampleOfLine(std::string_view line) {
 }
 
 // Whether the lines a file gave are all UTF-8 with some letter beyond
-// ASCII: lines end at CR or LF, which never split a UTF-8 sequence, so the
-// file is valid UTF-8 exactly when each line is.
+// ASCII: a line ends at CR (with its LF), which never splits a UTF-8
+// sequence, so the file is valid UTF-8 exactly when each line is.
 class Utf8Finding {
  public:
   void See(std::string_view line) {
