@@ -14,7 +14,7 @@ seconds=${1:-60}
 shift || true
 
 packages=(clang libfuzzer-14-dev cmake make pkg-config libgdal-dev libicu-dev
-          nlohmann-json3-dev libcli11-dev libxml2-dev libsqlite3-dev)
+          nlohmann-json3-dev libsimdjson-dev libcli11-dev libxml2-dev libsqlite3-dev)
 . scripts/packages.sh
 install_packages "${packages[@]}"
 

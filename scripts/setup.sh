@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 packages=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libgdal-dev libicu-dev nlohmann-json3-dev libcli11-dev libxml2-dev
+          libgdal-dev libicu-dev nlohmann-json3-dev libsimdjson-dev libcli11-dev libxml2-dev
           libsqlite3-dev imagemagick)
 . scripts/packages.sh
 install_packages "${packages[@]}"

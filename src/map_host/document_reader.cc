@@ -12,6 +12,7 @@
 #include "map_host/connection.h"
 #include "map_host/coordinate_system.h"
 #include "map_host/data_path.h"
+#include "map_host/document_parse.h"
 #include "map_host/gdal_support.h"
 #include "map_host/graphic_reader.h"
 #include "map_host/layer_opening.h"
@@ -61,10 +62,6 @@ std::string WorkspaceOf(const std::string& path) {
   return WithoutTrailingSeparator(fs::path(path).parent_path().string());
 }
 
-// How deep arrays and objects may nest in a map document: far beyond what a
-// map with group layers needs.
-constexpr int kMaxNesting = 100;
-
 // Reads one document into a LoadedDocument.
 class Reader {
  public:
@@ -79,8 +76,8 @@ class Reader {
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
 
-  LoadedDocument Read(std::string_view text) {
-    Parse(text);
+  LoadedDocument Read(std::string_view text, size_t capacity) {
+    Parse(text, capacity);
     const Json& root = result_.json;
     if (!root.is_object()) Fail("$", "expected an object");
     json_.CheckKeys(root, "$",
@@ -116,29 +113,10 @@ class Reader {
   }
 
   // Parses `text` into result_.json, its selections captured as it goes.
-  void Parse(std::string_view text) {
-    // The readers below recurse into group layers: a document nested
-    // deeper than any map needs is refused before it can exhaust the stack.
-    struct TooDeep {};
-    SelectionCapture capture(result_.selections);
-    const Json::parser_callback_t parse_callback =
-        [&capture](int depth, Json::parse_event_t event, Json& parsed) {
-          if (depth >= kMaxNesting &&
-              (event == Json::parse_event_t::object_start ||
-               event == Json::parse_event_t::array_start)) {
-            throw TooDeep{};
-          }
-          return capture(depth, event, parsed);
-        };
-    try {
-      result_.json = Json::parse(text.begin(), text.end(), parse_callback);
-    } catch (const TooDeep&) {
-      Fail("$", "nested more than " + std::to_string(kMaxNesting) +
-                    " arrays and objects deep");
-    } catch (const Json::exception& e) {
-      // A syntax error, or a number beyond the range of a double.
-      Fail("$", "not valid JSON: " + ParseErrorText(e.what()));
-    }
+  void Parse(std::string_view text, size_t capacity) {
+    ParsedJson parsed = ParseDocumentJson(text, capacity, json_);
+    result_.json = std::move(parsed.json);
+    result_.selections = std::move(parsed.selections);
   }
 
   std::shared_ptr<DisplayState> ReadDisplay(const Json& root) const {
@@ -522,11 +500,12 @@ std::vector<std::string> DocumentLoadWarnings(const LoadedDocument& loaded) {
 LoadedDocument ReadMapDocument(std::string_view text,
                                const std::string& base_folder,
                                const std::string& name,
-                               const MapLoadOptions& options) {
+                               const MapLoadOptions& options, size_t capacity) {
   std::error_code error;
   fs::path base = fs::absolute(base_folder.empty() ? "." : base_folder, error)
                       .lexically_normal();
-  return Reader(name, std::move(base), options).Read(text);
+  return Reader(name, std::move(base), options)
+      .Read(text, std::max(capacity, text.size()));
 }
 
 }  // namespace quarvik::map_host

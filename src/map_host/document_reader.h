@@ -3,6 +3,7 @@
 #ifndef QUARVIK_MAP_HOST_DOCUMENT_READER_H_
 #define QUARVIK_MAP_HOST_DOCUMENT_READER_H_
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -68,11 +69,13 @@ std::vector<std::string> DocumentLoadWarnings(const LoadedDocument& loaded);
 
 // Reads `text`, the document called `name` in messages. Raises
 // MapDocumentError naming `name`, the JSON path of the bad member and what
-// is wrong with it.
+// is wrong with it. `capacity`: the bytes readable from text.data(); a text
+// followed by kTextPadding of them (document_parse.h) is read in place.
 LoadedDocument ReadMapDocument(std::string_view text,
                                const std::string& base_folder,
                                const std::string& name,
-                               const MapLoadOptions& options = {});
+                               const MapLoadOptions& options = {},
+                               size_t capacity = 0);
 
 }  // namespace quarvik::map_host
 

@@ -16,6 +16,7 @@
 
 #include "map_host/application.h"
 #include "map_host/coordinate_system.h"
+#include "map_host/document_parse.h"
 #include "map_host/document_reader.h"
 #include "map_host/gdal_guards.h"
 #include "map_host/gdal_support.h"
@@ -412,6 +413,23 @@ class Session : public MapSession {
 
 }  // namespace
 
+namespace {
+
+// A session on the document `json`, `capacity` bytes readable from its
+// start.
+std::unique_ptr<MapSession> LoadSession(std::string_view json, size_t capacity,
+                                        const std::string& base_folder,
+                                        const std::string& name,
+                                        const MapLoadOptions& options) {
+  // Held from the first data set opened to the last one closed.
+  auto network = std::make_unique<NetworkPolicy>(options.allow_network);
+  LoadedDocument loaded =
+      ReadMapDocument(json, base_folder, name, options, capacity);
+  return std::make_unique<Session>(std::move(network), std::move(loaded));
+}
+
+}  // namespace
+
 std::unique_ptr<MapSession> MapSession::Load(const std::string& path,
                                              const MapLoadOptions& options) {
   std::error_code error;
@@ -432,15 +450,17 @@ std::unique_ptr<MapSession> MapSession::Load(const std::string& path,
                            " MB, more than a map document holds");
   }
   // Read whole into one string: the document of a large selection is many
-  // megabytes.
+  // megabytes. The room after it lets the parser read it in place.
   std::string text;
+  size_t length = 0;
   std::ifstream in(path, std::ios::binary);
   if (in) {
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
     in.seekg(0, std::ios::beg);
     if (size > 0) {
-      text.resize(static_cast<size_t>(size));
+      length = static_cast<size_t>(size);
+      text.resize(length + kTextPadding);
       in.read(text.data(), size);
     }
   }
@@ -448,16 +468,14 @@ std::unique_ptr<MapSession> MapSession::Load(const std::string& path,
     throw MapDocumentError(path + ": the file cannot be read");
   }
   const std::string folder = fs::path(path).parent_path().string();
-  return LoadFromText(text, folder.empty() ? "." : folder, path, options);
+  return LoadSession(std::string_view(text).substr(0, length), text.size(),
+                     folder.empty() ? "." : folder, path, options);
 }
 
 std::unique_ptr<MapSession> MapSession::LoadFromText(
     std::string_view json, const std::string& base_folder,
     const std::string& name, const MapLoadOptions& options) {
-  // Held from the first data set opened to the last one closed.
-  auto network = std::make_unique<NetworkPolicy>(options.allow_network);
-  LoadedDocument loaded = ReadMapDocument(json, base_folder, name, options);
-  return std::make_unique<Session>(std::move(network), std::move(loaded));
+  return LoadSession(json, json.size(), base_folder, name, options);
 }
 
 }  // namespace quarvik::map_host

@@ -7,74 +7,14 @@
 
 namespace quarvik::map_host {
 
-bool SelectionCapture::operator()(int depth, Json::parse_event_t event,
-                                  Json& parsed) {
-  using Event = Json::parse_event_t;
-  if (array_depth_ >= 0) return InArray(depth, event, parsed);
-  if (event == Event::key) {
-    key_depth_ = parsed == "selection" ? depth : -1;
-    return true;
-  }
-  if (event == Event::array_start && depth == key_depth_) {
-    array_depth_ = depth;
-    set_ = IdSet();
-    given_.clear();
-    sorted_ = true;
-    current_ = DocumentSelection();
-    position_ = 0;
-    last_ = std::numeric_limits<int64_t>::min();
-  }
-  key_depth_ = -1;
-  return true;
+bool IsSelectionId(const Json& value) {
+  return value.is_number_integer() &&
+         !(value.is_number_unsigned() &&
+           value.get<uint64_t>() >
+               static_cast<uint64_t>(std::numeric_limits<int64_t>::max()));
 }
 
-bool SelectionCapture::InArray(int depth, Json::parse_event_t event,
-                               Json& parsed) {
-  using Event = Json::parse_event_t;
-  if (depth == array_depth_ && event == Event::array_end) {
-    EndArray(parsed);
-    return true;
-  }
-  if (depth != array_depth_ + 1) return true;  // inside an element
-  if (event == Event::value) {
-    const bool whole =
-        parsed.is_number_integer() &&
-        !(parsed.is_number_unsigned() &&
-          parsed.get<uint64_t>() >
-              static_cast<uint64_t>(std::numeric_limits<int64_t>::max()));
-    if (whole) {
-      TakeId(parsed.get<int64_t>());
-      return false;
-    }
-    current_.other_positions.push_back(position_++);
-    return true;
-  }
-  if (event == Event::array_start || event == Event::object_start) {
-    current_.other_positions.push_back(position_++);
-  }
-  return true;
-}
-
-void SelectionCapture::EndArray(Json& parsed) {
-  current_.others = std::move(parsed);
-  if (sorted_) {
-    current_.ids = std::make_shared<const IdSet>(std::move(set_));
-  } else {
-    std::vector<int64_t> sorted = given_;
-    std::sort(sorted.begin(), sorted.end());
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    current_.ids = std::make_shared<const IdSet>(sorted);
-    current_.as_given =
-        std::make_shared<const std::vector<int64_t>>(std::move(given_));
-  }
-  set_ = IdSet();
-  given_ = {};
-  parsed = Json::binary({}, out_.size());
-  out_.push_back(std::move(current_));
-  array_depth_ = -1;
-}
-
-void SelectionCapture::TakeId(int64_t id) {
+void SelectionBuilder::TakeId(int64_t id) {
   // Rising ids (the common case) are kept as runs; any other order as
   // given.
   if (sorted_ && set_.size() > 0 && id <= last_) {
@@ -89,6 +29,69 @@ void SelectionCapture::TakeId(int64_t id) {
     given_.push_back(id);
   }
   ++position_;
+}
+
+DocumentSelection SelectionBuilder::Finish(Json others) {
+  DocumentSelection selection;
+  selection.others = std::move(others);
+  selection.other_positions = std::move(other_positions_);
+  if (sorted_) {
+    selection.ids = std::make_shared<const IdSet>(std::move(set_));
+  } else {
+    std::vector<int64_t> sorted = given_;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    selection.ids = std::make_shared<const IdSet>(sorted);
+    selection.as_given =
+        std::make_shared<const std::vector<int64_t>>(std::move(given_));
+  }
+  *this = SelectionBuilder();
+  return selection;
+}
+
+bool SelectionCapture::operator()(int depth, Json::parse_event_t event,
+                                  Json& parsed) {
+  using Event = Json::parse_event_t;
+  if (array_depth_ >= 0) return InArray(depth, event, parsed);
+  if (event == Event::key) {
+    key_depth_ = parsed == "selection" ? depth : -1;
+    return true;
+  }
+  if (event == Event::array_start && depth == key_depth_) {
+    array_depth_ = depth;
+    builder_ = SelectionBuilder();
+  }
+  key_depth_ = -1;
+  return true;
+}
+
+bool SelectionCapture::InArray(int depth, Json::parse_event_t event,
+                               Json& parsed) {
+  using Event = Json::parse_event_t;
+  if (depth == array_depth_ && event == Event::array_end) {
+    // The array holds the other elements now; a marker takes its place.
+    out_.push_back(builder_.Finish(std::move(parsed)));
+    parsed = SelectionMarkerFor(out_.size() - 1);
+    array_depth_ = -1;
+    return true;
+  }
+  if (depth != array_depth_ + 1) return true;  // inside an element
+  if (event == Event::value) {
+    if (IsSelectionId(parsed)) {
+      builder_.TakeId(parsed.get<int64_t>());
+      return false;
+    }
+    builder_.TakeOther();
+    return true;
+  }
+  if (event == Event::array_start || event == Event::object_start) {
+    builder_.TakeOther();
+  }
+  return true;
+}
+
+Json SelectionMarkerFor(size_t index) {
+  return Json::binary({}, static_cast<std::uint64_t>(index));
 }
 
 std::optional<size_t> SelectionMarker(const Json& value) {

@@ -27,6 +27,31 @@ struct DocumentSelection {
   Json others = Json::array();          // those elements
 };
 
+// Whether `value`, an element of a "selection" array, is one of its ids: a
+// whole number that fits 64 bits.
+bool IsSelectionId(const Json& value);
+
+// Builds one DocumentSelection from the elements of its array in order.
+class SelectionBuilder {
+ public:
+  // Takes the whole number `id`.
+  void TakeId(int64_t id);
+  // Notes that an element other than an id stands at the next position;
+  // the element itself is handed to Finish.
+  void TakeOther() { other_positions_.push_back(position_++); }
+  // The selection of the elements taken, `others` being the elements other
+  // than ids in order; the builder starts again empty.
+  DocumentSelection Finish(Json others);
+
+ private:
+  IdSet set_;                   // the ids while they rise
+  std::vector<int64_t> given_;  // else all of them as given
+  bool sorted_ = true;
+  int64_t last_ = 0;
+  size_t position_ = 0;
+  std::vector<size_t> other_positions_;
+};
+
 // The parser callback that captures the "selection" arrays into `out`; the
 // marker of each is its index in `out`.
 class SelectionCapture {
@@ -37,22 +62,16 @@ class SelectionCapture {
 
  private:
   bool InArray(int depth, Json::parse_event_t event, Json& parsed);
-  // Ends the array being read: its selection goes to out_, a marker into
-  // `parsed`.
-  void EndArray(Json& parsed);
-  // Takes the whole number `id` of the array being read.
-  void TakeId(int64_t id);
 
   std::vector<DocumentSelection>& out_;
   int key_depth_ = -1;
   int array_depth_ = -1;
-  DocumentSelection current_;
-  IdSet set_;                   // the ids while they rise
-  std::vector<int64_t> given_;  // else all of them as given
-  bool sorted_ = true;
-  size_t position_ = 0;
-  int64_t last_ = 0;
+  SelectionBuilder builder_;
 };
+
+// The value that stands for selection `index` in a document's JSON until
+// it is written.
+Json SelectionMarkerFor(size_t index);
 
 // The index of the selection a marker stands for; nullopt for any other
 // value.
