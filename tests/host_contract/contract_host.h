@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The host contract: what every host of the library must answer alike. One
-// set of tests (contract_test.cc, and the action suites of tests/actions)
-// runs against each host through a ContractHost, which opens the same scene
-// on that host's own machinery: the embedded GDAL host from a map document,
-// the QGIS host from a QGIS project and map canvas, the host double in
+// set of tests (contract_test.cc, crs_contract_test.cc and the action suites
+// of tests/actions) runs against each host through a ContractHost. A Scene
+// says what the map holds (layers, their fields and features, selections,
+// definition queries, the selected line); each host builds it its own way:
+// the embedded GDAL host from a map document and GeoPackages, the QGIS host
+// as a QGIS project and map canvas on the same files, the host double in
 // memory. Nothing here needs GDAL: the Windows build includes it too.
 #ifndef QUARVIK_TESTS_HOST_CONTRACT_CONTRACT_HOST_H_
 #define QUARVIK_TESTS_HOST_CONTRACT_CONTRACT_HOST_H_
@@ -32,13 +34,28 @@ struct SceneFeature {
   std::vector<platform::Variant> values = {};
 };
 
+// The coordinate system of a table whose data names none.
+inline constexpr char kNoSystem[] = "none";
+
 // A layer's data given in the scene: attribute fields (each field's type is
 // its first value that is not null; text when there is none) and features,
 // whose object ids are 1, 2, ... in order. A host on files writes it as a
-// data set of its own in the scene's data folder.
+// data set of its own in the scene's data folder, named `name` (layers whose
+// tables share a name share that data set); a host in memory holds it.
 struct SceneTable {
   std::vector<std::string> fields = {};
   std::vector<SceneFeature> features = {};
+  std::string name = {};  // "": one of the host's choosing
+  // The object id's and the shape's field names ("": the host's own).
+  std::string id_field = {};
+  std::string shape_field = {};
+  // The system the places are in ("": the layer's `srs`, else the scene's
+  // working system; kNoSystem: the data names none, the places are plain
+  // numbers), and the systems a host on files takes them through in turn
+  // before writing them (as ogr2ogr -t_srs does), the data then naming the
+  // last.
+  std::string srs = {};
+  std::vector<std::string> stored_through = {};
 };
 
 // WKT of a point (one vertex) or a line string, each number in its shortest
@@ -57,9 +74,10 @@ inline std::string ShapeWkt(const std::vector<XY>& shape) {
   return wkt + ")";
 }
 
-// A layer of the scene: a feature layer on `source` (a data set in the
-// scene's data folder, `table` its layer) or on the `data` given here, or a
-// group of `children`.
+// A layer of the scene: a feature layer on the `data` given here, or on
+// `source` (a data set in the scene's data folder, `table` its layer: how a
+// host on files is given the data, and a layer whose data cannot be reached
+// where no such data set exists), or a group of `children`.
 struct SceneLayer {
   std::string name;
   std::string source;  // empty (and no data): a group layer
@@ -96,11 +114,23 @@ struct AddedOutline {
   bool hollow = false;
 };
 
+// What a host may lack of the contract. A case that needs it says so and is
+// skipped on a host without it; every other case runs on every host.
+enum class Capability {
+  // Layers in coordinate systems other than the map's, taken into the
+  // working system (a host in memory keeps one plane of numbers).
+  kCoordinateSystems,
+};
+
 class ContractHost {
  public:
   virtual ~ContractHost() = default;
-  // The host's name in test output ("MapHost", "QgisHost").
+  // The host's name in test output ("MapHost", "QgisHost", "HostDouble").
   virtual std::string Name() const = 0;
+  virtual bool Has(Capability) const { return true; }
+  // A path of the platform as the host's feature classes name it (as given;
+  // the host double names it in Windows path text, as ArcGIS does).
+  virtual std::string PathText(const std::string& path) const { return path; }
   // Opens `scene`; the application the library would be given. A host keeps
   // one scene open at a time.
   virtual std::shared_ptr<host::IApplication> Open(const Scene& scene) = 0;
@@ -122,29 +152,11 @@ std::vector<int64_t> SelectedIds(const std::shared_ptr<host::ILayer>& layer);
 std::unique_ptr<ContractHost> MakeContractHost();
 
 // For the hosts on files: `scene` with each layer given by its `data`
-// written into the data folder as a GeoPackage of its own and named by
-// `source` and `table` instead (GDAL; scene_data.cc).
+// written into the data folder as a GeoPackage (GDAL; scene_data.cc), named
+// by `source` and `table` instead: `name`.gpkg with its layer `name`, or
+// for a table without a name tableN.gpkg with its layer named as the
+// scene's layer.
 Scene WithTablesWritten(const Scene& scene);
-
-// Writes the scene's data into `folder` (EPSG:25832):
-//   borings.gpkg, layer "borings" (bor text, depth integer), fids 1 to 5:
-//     B1 (10 10) 5, B2 (20 10) 15, B3 (30 10) 25, B4 (40 10) 35, B5 (20 30) 45
-//   works.gpkg, layer "works" (plantid integer, name, BORINGSNR_ÆØÅ and
-//   Straße text), fids 1 and 2:
-//     (60 20) 101 "North", (70 20) 102 "South"
-void WriteSceneData(const std::string& folder);
-
-// Writes the wells of the coordinate-system cases into `folder`, each a
-// layer "wells" (name text) of six points, W1 (553000 6204000), W2 (553060
-// 6204000), W3 (553150 6204030), W4 (553300 6204000), W5 (553150 6204140),
-// W6 (553150 6204095) in EPSG:25832, fids 1 to 6:
-//   wells_4326.gpkg     in EPSG:4326 (written through ogr2ogr -t_srs);
-//   wells_25832.gpkg    wells_4326.gpkg reprojected (ogr2ogr -t_srs
-//                       EPSG:25832);
-//   wells_plain.gpkg    the 25832 coordinates in a file naming no system;
-//   wells_local.gpkg    the 25832 coordinates under a local engineering
-//                       system no transformation reaches.
-void WriteCrsSceneData(const std::string& folder);
 
 }  // namespace quarvik::contract
 

@@ -50,13 +50,44 @@ using host::IMxDocument;
 using host::QueryHost;
 using host::TryQueryHost;
 
-SceneLayer FeatureLayer(std::string name, std::string source, std::string table,
+// The scene's tables, with the field names of a GeoPackage's.
+//   borings (bor text, depth integer), ids 1 to 5:
+//     B1 (10 10) 5, B2 (20 10) 15, B3 (30 10) 25, B4 (40 10) 35, B5 (20 30) 45
+//   works (plantid integer, name, BORINGSNR_ÆØÅ and Straße text), ids 1, 2:
+//     (60 20) 101 "North", (70 20) 102 "South"
+SceneTable Table(std::string name, std::vector<std::string> fields,
+                 std::vector<SceneFeature> features) {
+  SceneTable table{std::move(fields), std::move(features)};
+  table.name = std::move(name);
+  table.id_field = "fid";
+  table.shape_field = "geom";
+  return table;
+}
+
+SceneTable Borings() {
+  using S = std::string;
+  return Table("borings", {"bor", "depth"},
+               {{{{10, 10}}, {S("B1"), int32_t{5}}},
+                {{{20, 10}}, {S("B2"), int32_t{15}}},
+                {{{30, 10}}, {S("B3"), int32_t{25}}},
+                {{{40, 10}}, {S("B4"), int32_t{35}}},
+                {{{20, 30}}, {S("B5"), int32_t{45}}}});
+}
+
+SceneTable Works() {
+  using S = std::string;
+  return Table(
+      "works", {"plantid", "name", "BORINGSNR_ÆØÅ", "Straße"},
+      {{{{60, 20}}, {int32_t{101}, S("North"), S("N1"), S("Nordvej")}},
+       {{{70, 20}}, {int32_t{102}, S("South"), S("S1"), S("Sydvej")}}});
+}
+
+SceneLayer FeatureLayer(std::string name, SceneTable table,
                         std::vector<int64_t> selection,
                         std::string definition_query = {}) {
   SceneLayer layer;
   layer.name = std::move(name);
-  layer.source = std::move(source);
-  layer.table = std::move(table);
+  layer.data = std::move(table);
   layer.selection = std::move(selection);
   layer.definition_query = std::move(definition_query);
   return layer;
@@ -64,10 +95,7 @@ SceneLayer FeatureLayer(std::string name, std::string source, std::string table,
 
 class Contract : public ::testing::Test {
  protected:
-  void SetUp() override {
-    WriteSceneData(dir_.path().string());
-    host_ = MakeContractHost();
-  }
+  void SetUp() override { host_ = MakeContractHost(); }
   void TearDown() override {
     application_.reset();
     host_->Close();
@@ -82,16 +110,19 @@ class Contract : public ::testing::Test {
     Scene scene;
     scene.data_folder = dir_.path().string();
     scene.extent = {0, 0, 100, 50};
-    SceneLayer borings = FeatureLayer("Borings", "borings.gpkg", "borings",
-                                      {4, 2}, "depth > 10");
-    SceneLayer works = FeatureLayer("Works", "works.gpkg", "works", {1});
-    SceneLayer locked =
-        FeatureLayer("Locked works", "works.gpkg", "works", {2});
+    SceneLayer borings =
+        FeatureLayer("Borings", Borings(), {4, 2}, "depth > 10");
+    SceneLayer works = FeatureLayer("Works", Works(), {1});
+    SceneLayer locked = FeatureLayer("Locked works", Works(), {2});
     locked.selectable = false;
     SceneLayer water;
     water.name = "Water";
     water.children = {works, locked};
-    SceneLayer broken = FeatureLayer("Broken", "missing.gpkg", "missing", {1});
+    SceneLayer broken;  // on a data set that does not exist
+    broken.name = "Broken";
+    broken.source = "missing.gpkg";
+    broken.table = "missing";
+    broken.selection = {1};
     scene.layers = {borings, water, broken};
     scene.selected_line = "LINESTRING (15 10, 45 10)";
     return scene;
@@ -156,7 +187,8 @@ TEST_F(Contract, FieldsObjectIdThenShapeThenAttributes) {
   EXPECT_EQ(fields->FindField("Bor"), 2);
   EXPECT_EQ(fields->FindField("nothing"), -1);
   EXPECT_THROW(fields->FieldName(4), platform::RuntimeError);
-  EXPECT_EQ(feature_class->WorkspacePathName(), dir_.path().string());
+  EXPECT_EQ(feature_class->WorkspacePathName(),
+            host_->PathText(dir_.path().string()));
 
   // Names beyond ASCII match without regard to case too, by full folding.
   auto works = QueryHost<IFeatureLayer>(

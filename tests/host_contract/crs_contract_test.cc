@@ -36,19 +36,32 @@ struct Found {
   double x, y;
 };
 
-SceneLayer Layer(std::string name, std::string source, std::string srs = {}) {
-  SceneLayer layer;
-  layer.name = std::move(name);
-  layer.source = std::move(source);
-  layer.table = "wells";
-  layer.srs = std::move(srs);
-  return layer;
-}
-
-// The wells of WriteCrsSceneData in EPSG:25832.
+// The wells in EPSG:25832, ids 1 to 6.
 const Found kWells[] = {{1, "W1", 553000, 6204000}, {2, "W2", 553060, 6204000},
                         {3, "W3", 553150, 6204030}, {4, "W4", 553300, 6204000},
                         {5, "W5", 553150, 6204140}, {6, "W6", 553150, 6204095}};
+
+// The wells (name text) as table `name`, their places in `srs`.
+SceneTable Wells(std::string name, std::string srs,
+                 std::vector<std::string> stored_through = {}) {
+  SceneTable table;
+  table.name = std::move(name);
+  table.fields = {"name"};
+  for (const Found& well : kWells) {
+    table.features.push_back({{{well.x, well.y}}, {well.name}});
+  }
+  table.srs = std::move(srs);
+  table.stored_through = std::move(stored_through);
+  return table;
+}
+
+SceneLayer Layer(std::string name, SceneTable table, std::string srs = {}) {
+  SceneLayer layer;
+  layer.name = std::move(name);
+  layer.data = std::move(table);
+  layer.srs = std::move(srs);
+  return layer;
+}
 
 // The layers of CrsScene.
 enum SceneLayerIndex { k4326, kReprojected, kPlain, kKeyed, kLocal };
@@ -56,8 +69,10 @@ enum SceneLayerIndex { k4326, kReprojected, kPlain, kKeyed, kLocal };
 class CrsContract : public ::testing::Test {
  protected:
   void SetUp() override {
-    WriteCrsSceneData(dir_.path().string());
     host_ = MakeContractHost();
+    if (!host_->Has(Capability::kCoordinateSystems)) {
+      GTEST_SKIP() << host_->Name() << " keeps every layer in one system";
+    }
   }
   void TearDown() override {
     application_.reset();
@@ -70,11 +85,19 @@ class CrsContract : public ::testing::Test {
     scene.data_folder = dir_.path().string();
     scene.srs = "EPSG:25832";
     scene.extent = {552700, 6203800, 553500, 6204200};
-    scene.layers = {Layer("Wells 4326", "wells_4326.gpkg"),
-                    Layer("Wells reprojected", "wells_25832.gpkg"),
-                    Layer("Wells plain", "wells_plain.gpkg"),
-                    Layer("Wells keyed", "wells_plain.gpkg", "EPSG:25832"),
-                    Layer("Wells local", "wells_local.gpkg")};
+    // In EPSG:4326 (through ogr2ogr -t_srs), that reprojected back to
+    // EPSG:25832, the 25832 places in data naming no system (without and
+    // with the layer's "srs"), and under a local engineering system no
+    // transformation reaches.
+    const SceneTable plain = Wells("wells_plain", kNoSystem);
+    scene.layers = {
+        Layer("Wells 4326", Wells("wells_4326", "EPSG:25832", {"EPSG:4326"})),
+        Layer("Wells reprojected",
+              Wells("wells_25832", "EPSG:25832", {"EPSG:4326", "EPSG:25832"})),
+        Layer("Wells plain", plain), Layer("Wells keyed", plain, "EPSG:25832"),
+        Layer(
+            "Wells local",
+            Wells("wells_local", "LOCAL_CS[\"site grid\",UNIT[\"metre\",1]]"))};
     scene.layers[kLocal].selection = {2};
     scene.selected_line = "LINESTRING (553000 6204000, 553300 6204000)";
     return scene;

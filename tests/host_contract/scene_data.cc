@@ -6,6 +6,7 @@
 #include <ogrsf_frmts.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <variant>
 #include <vector>
@@ -14,45 +15,6 @@
 
 namespace quarvik::contract {
 namespace {
-
-struct Row {
-  const char* wkt;
-  std::vector<std::string> values;
-};
-
-void WriteGpkg(const std::string& path, const char* layer_name,
-               const std::vector<OGRFieldDefn*>& fields,
-               const std::vector<Row>& rows,
-               const char* srs_text = "EPSG:25832") {
-  GDALAllRegister();
-  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GPKG");
-  ASSERT_NE(driver, nullptr);
-  GDALDatasetUniquePtr dataset(
-      driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
-  ASSERT_TRUE(dataset) << path << ": " << CPLGetLastErrorMsg();
-  OGRSpatialReference srs;
-  if (srs_text != nullptr) {
-    ASSERT_EQ(srs.SetFromUserInput(srs_text), OGRERR_NONE) << srs_text;
-  }
-  OGRLayer* layer = dataset->CreateLayer(
-      layer_name, srs_text != nullptr ? &srs : nullptr, wkbPoint, nullptr);
-  ASSERT_NE(layer, nullptr) << CPLGetLastErrorMsg();
-  for (OGRFieldDefn* field : fields) {
-    ASSERT_EQ(layer->CreateField(field), OGRERR_NONE);
-  }
-  for (const Row& row : rows) {
-    OGRFeatureUniquePtr feature(
-        OGRFeature::CreateFeature(layer->GetLayerDefn()));
-    OGRGeometry* geometry = nullptr;
-    ASSERT_EQ(OGRGeometryFactory::createFromWkt(row.wkt, nullptr, &geometry),
-              OGRERR_NONE);
-    feature->SetGeometryDirectly(geometry);
-    for (size_t i = 0; i < row.values.size(); ++i) {
-      feature->SetField(static_cast<int>(i), row.values[i].c_str());
-    }
-    ASSERT_EQ(layer->CreateFeature(feature.get()), OGRERR_NONE);
-  }
-}
 
 // ogr2ogr -t_srs SRS TARGET SOURCE.
 void Reproject(const std::string& source, const std::string& target,
@@ -109,7 +71,7 @@ void SetValue(OGRFeature& feature, int field, const platform::Variant& value) {
 }
 
 // `table` as layer `name` of a new GeoPackage at `path`, in the coordinate
-// system `srs_text`.
+// system `srs_text` (kNoSystem: none).
 void WriteTable(const std::string& path, const std::string& name,
                 const SceneTable& table, const std::string& srs_text) {
   GDALAllRegister();
@@ -122,9 +84,19 @@ void WriteTable(const std::string& path, const std::string& name,
   const bool lines =
       !table.features.empty() && table.features[0].shape.size() > 1;
   OGRSpatialReference srs;
-  ASSERT_EQ(srs.SetFromUserInput(srs_text.c_str()), OGRERR_NONE) << srs_text;
-  OGRLayer* layer = dataset->CreateLayer(
-      name.c_str(), &srs, lines ? wkbLineString : wkbPoint, nullptr);
+  const bool named = srs_text != kNoSystem;
+  if (named) {
+    ASSERT_EQ(srs.SetFromUserInput(srs_text.c_str()), OGRERR_NONE) << srs_text;
+  }
+  CPLStringList options;
+  if (!table.id_field.empty())
+    options.SetNameValue("FID", table.id_field.c_str());
+  if (!table.shape_field.empty()) {
+    options.SetNameValue("GEOMETRY_NAME", table.shape_field.c_str());
+  }
+  OGRLayer* layer =
+      dataset->CreateLayer(name.c_str(), named ? &srs : nullptr,
+                           lines ? wkbLineString : wkbPoint, options.List());
   ASSERT_NE(layer, nullptr) << CPLGetLastErrorMsg();
   for (size_t i = 0; i < table.fields.size(); ++i) {
     OGRFieldDefn field(table.fields[i].c_str(), FieldType(table, i));
@@ -149,69 +121,79 @@ void WriteTable(const std::string& path, const std::string& name,
   ASSERT_EQ(layer->CommitTransaction(), OGRERR_NONE);
 }
 
-// The places of a table given in the scene are in the layer's system, else
-// in the scene's working one.
+// `table` as layer `name` of `file`.gpkg in `folder`, its places in
+// `srs_text`, taken through the table's stored_through systems first.
+void WriteStoredTable(const std::string& folder, const std::string& file,
+                      const std::string& name, const SceneTable& table,
+                      const std::string& srs_text) {
+  const std::string path = folder + "/" + file + ".gpkg";
+  if (table.stored_through.empty()) {
+    WriteTable(path, name, table, srs_text);
+    return;
+  }
+  std::string step = folder + "/" + file + "_given.gpkg";
+  WriteTable(step, name, table, srs_text);
+  for (size_t i = 0; i < table.stored_through.size(); ++i) {
+    const std::string next = i + 1 == table.stored_through.size()
+                                 ? path
+                                 : folder + "/" + file + "_through" +
+                                       std::to_string(i + 1) + ".gpkg";
+    std::filesystem::remove(next);
+    Reproject(step, next, table.stored_through[i].c_str());
+    step = next;
+  }
+}
+
+// What has been written of a scene's tables: each name's system, and how
+// many tables without a name there were.
+struct Written {
+  std::map<std::string, std::string> systems;
+  int unnamed = 0;
+};
+
+// The places of a table given in the scene are in its own system, else in
+// its layer's, else in the scene's working one. A table whose name was
+// written before is that data set again.
 void WriteTables(const std::string& folder, const std::string& places_srs,
-                 std::vector<SceneLayer>& layers, int& count) {
+                 std::vector<SceneLayer>& layers, Written& written) {
   for (SceneLayer& layer : layers) {
-    WriteTables(folder, places_srs, layer.children, count);
+    WriteTables(folder, places_srs, layer.children, written);
     if (!layer.data) continue;
-    // A file each, its table named as the layer is (as a user's data
-    // would be: the layer's name is then its table's).
-    const std::string file = "table" + std::to_string(++count);
-    const std::string table = layer.name.empty() ? file : layer.name;
-    WriteTable(folder + "/" + file + ".gpkg", table, *layer.data,
-               layer.srs.empty() ? places_srs : layer.srs);
+    const SceneTable& table = *layer.data;
+    const std::string srs = !table.srs.empty()   ? table.srs
+                            : !layer.srs.empty() ? layer.srs
+                                                 : places_srs;
+    // A table without a name is a file of its own, its layer named as the
+    // scene's layer is (as a user's data would be: the layer's name is then
+    // its table's).
+    std::string file = table.name;
+    std::string name = table.name;
+    if (file.empty()) {
+      file = "table" + std::to_string(++written.unnamed);
+      name = layer.name.empty() ? file : layer.name;
+    }
+    const auto [at, fresh] = written.systems.emplace(file, srs);
+    if (fresh) {
+      WriteStoredTable(folder, file, name, table, srs);
+    } else {
+      EXPECT_EQ(at->second, srs)
+          << "the table " << file << " is given in two systems";
+    }
     layer.source = file + ".gpkg";
-    layer.table = table;
+    layer.table = name;
     layer.data.reset();
   }
 }
 
 }  // namespace
 
-void WriteCrsSceneData(const std::string& folder) {
-  OGRFieldDefn name("name", OFTString);
-  const std::vector<Row> wells = {
-      {"POINT (553000 6204000)", {"W1"}}, {"POINT (553060 6204000)", {"W2"}},
-      {"POINT (553150 6204030)", {"W3"}}, {"POINT (553300 6204000)", {"W4"}},
-      {"POINT (553150 6204140)", {"W5"}}, {"POINT (553150 6204095)", {"W6"}}};
-  const std::string source = folder + "/wells_source.gpkg";
-  WriteGpkg(source, "wells", {&name}, wells);
-  Reproject(source, folder + "/wells_4326.gpkg", "EPSG:4326");
-  Reproject(folder + "/wells_4326.gpkg", folder + "/wells_25832.gpkg",
-            "EPSG:25832");
-  WriteGpkg(folder + "/wells_plain.gpkg", "wells", {&name}, wells, nullptr);
-  WriteGpkg(folder + "/wells_local.gpkg", "wells", {&name}, wells,
-            "LOCAL_CS[\"site grid\",UNIT[\"metre\",1]]");
-}
-
 Scene WithTablesWritten(const Scene& scene) {
   Scene written = scene;
-  int count = 0;
+  Written tables;
   WriteTables(written.data_folder,
               scene.working_srs.empty() ? scene.srs : scene.working_srs,
-              written.layers, count);
+              written.layers, tables);
   return written;
-}
-
-void WriteSceneData(const std::string& folder) {
-  OGRFieldDefn bor("bor", OFTString);
-  OGRFieldDefn depth("depth", OFTInteger);
-  WriteGpkg(folder + "/borings.gpkg", "borings", {&bor, &depth},
-            {{"POINT (10 10)", {"B1", "5"}},
-             {"POINT (20 10)", {"B2", "15"}},
-             {"POINT (30 10)", {"B3", "25"}},
-             {"POINT (40 10)", {"B4", "35"}},
-             {"POINT (20 30)", {"B5", "45"}}});
-  OGRFieldDefn plantid("plantid", OFTInteger);
-  OGRFieldDefn name("name", OFTString);
-  OGRFieldDefn national("BORINGSNR_ÆØÅ", OFTString);
-  OGRFieldDefn street("Straße", OFTString);
-  WriteGpkg(folder + "/works.gpkg", "works",
-            {&plantid, &name, &national, &street},
-            {{"POINT (60 20)", {"101", "North", "N1", "Nordvej"}},
-             {"POINT (70 20)", {"102", "South", "S1", "Sydvej"}}});
 }
 
 }  // namespace quarvik::contract

@@ -6,8 +6,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <numbers>
+#include <optional>
 #include <utility>
 
+#include "attribute_query.h"
+#include "host/buffer_range.h"
 #include "host/named_fields.h"
 #include "host/value_objects.h"
 #include "platform/error.h"
@@ -21,6 +25,26 @@ using contract::XY;
 
 [[noreturn]] void RaiseInvalidCall() {
   throw platform::RuntimeError::FromCatalogue(platform::kInvalidProcedureCall);
+}
+
+// E_INVALIDARG, as the other hosts fail a buffer out of range.
+constexpr int32_t kHostInvalidArgument = static_cast<int32_t>(0x80070057u);
+
+// A buffer is computed in the range every host keeps to
+// (host/buffer_range.h).
+void CheckBufferable(const std::vector<XY>& vertices, double distance) {
+  if (!host::WithinBufferRange(distance)) {
+    throw platform::RuntimeError(kHostInvalidArgument, "HostDouble",
+                                 std::string(host::kBufferDistanceOutOfRange));
+  }
+  for (const XY& vertex : vertices) {
+    if (!host::WithinBufferRange(vertex.x) ||
+        !host::WithinBufferRange(vertex.y)) {
+      throw platform::RuntimeError(
+          kHostInvalidArgument, "HostDouble",
+          std::string(host::kBufferCoordinateOutOfRange));
+    }
+  }
 }
 
 class DoublePoint : public host::IPoint {
@@ -48,20 +72,115 @@ double SegmentDistance(XY p, XY a, XY b) {
   return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
 }
 
-// The area within `distance` of a point or a line, exactly.
+// An outline's arcs: segments a quarter circle.
+constexpr int kQuarterCircleSegments = 8;
+
+XY At(XY centre, double radius, double angle) {
+  return {centre.x + radius * std::cos(angle),
+          centre.y + radius * std::sin(angle)};
+}
+
+// The points of the arc about `centre` from `from` through `sweep` (radians,
+// counter-clockwise), its two ends left out.
+void AddArcInterior(XY centre, double radius, double from, double sweep,
+                    std::vector<XY>& ring) {
+  const double step = std::numbers::pi / 2 / kQuarterCircleSegments;
+  const int steps =
+      std::max(1, static_cast<int>(std::ceil(sweep / step - 1e-9)));
+  for (int k = 1; k < steps; ++k) {
+    ring.push_back(At(centre, radius, from + sweep * k / steps));
+  }
+}
+
+// The unit normal on the right of the way from `a` to `b`.
+XY RightNormal(XY a, XY b) {
+  const double length = std::hypot(b.x - a.x, b.y - a.y);
+  return {(b.y - a.y) / length, -(b.x - a.x) / length};
+}
+
+// The right-hand side of `line` (no vertex repeated next to itself) at
+// `distance`, in the line's direction: round where the line turns left, the
+// two offsets' crossing where it turns right.
+void AddRightSide(const std::vector<XY>& line, double distance,
+                  std::vector<XY>& ring) {
+  XY normal = RightNormal(line[0], line[1]);
+  ring.push_back(
+      {line[0].x + distance * normal.x, line[0].y + distance * normal.y});
+  for (size_t i = 1; i + 1 < line.size(); ++i) {
+    const XY next = RightNormal(line[i], line[i + 1]);
+    const double cross = normal.x * next.y - normal.y * next.x;
+    const double dot = normal.x * next.x + normal.y * next.y;
+    if (cross > 0 || (cross == 0 && dot < 0)) {
+      ring.push_back(
+          {line[i].x + distance * normal.x, line[i].y + distance * normal.y});
+      AddArcInterior(line[i], distance, std::atan2(normal.y, normal.x),
+                     cross == 0 ? std::numbers::pi : std::atan2(cross, dot),
+                     ring);
+      ring.push_back(
+          {line[i].x + distance * next.x, line[i].y + distance * next.y});
+    } else {
+      const double scale = distance / (1 + dot);
+      ring.push_back({line[i].x + scale * (normal.x + next.x),
+                      line[i].y + scale * (normal.y + next.y)});
+    }
+    normal = next;
+  }
+  ring.push_back({line.back().x + distance * normal.x,
+                  line.back().y + distance * normal.y});
+}
+
+// The outline of the area within `distance` of a point or a line, as a
+// closed ring counter-clockwise: a circle about a point; about a line, its
+// right side, a half circle about its end, its left side back and a half
+// circle about its start. (Inner bends sharper than the distance allows
+// would cross themselves; what the area contains is decided by distance
+// alone.) Nothing for a distance that covers nothing.
+std::vector<XY> BufferOutline(const std::vector<XY>& source, double distance) {
+  std::vector<XY> line;
+  for (const XY& vertex : source) {
+    if (line.empty() || vertex.x != line.back().x ||
+        vertex.y != line.back().y) {
+      line.push_back(vertex);
+    }
+  }
+  std::vector<XY> ring;
+  if (line.empty() || !(distance > 0)) return ring;
+  if (line.size() == 1) {
+    ring.push_back(At(line[0], distance, 0));
+    AddArcInterior(line[0], distance, 0, 2 * std::numbers::pi, ring);
+  } else {
+    AddRightSide(line, distance, ring);
+    const XY end = RightNormal(line[line.size() - 2], line.back());
+    AddArcInterior(line.back(), distance, std::atan2(end.y, end.x),
+                   std::numbers::pi, ring);
+    std::vector<XY> back(line.rbegin(), line.rend());
+    AddRightSide(back, distance, ring);
+    const XY start = RightNormal(back[back.size() - 2], back.back());
+    AddArcInterior(back.back(), distance, std::atan2(start.y, start.x),
+                   std::numbers::pi, ring);
+  }
+  ring.push_back(ring.front());
+  return ring;
+}
+
+// The area within `distance` of a point or a line (checked by
+// CheckBufferable first): what it contains is decided exactly, by distance;
+// its outline's vertices are BufferOutline's.
 class BufferArea : public host::IGeometry {
  public:
   BufferArea(std::vector<XY> source, double distance)
-      : source_(std::move(source)), distance_(distance) {}
+      : source_(std::move(source)),
+        distance_(distance),
+        outline_(BufferOutline(source_, distance_)) {}
   int32_t GeometryType() const override { return host::kGeometryPolygon; }
   std::shared_ptr<host::IGeometry> Buffer(double distance) const override {
+    CheckBufferable(outline_, distance);
     return std::make_shared<BufferArea>(source_, distance_ + distance);
   }
-  // Its outline is not drawn here: it has no vertices of its own.
-  int32_t PointCount() const override { return 0; }
-  std::shared_ptr<host::IPoint> Point(int32_t) const override {
-    RaiseInvalidCall();
+  int32_t PointCount() const override {
+    return static_cast<int32_t>(outline_.size());
   }
+  std::shared_ptr<host::IPoint> Point(int32_t index) const override;
   // Every vertex of `shape` lies strictly inside.
   bool Contains(const std::vector<XY>& shape) const {
     return std::all_of(shape.begin(), shape.end(), [this](XY p) {
@@ -77,9 +196,16 @@ class BufferArea : public host::IGeometry {
  private:
   std::vector<XY> source_;
   double distance_;
+  std::vector<XY> outline_;
 };
 
+std::shared_ptr<host::IPoint> BufferArea::Point(int32_t index) const {
+  if (index < 0 || index >= PointCount()) RaiseInvalidCall();
+  return std::make_shared<DoublePoint>(outline_[static_cast<size_t>(index)]);
+}
+
 std::shared_ptr<host::IGeometry> DoublePoint::Buffer(double distance) const {
+  CheckBufferable({at_}, distance);
   return std::make_shared<BufferArea>(std::vector<XY>{at_}, distance);
 }
 
@@ -89,6 +215,7 @@ class Polyline : public host::IGeometry {
       : vertices_(std::move(vertices)) {}
   int32_t GeometryType() const override { return host::kGeometryPolyline; }
   std::shared_ptr<host::IGeometry> Buffer(double distance) const override {
+    CheckBufferable(vertices_, distance);
     return std::make_shared<BufferArea>(vertices_, distance);
   }
   int32_t PointCount() const override {
@@ -133,11 +260,11 @@ std::vector<XY> ParseShape(const std::string& wkt) {
 }
 
 // The object id, the shape, then the attributes, as the other hosts list
-// them.
+// them; the first two named as the table says, else as ArcGIS names them.
 class Fields : public host::NamedFields {
  public:
-  explicit Fields(const std::vector<std::string>& attributes)
-      : NamedFields(WithIdAndShape(attributes)) {}
+  explicit Fields(const contract::SceneTable& table)
+      : NamedFields(WithIdAndShape(table)) {}
   std::string FieldName(int32_t index) const override {
     if (index < 0 || index >= FieldCount()) RaiseInvalidCall();
     return NamedFields::FieldName(index);
@@ -145,9 +272,11 @@ class Fields : public host::NamedFields {
 
  private:
   static std::vector<std::string> WithIdAndShape(
-      const std::vector<std::string>& attributes) {
-    std::vector<std::string> names = {"FID", "Shape"};
-    names.insert(names.end(), attributes.begin(), attributes.end());
+      const contract::SceneTable& table) {
+    std::vector<std::string> names = {
+        table.id_field.empty() ? "FID" : table.id_field,
+        table.shape_field.empty() ? "Shape" : table.shape_field};
+    names.insert(names.end(), table.fields.begin(), table.fields.end());
     return names;
   }
 };
@@ -159,8 +288,27 @@ struct LayerState {
   contract::SceneTable table;
   std::shared_ptr<Fields> fields;
   bool selectable = true;
+  std::optional<AttributeQuery> definition_query;
   std::vector<int> selected;  // positions in table.features, in id order
 };
+
+// The value of field `field` of the feature at `row`: the object id (1, 2,
+// ... in order), the shape (an object), the attributes (null past the
+// values given).
+platform::Variant RowValue(const LayerState& layer, int row, int32_t field) {
+  if (field < 0 || field >= layer.fields->FieldCount()) RaiseInvalidCall();
+  if (field == 0) return int32_t{row + 1};
+  if (field == 1) return platform::ObjectRef{};
+  const auto& values = layer.table.features[static_cast<size_t>(row)].values;
+  const auto attribute = static_cast<size_t>(field - 2);
+  if (attribute >= values.size()) return platform::Null{};
+  return values[attribute];
+}
+
+bool Meets(const LayerState& layer, const AttributeQuery& query, int row) {
+  return query.Matches(
+      [&](int32_t field) { return RowValue(layer, row, field); });
+}
 
 class Feature : public host::IFeature {
  public:
@@ -170,13 +318,7 @@ class Feature : public host::IFeature {
     return layer_->fields;
   }
   platform::Variant Value(int32_t index) const override {
-    if (index == 0) return int32_t{index_ + 1};
-    if (index == 1) return platform::ObjectRef{};
-    const auto& values = Data().values;
-    const auto attribute = static_cast<size_t>(index - 2);
-    if (index < 0 || index >= layer_->fields->FieldCount()) RaiseInvalidCall();
-    if (attribute >= values.size()) return platform::Null{};
-    return values[attribute];
+    return RowValue(*layer_, index_, index);
   }
   std::shared_ptr<host::IGeometry> Shape() const override {
     return MakeShape(Data().shape);
@@ -206,13 +348,18 @@ class FeatureCursor : public host::IFeatureCursor {
   size_t next_ = 0;
 };
 
-// The rows of `layer` whose shapes lie inside `area`, in id order.
-std::vector<int> RowsInside(const LayerState& layer, const BufferArea& area) {
+// The rows of `layer` whose shapes lie inside `area` (any, when none) and
+// that meet `query` (when given), in id order.
+std::vector<int> RowsWhere(const LayerState& layer, const BufferArea* area,
+                           const AttributeQuery* query) {
   std::vector<int> rows;
   for (size_t i = 0; i < layer.table.features.size(); ++i) {
-    if (area.Contains(layer.table.features[i].shape)) {
-      rows.push_back(static_cast<int>(i));
+    const int row = static_cast<int>(i);
+    if (area != nullptr && !area->Contains(layer.table.features[i].shape)) {
+      continue;
     }
+    if (query != nullptr && !Meets(layer, *query, row)) continue;
+    rows.push_back(row);
   }
   return rows;
 }
@@ -221,24 +368,23 @@ class FeatureClass : public host::IFeatureClass {
  public:
   explicit FeatureClass(std::shared_ptr<LayerState> layer)
       : layer_(std::move(layer)) {}
-  std::string ShapeFieldName() const override { return "Shape"; }
+  std::string ShapeFieldName() const override {
+    return layer_->fields->FieldName(1);
+  }
   std::shared_ptr<host::IFields> Fields() const override {
     return layer_->fields;
   }
   std::string WorkspacePathName() const override { return layer_->workspace; }
+  // The layer's definition query does not restrict its feature class.
   std::shared_ptr<host::IFeatureCursor> Search(
       const host::SpatialFilter& filter, bool) override {
+    std::optional<AttributeQuery> where;
     if (!filter.where_clause.empty()) {
-      throw platform::RuntimeError(static_cast<int32_t>(0x80004001u), {},
-                                   "attribute conditions are not supported");
+      where = AttributeQuery::Parse(filter.where_clause, *layer_->fields);
     }
     const auto* area = dynamic_cast<const BufferArea*>(filter.geometry.get());
-    if (area == nullptr) {
-      std::vector<int> all(layer_->table.features.size());
-      for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
-      return std::make_shared<FeatureCursor>(layer_, all);
-    }
-    return std::make_shared<FeatureCursor>(layer_, RowsInside(*layer_, *area));
+    return std::make_shared<FeatureCursor>(
+        layer_, RowsWhere(*layer_, area, where ? &*where : nullptr));
   }
 
  private:
@@ -388,16 +534,18 @@ std::shared_ptr<host::ILayer> MakeLayer(
     }
     return std::make_shared<GroupLayer>(layer.name, std::move(children));
   }
-  EXPECT_TRUE(layer.definition_query.empty())
-      << "the host double has no definition queries";
   std::shared_ptr<LayerState> state;
   if (layer.data) {  // a layer on a data file cannot be reached here
     state = std::make_shared<LayerState>();
     state->name = layer.name;
     state->workspace = workspace;
     state->table = *layer.data;
-    state->fields = std::make_shared<Fields>(layer.data->fields);
+    state->fields = std::make_shared<Fields>(*layer.data);
     state->selectable = layer.selectable;
+    if (!layer.definition_query.empty()) {
+      state->definition_query =
+          AttributeQuery::Parse(layer.definition_query, *state->fields);
+    }
     for (int64_t id : layer.selection) {
       if (id >= 1 && id <= static_cast<int64_t>(state->table.features.size())) {
         state->selected.push_back(static_cast<int>(id - 1));
@@ -416,6 +564,12 @@ std::shared_ptr<host::ILayer> MakeLayer(
 class HostDouble : public contract::ContractHost {
  public:
   std::string Name() const override { return "HostDouble"; }
+  bool Has(contract::Capability capability) const override {
+    return capability != contract::Capability::kCoordinateSystems;
+  }
+  std::string PathText(const std::string& path) const override {
+    return WindowsPathText(path);
+  }
   std::shared_ptr<host::IApplication> Open(
       const contract::Scene& scene) override {
     application_ = std::make_shared<DoubleApplication>(
@@ -520,8 +674,13 @@ void DoubleMap::SelectByShape(std::shared_ptr<host::IGeometry> shape,
   for (const auto& layer : feature_layers_) {
     LayerState* state = dynamic_cast<const FeatureLayer&>(*layer).state();
     if (state == nullptr || !state->selectable) continue;
+    // The definition query holds: what it leaves out is not selected.
     state->selected =
-        area == nullptr ? std::vector<int>() : RowsInside(*state, *area);
+        area == nullptr
+            ? std::vector<int>()
+            : RowsWhere(*state, area,
+                        state->definition_query ? &*state->definition_query
+                                                : nullptr);
   }
 }
 

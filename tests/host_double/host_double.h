@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: MIT
 // A host held in memory: the third implementation of the host contract,
 // beside the GDAL host and the QGIS host, and the one the Windows build runs
-// the action suites on. It opens a contract scene whose layers carry their
-// data (points and lines, fields, selections; groups; a layer without data
-// is not valid), shows its extent on its window as the other hosts do, keeps
-// the selected line graphic and the polygons added, and records its status
-// bar. Buffers are exact (a point's or a line's distance), so search circles
-// and search areas select what they cover. Definition queries are not
-// supported.
+// the contract and the action suites on. It opens a contract scene whose
+// layers carry their data (points and lines, fields, selections, definition
+// queries; groups; a layer without data is not valid), shows its extent on
+// its window as the other hosts do, keeps the selected line graphic and the
+// polygons added, and records its status bar. Buffers are exact (a point's
+// or a line's distance), so search circles and search areas select what
+// they cover; their outlines are drawn with round ends. A definition query
+// (see attribute_query.h) restricts select by shape, not the feature class,
+// as on the other hosts. It knows no coordinate systems: every layer is in
+// the map's (contract::Capability::kCoordinateSystems).
 #ifndef QUARVIK_TESTS_HOST_DOUBLE_HOST_DOUBLE_H_
 #define QUARVIK_TESTS_HOST_DOUBLE_HOST_DOUBLE_H_
 
