@@ -190,7 +190,8 @@ TEST_F(Contract, FieldsObjectIdThenShapeThenAttributes) {
   EXPECT_EQ(feature_class->WorkspacePathName(),
             host_->PathText(dir_.path().string()));
 
-  // Names beyond ASCII match without regard to case too, by full folding.
+  // Names beyond ASCII match without regard to case too, as
+  // platform::SameTextIgnoringCase matches them.
   auto works = QueryHost<IFeatureLayer>(
                    QueryHost<ICompositeLayer>(map->Layer(1))->Layer(0))
                    ->FeatureClass()
@@ -198,9 +199,18 @@ TEST_F(Contract, FieldsObjectIdThenShapeThenAttributes) {
   const struct {
     const char* given;
     int32_t found;
-  } national[] = {{"BORINGSNR_ÆØÅ", 4}, {"boringsnr_æøå", 4},
-                  {"Boringsnr_Æøå", 4}, {"STRASSE", 5},
-                  {"straße", 5},        {"boringsnr_aoa", -1}};
+  } national[] = {
+      {"BORINGSNR_ÆØÅ", 4},
+      {"boringsnr_æøå", 4},
+      {"Boringsnr_Æøå", 4},
+      {"straße", 5},
+      {"STRAßE", 5},
+      {"boringsnr_aoa", -1},
+#ifndef _WIN32
+      // Full folding (Windows' own mapping folds each letter alone).
+      {"STRASSE", 5},
+#endif
+  };
   for (const auto& c : national) {
     EXPECT_EQ(works->FindField(c.given), c.found) << c.given;
   }

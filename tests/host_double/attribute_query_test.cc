@@ -54,7 +54,7 @@ TEST(AttributeQuery, ComparesFieldsWithNumbersAndTexts) {
       {"fid = 7", true},
       {"bor = 'B''2'", true},
       {"bor < 'C'", true},
-      {"\"STRASSE\" = 'Sydvej'", true},
+      {"\"STRAßE\" = 'Sydvej'", true},
       {"depth > 10 AND bor = 'B1'", false},
       {"depth > 20 or bor = 'B''2'", true},
       {"NOT (depth > 20)", true},
