@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -442,6 +443,58 @@ TEST_F(Contract, SelectedLineAndHollowOutline) {
   }
   EXPECT_NEAR(min_x, 13, 1e-9);
   EXPECT_NEAR(max_x, 47, 1e-9);
+}
+
+// Distance from `p` to the segment from `a` to `b`.
+double SegmentDistance(double px, double py, const host::IPoint& a,
+                       const host::IPoint& b) {
+  const double dx = b.X() - a.X();
+  const double dy = b.Y() - a.Y();
+  const double length2 = dx * dx + dy * dy;
+  const double t = std::clamp(
+      length2 == 0 ? 0 : ((px - a.X()) * dx + (py - a.Y()) * dy) / length2, 0.0,
+      1.0);
+  return std::hypot(px - (a.X() + t * dx), py - (a.Y() + t * dy));
+}
+
+// A buffer's outline is a closed ring whose every vertex lies at the
+// distance from the line, round its ends and bends either way.
+TEST_F(Contract, BufferOutlinesLieAtTheDistanceFromTheLine) {
+  const char* lines[] = {
+      "LINESTRING (15 10, 45 10)", "LINESTRING (15 10, 45 10, 45 40)",
+      "LINESTRING (15 10, 45 10, 45 -20)",
+      "LINESTRING (15 10, 30 25, 45 10, 60 25)", "POINT (30 20)"};
+  bool first = true;
+  for (const char* wkt : lines) {
+    SCOPED_TRACE(wkt);
+    if (!first) {
+      application_.reset();
+      host_->Close();
+    }
+    first = false;
+    Scene scene = StandardScene();
+    scene.selected_line = wkt;
+    auto line = QueryHost<host::IGraphicsContainerSelect>(Open(scene))
+                    ->SelectedElement(0)
+                    ->Geometry();
+    auto outline = line->Buffer(2);
+    EXPECT_EQ(outline->GeometryType(), host::kGeometryPolygon);
+    const int32_t count = outline->PointCount();
+    ASSERT_GE(count, 16);
+    EXPECT_DOUBLE_EQ(outline->Point(0)->X(), outline->Point(count - 1)->X());
+    EXPECT_DOUBLE_EQ(outline->Point(0)->Y(), outline->Point(count - 1)->Y());
+    for (int32_t i = 0; i < count; ++i) {
+      auto vertex = outline->Point(i);
+      double nearest = 1e300;
+      for (int32_t k = 0; k < line->PointCount(); ++k) {
+        const int32_t next = std::min(k + 1, line->PointCount() - 1);
+        nearest = std::min(
+            nearest, SegmentDistance(vertex->X(), vertex->Y(), *line->Point(k),
+                                     *line->Point(next)));
+      }
+      EXPECT_NEAR(nearest, 2, 1e-9) << "vertex " << i;
+    }
+  }
 }
 
 TEST_F(Contract, NoSelectedGraphic) {
