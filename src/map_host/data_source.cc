@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "map_host/connection.h"
@@ -254,9 +256,17 @@ platform::Variant TextFieldValue(std::string_view bytes) {
 }
 
 bool TextIsItsOwnValue(std::string_view bytes) {
-  // Text that is not UTF-8 takes the way through Value.
-  for (const char c : bytes) {
-    if (static_cast<unsigned char>(c) >= 0x80) {
+  // ASCII is tested eight bytes at a time (a value is read for every line
+  // of a large save); text that is not UTF-8 takes the way through Value.
+  constexpr uint64_t kHighBits = 0x8080808080808080u;
+  size_t at = 0;
+  for (; at + sizeof(uint64_t) <= bytes.size(); at += sizeof(uint64_t)) {
+    uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + at, sizeof word);
+    if ((word & kHighBits) != 0) return platform::IsValidUtf8(bytes);
+  }
+  for (; at < bytes.size(); ++at) {
+    if (static_cast<unsigned char>(bytes[at]) >= 0x80) {
       return platform::IsValidUtf8(bytes);
     }
   }
