@@ -1,16 +1,43 @@
 // SPDX-License-Identifier: MIT
 #include "map_host/id_lookup.h"
 
+#include <cpl_conv.h>
+
 #include <algorithm>
 #include <utility>
 
 #include "map_host/gdal_support.h"
 
 namespace quarvik::map_host {
+namespace {
+
+// Whether the ids are better read in one ordered pass over their range of
+// keys than a batch of ids a query: more ids than one batch, and at least
+// one id selected in every kRangePerId keys of the range.
+constexpr size_t kFewestRangeIds = 20000;
+constexpr int64_t kRangePerId = 4;
+
+bool DenseInDatabase(const IdSet& ids) {
+  if (ids.size() <= kFewestRangeIds) return false;
+  const int64_t first = ids.runs().front().first;
+  const int64_t last = ids.runs().back().last;
+  // The range in keys, as a share of what rising ids can span.
+  const auto range = static_cast<uint64_t>(last) - static_cast<uint64_t>(first);
+  return range / static_cast<uint64_t>(kRangePerId) < ids.size();
+}
+
+}  // namespace
 
 IdLookupWay ChooseIdLookup(const DataSource& source, const IdSet& ids) {
-  // A database looks its own keys up, a batch of ids a query.
-  if (source.ids_in_database()) return IdLookupWay::kIdFilter;
+  // A database looks its own keys up: a dense selection in one ordered
+  // read of its range, other ids a batch a query.
+  if (source.ids_in_database()) {
+    // QUARVIK_ID_RANGE=NO (a GDAL configuration option) keeps to batches.
+    const bool range =
+        CPLTestBool(CPLGetConfigOption("QUARVIK_ID_RANGE", "YES")) &&
+        DenseInDatabase(ids);
+    return range ? IdLookupWay::kOrderedRange : IdLookupWay::kIdFilter;
+  }
   // A GeoPackage counts ranges of ids through its primary key.
   const char* fid_column = source.schema().GetFIDColumn();
   if (source.driver_name() == "GPKG" && fid_column != nullptr &&
@@ -45,6 +72,8 @@ std::unique_ptr<IdLookup> MakeIdLookup(IdLookupWay way,
       return MakeGetFeatureLookup(source, std::move(ids), fields);
     case IdLookupWay::kIdFilter:
       return MakeIdFilterLookup(source, std::move(ids), fields);
+    case IdLookupWay::kOrderedRange:
+      return MakeOrderedRangeLookup(source, std::move(ids), fields);
     case IdLookupWay::kPrimaryKey:
       return MakePrimaryKeyLookup(source, std::move(ids), fields);
     case IdLookupWay::kRuns:

@@ -37,10 +37,11 @@ class IdLookup {
 
 // The ways, one file each.
 enum class IdLookupWay {
-  kGetFeature,  // the driver fetches each id (few ids of a random-read layer)
-  kIdFilter,    // the database is given IN/BETWEEN conditions on its key
-  kPrimaryKey,  // a GeoPackage: SQL on its primary key
-  kRuns,        // one pass over the layer, keeping the ids of the runs
+  kGetFeature,    // the driver fetches each id (few ids of a random-read layer)
+  kIdFilter,      // the database is given IN/BETWEEN conditions on its key
+  kOrderedRange,  // a database reads the ids' range in key order, once
+  kPrimaryKey,    // a GeoPackage: SQL on its primary key
+  kRuns,          // one pass over the layer, keeping the ids of the runs
 };
 
 // The way the ids of `ids` (sorted) are looked up on `source`.
@@ -73,6 +74,9 @@ std::unique_ptr<IdLookup> MakeGetFeatureLookup(const DataSource& source,
 std::unique_ptr<IdLookup> MakeIdFilterLookup(const DataSource& source,
                                              IdList ids,
                                              const ReadFields& fields);
+std::unique_ptr<IdLookup> MakeOrderedRangeLookup(const DataSource& source,
+                                                 IdList ids,
+                                                 const ReadFields& fields);
 std::unique_ptr<IdLookup> MakePrimaryKeyLookup(const DataSource& source,
                                                IdList ids,
                                                const ReadFields& fields);
