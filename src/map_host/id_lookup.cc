@@ -11,31 +11,34 @@
 namespace quarvik::map_host {
 namespace {
 
-// Whether the ids are better read in one ordered pass over their range of
-// keys than a batch of ids a query: more ids than one batch, and at least
-// one id selected in every kRangePerId keys of the range.
+// More ids than one batch of the IN/BETWEEN way reads (a single query
+// either way), and at least one selected id in every kRangePerId keys of
+// their range. Measured on 10^6 rows (single ids and runs of 100): one id
+// in 4 took the range 0.4 to 0.8 of the batches' time, one in 8 about the
+// same, one in 16 1.3 to 1.8 times.
 constexpr size_t kFewestRangeIds = 20000;
-constexpr int64_t kRangePerId = 4;
+constexpr uint64_t kRangePerId = 8;
+
+}  // namespace
 
 bool DenseInDatabase(const IdSet& ids) {
   if (ids.size() <= kFewestRangeIds) return false;
   const int64_t first = ids.runs().front().first;
   const int64_t last = ids.runs().back().last;
-  // The range in keys, as a share of what rising ids can span.
-  const auto range = static_cast<uint64_t>(last) - static_cast<uint64_t>(first);
-  return range / static_cast<uint64_t>(kRangePerId) < ids.size();
+  const uint64_t range =
+      static_cast<uint64_t>(last) - static_cast<uint64_t>(first);
+  return range / kRangePerId < ids.size();
 }
-
-}  // namespace
 
 IdLookupWay ChooseIdLookup(const DataSource& source, const IdSet& ids) {
   // A database looks its own keys up: a dense selection in one ordered
   // read of its range, other ids a batch a query.
   if (source.ids_in_database()) {
-    // QUARVIK_ID_RANGE=NO (a GDAL configuration option) keeps to batches.
-    const bool range =
-        CPLTestBool(CPLGetConfigOption("QUARVIK_ID_RANGE", "YES")) &&
-        DenseInDatabase(ids);
+    // The GDAL configuration option QUARVIK_ID_RANGE=NO keeps to batches,
+    // =ALWAYS reads any selection in its range (to compare the two).
+    const char* choice = CPLGetConfigOption("QUARVIK_ID_RANGE", "YES");
+    const bool range = EQUAL(choice, "ALWAYS") ||
+                       (CPLTestBool(choice) && DenseInDatabase(ids));
     return range ? IdLookupWay::kOrderedRange : IdLookupWay::kIdFilter;
   }
   // A GeoPackage counts ranges of ids through its primary key.

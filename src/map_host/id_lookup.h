@@ -47,6 +47,10 @@ enum class IdLookupWay {
 // The way the ids of `ids` (sorted) are looked up on `source`.
 IdLookupWay ChooseIdLookup(const DataSource& source, const IdSet& ids);
 
+// Whether the ids of a database table's `ids` (sorted) are better read in
+// one ordered pass over their range of keys than a batch of ids a query.
+bool DenseInDatabase(const IdSet& ids);
+
 // Whether `id_count` ids of `source` are better fetched one by one
 // (GetFeature) than found in one pass over the layer.
 bool FewIdsToFetch(const DataSource& source, size_t id_count);

@@ -35,6 +35,8 @@ constexpr char kQueryIdColumn[] = "ogc_fid";
 // is 500), for rows read without their shapes.
 constexpr char kPageOption[] = "OGR_PG_CURSOR_PAGE";
 constexpr char kAttributePage[] = "2000";
+// More runs of two ids or more than this are not counted by the database.
+constexpr size_t kMostCountedRuns = 64;
 
 // The table of `layer_name` as OGR's driver names it ("table", or
 // "schema.table" outside the current schema) as a quoted SQL name.
@@ -69,8 +71,16 @@ class OrderedRangeLookup : public IdLookup {
                      const ReadFields& fields)
       : source_(source), ids_(std::move(ids)), fields_(fields) {}
 
-  // The database counts the ids as the batch way does.
+  // The database counts the ids as the batch way does: single ids in IN
+  // lists, which it looks up in its index, and runs of ids as BETWEEN
+  // conditions, of which many would make it test every row against each.
+  // Ids in more runs than that are found by reading their keys in this
+  // way's one pass instead (nullopt).
   std::optional<int64_t> Count() override {
+    size_t long_runs = 0;
+    for (const auto& [first, last] : ids_->runs()) {
+      if (last > first && ++long_runs > kMostCountedRuns) return std::nullopt;
+    }
     return MakeIdFilterLookup(source_, ids_, ReadFields::IdsOnly())->Count();
   }
 
