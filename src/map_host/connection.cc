@@ -288,10 +288,13 @@ std::string WithDatabaseBounds(std::string_view connection) {
     added.emplace_back("connect_timeout", std::to_string(host_timeout));
   }
   // After the string's own options: the last setting of a parameter wins.
-  added.emplace_back("options",
-                     (options.empty() ? "" : options + " ") +
-                         "-c statement_timeout=" +
-                         std::to_string(kStatementTimeoutSeconds * 1000));
+  // The server's JIT compiler is off: compiling a long condition (a batch
+  // of thousands of id runs) took minutes without ever looking at the
+  // statement timeout.
+  added.emplace_back(
+      "options",
+      (options.empty() ? "" : options + " ") + "-c statement_timeout=" +
+          std::to_string(kStatementTimeoutSeconds * 1000) + " -c jit=off");
   const std::string_view body = connection.substr(kPrefix.size());
   if (IsUri(body)) {
     const size_t authority = body.find("://") + 3;

@@ -38,8 +38,9 @@ int HostCount(std::string_view connection);
 // kConnectBudgetSeconds (the string's own is kept only when it is a
 // positive number no larger; the environment's PGCONNECT_TIMEOUT and the
 // named service's own are the user's and kept), and a statement timeout of
-// kStatementTimeoutSeconds on the server, after any options of the
-// string's own. Anything that is not a connection string as is.
+// kStatementTimeoutSeconds on the server with its JIT compiler off (which
+// the timeout cannot interrupt), after any options of the string's own.
+// Anything that is not a connection string as is.
 std::string WithDatabaseBounds(std::string_view connection);
 
 // `text` (a message that may quote `connection`, whole or in part) as it may

@@ -40,14 +40,15 @@ TEST(ConnectionTest, MessagesLoseThePasswordAsWrittenAndAsMeant) {
 
 // Every connection is opened with bounds a map cannot lift: a connect
 // timeout per host that keeps all its hosts within 10 seconds (the map's
-// own kept only when no looser), and a statement timeout after the map's
-// own options. The user's own connect timeout (the environment's, a
-// service's) stays the user's.
+// own kept only when no looser), and a statement timeout with the server's
+// JIT compiler off after the map's own options. The user's own connect timeout
+// (the environment's, a service's) stays the user's.
 TEST(ConnectionTest, EveryConnectionIsOpenedWithinBoundsAMapCannotLift) {
   unsetenv("PGCONNECT_TIMEOUT");
-  const std::string statement = "-c statement_timeout=60000";
+  const std::string statement = "-c statement_timeout=60000 -c jit=off";
   const std::string keyword_options = " options='" + statement + "'";
-  const std::string uri_options = "options=-c%20statement_timeout%3D60000";
+  const std::string uri_options =
+      "options=-c%20statement_timeout%3D60000%20-c%20jit%3Doff";
   struct Case {
     std::string given;
     std::string opened;
@@ -81,6 +82,11 @@ TEST(ConnectionTest, EveryConnectionIsOpenedWithinBoundsAMapCannotLift) {
       {"PG:dbname=gis options='-c statement_timeout=0'",
        "PG:dbname=gis options='-c statement_timeout=0' connect_timeout=5 "
        "options='-c statement_timeout=0 " +
+           statement + "'",
+       1},
+      {"PG:dbname=gis options='-c jit=on'",
+       "PG:dbname=gis options='-c jit=on' connect_timeout=5 "
+       "options='-c jit=on " +
            statement + "'",
        1},
       {"PG:postgresql://db/gis",
