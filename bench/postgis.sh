@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Save selection of N features (default 1,000,000) from a PostGIS table,
-# whole process, against OGR's own row read of the same table (the floor,
+# whole process (its ids read in one ordered cursor, and a batch of ids a
+# query as before: QUARVIK_ID_RANGE=NO), against OGR's own row read of the
+# same table (the floor,
 # bench/floors/floor_row_read) and `ogr2ogr -f CSV` of it; the same save
 # from a GeoPackage of the same points for comparison. Times by hyperfine,
 # peak memory by /usr/bin/time -v. The server runs in a temporary folder
@@ -73,6 +75,7 @@ shown() { sed "s/password=$password/password=********/g"; }
 
 hyperfine --warmup 1 --runs "$runs" --style basic \
   -n "save selection, PostGIS" "$(save postgis)" \
+  -n "save selection, PostGIS, batches" "env QUARVIK_ID_RANGE=NO $(save postgis)" \
   -n "floor: OGR row read, PostGIS" "$floor_pg" \
   -n "ogr2ogr -f CSV, PostGIS" "$csv_pg > /dev/null" \
   -n "save selection, GeoPackage" "$(save gpkg)" \
@@ -93,6 +96,7 @@ peak() {
 echo "| run | peak memory |"
 echo "|---|---|"
 peak "save selection, PostGIS" $quarvik -q --map "$dir/postgis.json" --registry "$dir/store.reg" selection --number 900
+peak "save selection, PostGIS, batches" env QUARVIK_ID_RANGE=NO $quarvik -q --map "$dir/postgis.json" --registry "$dir/store.reg" selection --number 900
 peak "floor: OGR row read, PostGIS" "$floor" "$connection tables=points"
 peak "ogr2ogr -f CSV, PostGIS" ogr2ogr -f CSV /vsistdout/ "$connection" points -select com,job,bor
 peak "save selection, GeoPackage" $quarvik -q --map "$dir/gpkg.json" --registry "$dir/store.reg" selection --number 900
