@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "map_host/gdal_support.h"
+#include "map_host/host_error.h"
 
 namespace quarvik::map_host {
 namespace {
@@ -83,6 +84,12 @@ std::unique_ptr<IdLookup> MakeIdLookup(IdLookupWay way,
       break;
   }
   return MakeRunsLookup(source, std::move(ids), fields);
+}
+
+void RaiseSelectedNotRead(const DataSource& source, std::string_view message) {
+  RaiseHostError(kHostFail, source.WithoutPasswords(
+                                "The selected features could not be read: " +
+                                OneLine(message)));
 }
 
 std::optional<int64_t> CountExistingIds(const DataSource& source,

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "map_host/data_source.h"
@@ -70,6 +71,11 @@ std::optional<int64_t> CountExistingIds(const DataSource& source,
 
 // The ids of `ids` (sorted) that the layer holds, in the same order.
 IdSet ExistingIds(const DataSource& source, const IdList& ids);
+
+// Raises the host error of a way whose reading of the data failed with
+// GDAL's `message` (passwords hidden).
+[[noreturn]] void RaiseSelectedNotRead(const DataSource& source,
+                                       std::string_view message);
 
 // The ways' own makers (id_lookup_*.cc).
 std::unique_ptr<IdLookup> MakeGetFeatureLookup(const DataSource& source,

@@ -71,25 +71,20 @@ class IdFilterLookup : public IdLookup {
     CPLErrorReset();
     std::string error;
     if (!scope_.SetWhere(IdRunsCondition(source_.id_column(), runs), &error)) {
-      Raise(error);
+      RaiseSelectedNotRead(source_, error);
     }
     OGRLayer& layer = lease_.layer();
     layer.ResetReading();
     while (OGRFeatureUniquePtr feature{layer.GetNextFeature()}) {
       batch_.push_back(std::move(feature));
     }
-    if (CPLGetLastErrorType() >= CE_Failure) Raise(CPLGetLastErrorMsg());
+    if (CPLGetLastErrorType() >= CE_Failure)
+      RaiseSelectedNotRead(source_, CPLGetLastErrorMsg());
     // The database answers in an order of its own.
     std::sort(batch_.begin(), batch_.end(),
               [](const OGRFeatureUniquePtr& a, const OGRFeatureUniquePtr& b) {
                 return a->GetFID() < b->GetFID();
               });
-  }
-
-  [[noreturn]] void Raise(const std::string& message) const {
-    RaiseHostError(kHostFail, source_.WithoutPasswords(
-                                  "The selected features could not be read: " +
-                                  OneLine(message)));
   }
 
   const DataSource& source_;

@@ -98,7 +98,8 @@ class OrderedRangeLookup : public IdLookup {
     while (chunk.size() < count) {
       OGRFeatureUniquePtr row{rows.GetNextFeature()};
       if (!row) {
-        if (CPLGetLastErrorType() >= CE_Failure) Raise(CPLGetLastErrorMsg());
+        if (CPLGetLastErrorType() >= CE_Failure)
+          RaiseSelectedNotRead(source_, CPLGetLastErrorMsg());
         Close();
         return false;
       }
@@ -196,12 +197,6 @@ class OrderedRangeLookup : public IdLookup {
   void Close() {
     result_.reset();
     lease_.reset();
-  }
-
-  [[noreturn]] void Raise(const std::string& message) const {
-    RaiseHostError(kHostFail, source_.WithoutPasswords(
-                                  "The selected features could not be read: " +
-                                  OneLine(message)));
   }
 
   const DataSource& source_;

@@ -26,10 +26,7 @@ class RunsLookup : public IdLookup {
       OGRFeatureUniquePtr feature{lease_.layer().GetNextFeature()};
       if (!feature) {
         if (CPLGetLastErrorType() >= CE_Failure) {
-          RaiseHostError(kHostFail, source_.WithoutPasswords(
-                                        "The selected features could not be "
-                                        "read: " +
-                                        OneLine(CPLGetLastErrorMsg())));
+          RaiseSelectedNotRead(source_, CPLGetLastErrorMsg());
         }
         return false;
       }
