@@ -12,7 +12,6 @@
 // from the query's row; a query whose columns OGR does not type as the
 // table's (or that the database refuses) leaves the ids to the batches of
 // the IN/BETWEEN way, which read the same features.
-#include <cpl_conv.h>
 #include <cpl_error.h>
 
 #include <algorithm>
@@ -31,10 +30,6 @@ namespace {
 
 // The column OGR's driver takes as the id of a query's rows.
 constexpr char kQueryIdColumn[] = "ogc_fid";
-// The rows OGR's driver fetches from the cursor at a time (its own default
-// is 500), for rows read without their shapes.
-constexpr char kPageOption[] = "OGR_PG_CURSOR_PAGE";
-constexpr char kAttributePage[] = "2000";
 // More runs of two ids or more than this are not counted by the database.
 constexpr size_t kMostCountedRuns = 64;
 
