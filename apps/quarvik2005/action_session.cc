@@ -12,7 +12,6 @@
 
 #include "built_library.h"
 #include "client/component_loader.h"
-#include "hand_off/install.h"
 #include "host/host.h"
 #include "host_platform.h"
 #include "json_output.h"
@@ -23,7 +22,6 @@
 #include "map_host_choice.h"
 #include "platform/diagnostics.h"
 #include "platform/error.h"
-#include "platform/posix/posix_env.h"
 #include "platform/text.h"
 #include "save_target.h"
 
@@ -76,49 +74,13 @@ void PrintOutcome(const GlobalOptions& options, const ActionOutcome& outcome) {
   if (outcome.failure) PrintFailure(*outcome.failure);
 }
 
-// Says which part of the installation an action did not find: the store's
-// key or value, the install root, its Work folder or its activator, each
-// with the full path tried. Made from what the library found when it looked
-// (nothing when it did not look), and for the parts it does not look at
-// itself from the same locating.
+// Says which part of the installation an action did not find, as the QGIS
+// plug-in does (client/install_diagnosis.h).
 void DiagnoseInstallation(HostSession& host) {
-  using Cause = hand_off::InstallFinding::Cause;
-  const GlobalOptions& options = host.options();
-  HostPlatform& platform = host.platform();
-  hand_off::InstallFinding finding = host.loader().library().InstallFinding();
-  if (finding.cause == Cause::kNotLooked) return;
-  // The library stops at the root; the Work folder is tried by the write.
-  if (finding.found()) finding = hand_off::LocateInstall(platform);
-  const std::string key(hand_off::kInstallKeyShown);
-  switch (finding.cause) {
-    case Cause::kNoKey:
-      PrintWarning(options, "no key " + key +
-                                " (with the value Path naming the Morvane "
-                                "install root) in the settings store: " +
-                                platform.store_path());
-      break;
-    case Cause::kNoValue:
-      PrintWarning(options, "the key " + key +
-                                " has no value Path (the Morvane install "
-                                "root) in the settings store: " +
-                                platform.store_path());
-      break;
-    case Cause::kRootMissing:
-      PrintWarning(options,
-                   "the install root that Path names under " + key +
-                       " does not exist: " + ShownPath(finding.path_tried));
-      break;
-    case Cause::kWorkFolderMissing:
-      PrintWarning(options, "the Morvane installation lacks its Work folder: " +
-                                ShownPath(finding.path_tried));
-      break;
-    case Cause::kActivatorMissing:
-      PrintWarning(options, "the Morvane installation lacks its activator: " +
-                                ShownPath(finding.path_tried));
-      break;
-    case Cause::kNotLooked:
-    case Cause::kFound:
-      break;
+  if (const auto d = client::InstallDiagnostic(
+          host.platform(), host.loader().library().InstallFinding(),
+          host.platform().store_path())) {
+    PrintWarning(host.options(), platform::DiagnosticText(*d));
   }
 }
 
@@ -178,16 +140,6 @@ void WarnIfNoLayerOpens(const GlobalOptions& options,
 }
 
 }  // namespace
-
-std::string ShownPath(const std::string& path) {
-  std::error_code error;
-  std::string native = platform::ToNativePath(path);
-  if (native.empty()) return native;
-  if (native[0] != '/') {
-    native = (std::filesystem::current_path(error) / native).string();
-  }
-  return native;
-}
 
 platform::Env& ActionContext::env() const { return platform_; }
 

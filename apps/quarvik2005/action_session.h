@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "client/component_loader.h"
+#include "client/install_diagnosis.h"
 #include "command_line.h"
 #include "host/component.h"
 #include "host/host.h"
@@ -109,9 +110,8 @@ int RunAction(const GlobalOptions& options, std::string_view item_prog_id,
 // BadInput when there is none.
 std::string ChosenMapPath(const GlobalOptions& options);
 
-// A path text of the system as shown to the user: one kind of separator,
-// and absolute.
-std::string ShownPath(const std::string& path);
+// A path text of the system as shown to the user (both hosts show them so).
+using client::ShownPath;
 
 // Whether a command needs a map document (an action does) or may run on an
 // empty one.

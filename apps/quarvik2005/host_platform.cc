@@ -3,19 +3,18 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <system_error>
 #include <utility>
 
+#include "client/work_file_check.h"
+#include "platform/diagnostics.h"
 #include "platform/error.h"
 #include "platform/posix/posix_env.h"
 #include "platform/posix/posix_io.h"
 #include "platform/registry_file.h"
 #include "platform/text.h"
-#include "work_file_check.h"
 
 namespace quarvik::cli {
 
@@ -123,22 +122,12 @@ void HostPlatform::ShowWarning(std::string_view text) {
 
 void HostPlatform::StartProcess(std::string_view program,
                                 std::string_view argument) {
-  if (argument == "Kalvex") CheckHotlinkDocument();
+  if (const auto finding = client::HandOffDiagnostic(
+          argument, work_file_ ? work_file_() : std::string())) {
+    PrintWarning(options_, platform::DiagnosticText(*finding));
+  }
   platform::EnvWrapper::StartProcess(program, argument);
   process_starts_.push_back({std::string(program), std::string(argument)});
-}
-
-void HostPlatform::CheckHotlinkDocument() {
-  if (!work_file_) return;
-  const std::string work_file = work_file_();
-  if (work_file.empty()) return;
-  std::ifstream in(platform::ResolveNativePath(work_file), std::ios::binary);
-  const std::string bytes{std::istreambuf_iterator<char>(in),
-                          std::istreambuf_iterator<char>()};
-  if (!in.good() && !in.eof()) return;
-  if (const std::optional<std::string> problem = XmlProblem(bytes)) {
-    PrintWarning(options_, "the work file is not well-formed XML: " + *problem);
-  }
 }
 
 }  // namespace quarvik::cli

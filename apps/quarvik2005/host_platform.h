@@ -38,7 +38,8 @@ class HostPlatform : public platform::EnvWrapper {
   // A "Warning: TEXT" line on standard error unless -q was given.
   void ShowWarning(std::string_view text) override;
   // Before the activator of a hotlink starts, the work file is checked as
-  // XML; a document that is not well-formed gives a warning.
+  // XML; a document that is not well-formed gives a warning
+  // (client/work_file_check.h).
   void StartProcess(std::string_view program,
                     std::string_view argument) override;
 
@@ -50,8 +51,6 @@ class HostPlatform : public platform::EnvWrapper {
  private:
   HostPlatform(std::unique_ptr<platform::Env> target, std::string store_path,
                const GlobalOptions& options);
-
-  void CheckHotlinkDocument();
 
   std::string store_path_;
   GlobalOptions options_;

@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 #include <system_error>
-#include <utility>
 
 #include "built_library.h"
 #include "client/component_library.h"
+#include "client/install_diagnosis.h"
 #include "client/registration.h"
 #include "commands.h"
 #include "hand_off/install.h"
@@ -20,7 +20,6 @@
 #include "library/classes.h"
 #include "library/entry_points.h"
 #include "platform/diagnostics.h"
-#include "platform/posix/posix_env.h"
 #include "platform/text.h"
 
 namespace quarvik::cli {
@@ -162,20 +161,10 @@ int InstallRoot(const GlobalOptions& options, const std::string& dir) {
     std::cout << "install root: " << trimmed << '\n'
               << "store: " << platform->store_path() << std::endl;
   }
-  const std::pair<const char*, std::string> parts[] = {
-      {"install root", trimmed},
-      {"Work folder", trimmed + "/Work"},
-      {"activator", trimmed + "/bin/Tondrake.Exe"}};
-  for (const auto& [what, path] : parts) {
-    if (platform::ResolveNativePath(path).empty() ||
-        !std::filesystem::exists(platform::ResolveNativePath(path), error)) {
-      platform::Diagnostic d;
-      d.finding = platform::Finding::kInstallPartMissing;
-      d.detail = what;
-      d.text = path;
-      PrintWarning(options, platform::DiagnosticText(d));
-      if (std::string_view(what) == "install root") break;
-    }
+  // As an action would find the installation the store now names.
+  if (const auto d = client::InstallPartDiagnostic(
+          hand_off::LocateInstall(*platform), platform->store_path())) {
+    PrintWarning(options, platform::DiagnosticText(*d));
   }
   return kExitSuccess;
 }

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The table of warnings users meet, on the command line: each case's one
-// warning is one "Warning:" line on standard error (none without one), its
-// message box a "message:" line, and -q silences the warning only.
+// warning is one "Warning:" line on standard error (none without one; the
+// map document's own lines about its layers aside), its message box a
+// "message:" line, and -q silences the warning only.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,8 +29,27 @@ class UserWarningsCli : public ::testing::TestWithParam<UserWarningCase> {
     sandbox_.InstallActivator();
     const UserWarningCase& c = GetParam();
     TempDir& dir = sandbox_.temp();
-    dir.WriteFile("data/borings.geojson", WarnedBorings(c));
+    if (c.lack != Lack::kData) {
+      dir.WriteFile("data/borings.geojson", WarnedBorings(c));
+    }
     if (*c.parameters != '\0') dir.WriteFile("data/Borings.lqp", c.parameters);
+    switch (c.lack) {
+      case Lack::kActivator:
+        std::filesystem::remove(sandbox_.NativeActivator());
+        break;
+      case Lack::kWorkFolder:
+        std::filesystem::remove_all(sandbox_.NativeWorkFolder());
+        break;
+      case Lack::kPathInTheStore: {
+        const std::string store = TempDir::ReadFile(sandbox_.store_path());
+        std::ofstream(sandbox_.store_path(), std::ios::binary)
+            << WithoutPath(store);
+        break;
+      }
+      case Lack::kNothing:
+      case Lack::kData:
+        break;
+    }
     std::string selection;
     for (const int id : c.selected) {
       selection += (selection.empty() ? "" : ", ") + std::to_string(id);
@@ -71,14 +94,32 @@ class UserWarningsCli : public ::testing::TestWithParam<UserWarningCase> {
 TEST_P(UserWarningsCli, WarnsOnStandardErrorUnlessQuiet) {
   const UserWarningCase& c = GetParam();
   const ProgramResult run = Run(false);
-  const std::string warning =
-      *c.warning == '\0'
-          ? ""
-          : "Warning: " + ExpectedWarning(c, sandbox_.temp().Sub("data")) +
-                "\n";
-  EXPECT_EQ(run.err, warning);
+  const WarnedPlaces places{sandbox_.temp().Sub("data"), sandbox_.root(),
+                            sandbox_.store_path()};
+  const std::string map_lines =
+      "Warning: " + sandbox_.temp().Sub("map.json") + ": ";
+  std::vector<std::string> warnings;
+  std::istringstream lines(run.err);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with(map_lines)) warnings.push_back(line);
+  }
+  const std::string expected = ExpectedWarning(c, places);
+  if (expected.empty()) {
+    EXPECT_THAT(warnings, ::testing::IsEmpty()) << run.err;
+  } else {
+    ASSERT_EQ(warnings.size(), 1u) << run.err;
+    EXPECT_TRUE(SameWarning("Warning: " + expected, warnings.front()))
+        << warnings.front() << "\nexpected: " << expected;
+  }
   if (*c.message != '\0') {
-    EXPECT_THAT(run.out, HasSubstr("message: " + std::string(c.message)));
+    // The command line shows the message's path with this system's
+    // separator (tested with the messages themselves).
+    const auto slashed = [](std::string text) {
+      std::replace(text.begin(), text.end(), '\\', '/');
+      return text;
+    };
+    EXPECT_THAT(slashed(run.out),
+                HasSubstr("message: " + slashed(Placed(c.message, places))));
   } else {
     EXPECT_THAT(run.out, Not(HasSubstr("message: ")));
   }

@@ -3,18 +3,29 @@
 // runs: the command line (a "Warning:" line on standard error) and the QGIS
 // plug-in (its message bar and log). Each case is a layer (mostly
 // "Borings") of three points in the GeoJSON file data/borings.geojson beside
-// the parameter file data/Borings.lqp, one action, and what the user is
-// shown.
+// the parameter file data/Borings.lqp, one action, what the installation
+// or the map lacks, and what the user is shown.
 #ifndef QUARVIK_TESTS_CASES_USER_WARNING_CASES_H_
 #define QUARVIK_TESTS_CASES_USER_WARNING_CASES_H_
 
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quarvik::testing {
 
 enum class WarnedAction { kHotlink, kSelection, kSection };
+
+// What a case takes away from the whole installation and map.
+enum class Lack {
+  kNothing,
+  kActivator,       // bin/Tondrake.Exe
+  kWorkFolder,      // Work
+  kPathInTheStore,  // the store's value Path (its key stays)
+  kData,            // the layer's data file
+};
 
 struct UserWarningCase {
   const char* name;
@@ -30,11 +41,21 @@ struct UserWarningCase {
   const char* locale;
   // The one message box shown, or "".
   const char* message;
-  // The one warning shown, or "" for none; "{data}" stands for the data
-  // folder as the host shows paths.
+  // The one warning shown, or "" for none. In both texts "{data}" stands
+  // for the data folder as the host shows paths, "{root}" for the install
+  // root and "{store}" for the store file; a warning ending in "..." is
+  // matched by its beginning (the rest is the host's own words).
   const char* warning;
   // The layer's name in the map.
   const char* layer = "Borings";
+  Lack lack = Lack::kNothing;
+};
+
+// Where a case's texts are put in.
+struct WarnedPlaces {
+  std::string data;
+  std::string root;
+  std::string store;
 };
 
 // Names a failing row by its name alone.
@@ -42,16 +63,41 @@ inline void PrintTo(const UserWarningCase& c, std::ostream* out) {
   *out << c.name;
 }
 
-// The warning of `c` with the data folder `data` in its place.
-inline std::string ExpectedWarning(const UserWarningCase& c,
-                                   const std::string& data) {
-  std::string text = c.warning;
-  const std::string token = "{data}";
-  for (size_t at = text.find(token); at != std::string::npos;
-       at = text.find(token, at + data.size())) {
-    text.replace(at, token.size(), data);
+// `text` (a case's message or warning) with `places` put in.
+inline std::string Placed(std::string text, const WarnedPlaces& places) {
+  const std::pair<std::string_view, const std::string*> marks[] = {
+      {"{data}", &places.data},
+      {"{root}", &places.root},
+      {"{store}", &places.store}};
+  for (const auto& [mark, value] : marks) {
+    for (size_t at = text.find(mark); at != std::string::npos;
+         at = text.find(mark, at + value->size())) {
+      text.replace(at, mark.size(), *value);
+    }
   }
   return text;
+}
+
+// The warning of `c` with `places` put in.
+inline std::string ExpectedWarning(const UserWarningCase& c,
+                                   const WarnedPlaces& places) {
+  return Placed(c.warning, places);
+}
+
+// Whether `shown` is the warning `expected` stands for (see above).
+inline bool SameWarning(std::string_view expected, std::string_view shown) {
+  if (expected.ends_with("...")) {
+    return shown.starts_with(expected.substr(0, expected.size() - 3));
+  }
+  return shown == expected;
+}
+
+// The text of a store file without the value Path.
+inline std::string WithoutPath(std::string store) {
+  const std::string_view path = "\"Path\"=";
+  const size_t at = store.find(path);
+  if (at != std::string::npos) store.replace(at, path.size(), "\"Pth\"=");
+  return store;
 }
 
 // Where the features lie (map units of EPSG:25832) and the map's extent.
@@ -241,6 +287,79 @@ inline const std::vector<UserWarningCase>& UserWarningCases() {
        "placeholder &BOR (field bor) is the beginning of &BORE (field bore), "
        "so bor, earlier in the table, fills the first letters of &BORE and "
        "bore is never inserted"},
+      // What the installation lacks, named with the path tried.
+      {"HotlinkDocumentNotWellFormed",
+       {R"("bor": "B-1")", R"("bor": "B-2")", R"("bor": "B-3")"},
+       "DB=\"Water & Wells\"\r\nFormPage=\"12\"\r\nFormRelation=\"130\"\r\n"
+       "SQLDetail=\"bor='&BOR'\"\r\n",
+       WarnedAction::kHotlink,
+       {},
+       "",
+       "en_US",
+       "",
+       "the work file is not well-formed XML: line 3: xmlParseEntityRef: no "
+       "name"},
+      {"NoActivator",
+       {R"("bor": "B-1")", R"("bor": "B-2")", R"("bor": "B-3")"},
+       "SQLDetail=\"bor='&BOR'\"\r\nFormPage=\"12\"\r\nFormRelation="
+       "\"130\"\r\n",
+       WarnedAction::kHotlink,
+       {},
+       "",
+       "en_US",
+       "Could not find program Tondrake: {root}\\bin\\Tondrake.Exe",
+       "the Morvane installation lacks its activator: {root}/bin/Tondrake.Exe",
+       "Borings",
+       Lack::kActivator},
+      {"NoWorkFolder",
+       {R"("boreholeno": "1")", R"("boreholeno": "2")", R"("boreholeno": "3")"},
+       "",
+       WarnedAction::kSelection,
+       {1, 2},
+       "900",
+       "en_US",
+       "Path not found",
+       "the Morvane installation lacks its Work folder: {root}/Work",
+       "Borings",
+       Lack::kWorkFolder},
+      {"StoreWithoutPath",
+       {R"("bor": "B-1")", R"("bor": "B-2")", R"("bor": "B-3")"},
+       "",
+       WarnedAction::kSection,
+       {},
+       "100",
+       "en_US",
+       "Could not find path to Morvane in Registry - program aborted.",
+       "the key HKEY_CURRENT_USER\\SOFTWARE\\QUARVIK2005 has no value Path "
+       "(the Morvane install root) in the settings store: {store}",
+       "Borings",
+       Lack::kPathInTheStore},
+      // A map none of whose feature layers opens: said at the press.
+      {"NoLayerOpensAtTheHotlink",
+       {R"("bor": "B-1")", R"("bor": "B-2")", R"("bor": "B-3")"},
+       "SQLDetail=\"bor='&BOR'\"\r\nFormPage=\"12\"\r\nFormRelation="
+       "\"130\"\r\n",
+       WarnedAction::kHotlink,
+       {},
+       "",
+       "en_US",
+       "",
+       "none of the map's 1 feature layer can be opened (the first: Borings: "
+       "...",
+       "Borings",
+       Lack::kData},
+      {"NoLayerOpensAtTheSelection",
+       {R"("bor": "B-1")", R"("bor": "B-2")", R"("bor": "B-3")"},
+       "",
+       WarnedAction::kSelection,
+       {1, 2},
+       "900",
+       "en_US",
+       "Please select a Boring, Location or Water Works",
+       "none of the map's 1 feature layer can be opened (the first: Borings: "
+       "...",
+       "Borings",
+       Lack::kData},
   };
   return cases;
 }

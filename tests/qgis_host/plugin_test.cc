@@ -40,6 +40,8 @@
 #include <QToolBar>
 #include <QUrl>
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -555,17 +557,39 @@ TEST_P(UserWarningsPlugin, WarnsInTheMessageBarAndTheLog) {
   const UserWarningCase& c = GetParam();
   TempDir data;
   const std::string source =
-      data.WriteFile("data/borings.geojson", WarnedBorings(c));
+      c.lack == Lack::kData
+          ? data.Sub("data/borings.geojson")
+          : data.WriteFile("data/borings.geojson", WarnedBorings(c));
   if (*c.parameters != '\0') data.WriteFile("data/Borings.lqp", c.parameters);
+  const std::string& root = sandbox_.install_root();
+  switch (c.lack) {
+    case Lack::kActivator:
+      std::filesystem::remove(root + "/bin/Tondrake.Exe");
+      break;
+    case Lack::kWorkFolder:
+      std::filesystem::remove_all(root + "/Work");
+      break;
+    case Lack::kPathInTheStore: {
+      const std::string store = TempDir::ReadFile(sandbox_.store());
+      std::ofstream(sandbox_.store(), std::ios::binary) << WithoutPath(store);
+      break;
+    }
+    case Lack::kNothing:
+    case Lack::kData:
+      break;
+  }
   auto* borings = new QgsVectorLayer(QString::fromStdString(source),
                                      QString::fromUtf8(c.layer), "ogr");
-  ASSERT_TRUE(borings->isValid());
+  ASSERT_EQ(borings->isValid(), c.lack != Lack::kData);
   QgsProject::instance()->addMapLayer(borings);
-  QgsFeatureIds selected;
-  for (const int id : c.selected) selected.insert(id);
-  borings->selectByIds(selected);
+  if (borings->isValid()) {
+    QgsFeatureIds selected;
+    for (const int id : c.selected) selected.insert(id);
+    borings->selectByIds(selected);
+  }
   QgsMapCanvas* canvas = iface_.mapCanvas();
-  canvas->setDestinationCrs(borings->crs());
+  canvas->setDestinationCrs(
+      QgsCoordinateReferenceSystem(QStringLiteral("EPSG:25832")));
   canvas->setLayers({borings});
   canvas->setExtent(QgsRectangle(kWarnedExtent[0], kWarnedExtent[1],
                                  kWarnedExtent[2], kWarnedExtent[3]));
@@ -612,15 +636,22 @@ TEST_P(UserWarningsPlugin, WarnsInTheMessageBarAndTheLog) {
   }
   QObject::disconnect(QgsApplication::messageLog(), nullptr, nullptr, nullptr);
 
-  const std::vector<std::string> expected =
-      *c.warning == '\0'
-          ? std::vector<std::string>{}
-          : std::vector<std::string>{ExpectedWarning(c, data.Sub("data"))};
-  EXPECT_EQ(logged, expected);
-  EXPECT_EQ(BarWarnings(), expected);
+  const WarnedPlaces places{data.Sub("data"), root, sandbox_.store()};
+  const std::string expected = ExpectedWarning(c, places);
+  const std::vector<std::string> in_bar = BarWarnings();
+  for (const std::vector<std::string>* shown : {&logged, &in_bar}) {
+    if (expected.empty()) {
+      EXPECT_TRUE(shown->empty()) << ::testing::PrintToString(*shown);
+    } else {
+      ASSERT_EQ(shown->size(), 1u) << ::testing::PrintToString(*shown);
+      EXPECT_TRUE(SameWarning(expected, shown->front()))
+          << shown->front() << "\nexpected: " << expected;
+    }
+  }
+  // The plug-in shows the library's message as it is.
   const std::vector<std::string> boxes =
       *c.message == '\0' ? std::vector<std::string>{}
-                         : std::vector<std::string>{c.message};
+                         : std::vector<std::string>{Placed(c.message, places)};
   EXPECT_EQ(messages_, boxes);
 }
 

@@ -24,8 +24,12 @@ QString Text(const std::string& text) { return QString::fromStdString(text); }
 
 DialogWindow::DialogWindow(host::DialogModel& model,
                            std::function<void(const std::string&)> report,
+                           std::function<void(bool failed)> pressed,
                            QWidget* parent)
-    : QDialog(parent), model_(model), report_(std::move(report)) {
+    : QDialog(parent),
+      model_(model),
+      report_(std::move(report)),
+      pressed_(std::move(pressed)) {
   setModal(false);
   // Modeless, and with a parent a tool window: it stays in front of the
   // parent's window, so a click on the map does not hide it.
@@ -183,12 +187,15 @@ void DialogWindow::Push() {
 }
 
 void DialogWindow::Press(const std::string& button) {
+  bool failed = false;
   try {
     Push();
     model_.Click(button);
   } catch (const std::exception& error) {
     report_(error.what());
+    failed = true;
   }
+  if (pressed_ && button != cancel_button_) pressed_(failed);
   if (!model_.Loaded()) {
     closing_from_model_ = true;
     hide();

@@ -26,9 +26,11 @@ class DialogWindow : public QDialog {
   Q_OBJECT
 
  public:
-  // `report` tells the user of a failure the model raised.
+  // `report` tells the user of a failure the model raised; `pressed(failed)`
+  // follows the click of every button but the cancel button.
   DialogWindow(host::DialogModel& model,
                std::function<void(const std::string&)> report,
+               std::function<void(bool failed)> pressed,
                QWidget* parent = nullptr);
 
   // After the command showed its model: a model that loaded is shown anew
@@ -51,6 +53,7 @@ class DialogWindow : public QDialog {
 
   host::DialogModel& model_;
   std::function<void(const std::string&)> report_;
+  std::function<void(bool failed)> pressed_;
   std::map<std::string, QWidget*> controls_;
   std::map<std::string, QLineEdit*> text_boxes_;
   std::map<std::string, QListWidget*> list_boxes_;

@@ -79,16 +79,22 @@ int32_t KeyCode(int qt_key) {
 
 HotlinkMapTool::HotlinkMapTool(
     QgsMapCanvas* canvas, host::ComPtr<library::ITool> tool,
-    std::function<void(const std::string&, const std::exception&)> report)
-    : QgsMapTool(canvas), tool_(std::move(tool)), report_(std::move(report)) {}
+    std::function<void(const std::string&, const std::exception&)> report,
+    std::function<void(bool failed)> pressed)
+    : QgsMapTool(canvas),
+      tool_(std::move(tool)),
+      report_(std::move(report)),
+      pressed_(std::move(pressed)) {}
 
 template <class Call>
-void HotlinkMapTool::Run(const char* member, Call call) {
+bool HotlinkMapTool::Run(const char* member, Call call) {
   try {
     call();
+    return false;
   } catch (const std::exception& error) {
     report_(std::string("Quarvik2005ArcGIS.clsExtMorvaneHotlink: ") + member,
             error);
+    return true;
   }
 }
 
@@ -96,8 +102,10 @@ void HotlinkMapTool::canvasPressEvent(QgsMapMouseEvent* event) {
   const QPoint at = event->pos();
   const int32_t button = ButtonCode(event->button());
   const int32_t shift = ShiftCode(event->modifiers());
-  Run("OnMouseDown",
-      [&] { tool_->OnMouseDown(button, shift, at.x(), at.y()); });
+  const bool failed = Run("OnMouseDown", [&] {
+    tool_->OnMouseDown(button, shift, at.x(), at.y());
+  });
+  if (pressed_) pressed_(failed);
 }
 
 void HotlinkMapTool::canvasMoveEvent(QgsMapMouseEvent* event) {

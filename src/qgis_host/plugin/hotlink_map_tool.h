@@ -27,10 +27,12 @@ class HotlinkMapTool : public QgsMapTool {
   Q_OBJECT
 
  public:
-  // `report(member, error)` tells the user of a member that failed.
+  // `report(member, error)` tells the user of a member that failed;
+  // `pressed(failed)` follows every press the tool was given.
   HotlinkMapTool(
       QgsMapCanvas* canvas, host::ComPtr<library::ITool> tool,
-      std::function<void(const std::string&, const std::exception&)> report);
+      std::function<void(const std::string&, const std::exception&)> report,
+      std::function<void(bool failed)> pressed);
 
   void canvasPressEvent(QgsMapMouseEvent* event) override;
   void canvasMoveEvent(QgsMapMouseEvent* event) override;
@@ -41,11 +43,13 @@ class HotlinkMapTool : public QgsMapTool {
   void deactivate() override;
 
  private:
+  // Runs `call`, reporting a failure; true when it failed.
   template <class Call>
-  void Run(const char* member, Call call);
+  bool Run(const char* member, Call call);
 
   host::ComPtr<library::ITool> tool_;
   std::function<void(const std::string&, const std::exception&)> report_;
+  std::function<void(bool failed)> pressed_;
 };
 
 }  // namespace quarvik::qgis_plugin

@@ -6,9 +6,21 @@
 #include <memory>
 #include <utility>
 
+#include "client/work_file_check.h"
+#include "platform/diagnostics.h"
 #include "platform/posix/posix_env.h"
 
 namespace quarvik::qgis_plugin {
+
+void PluginEnv::StartProcess(std::string_view program,
+                             std::string_view argument) {
+  if (const auto finding = client::HandOffDiagnostic(
+          argument, work_file_ ? work_file_() : std::string())) {
+    platform::Warn(*this, *finding);
+  }
+  platform::EnvWrapper::StartProcess(program, argument);
+  ++starts_;
+}
 
 PluginPlatform NewPluginPlatform(
     QWidget* parent, std::function<void(std::string_view)> warning) {
@@ -39,7 +51,8 @@ PluginPlatform NewPluginPlatform(
     *busy = on;
   };
   options.warning = std::move(warning);
-  result.env = platform::NewPosixEnv(std::move(options));
+  result.env =
+      std::make_unique<PluginEnv>(platform::NewPosixEnv(std::move(options)));
   return result;
 }
 

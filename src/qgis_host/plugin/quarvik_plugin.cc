@@ -20,12 +20,14 @@
 #include <QUrl>
 
 #include "client/component_loader.h"
+#include "client/install_diagnosis.h"
 #include "dialog_window.h"
 #include "host/dialog.h"
 #include "hotlink_map_tool.h"
 #include "install_paths.h"
 #include "library/classes.h"
 #include "pictures.h"
+#include "platform/diagnostics.h"
 #include "platform/error.h"
 #include "qgis_host/annotation_selection.h"
 #include "qgis_host/application.h"
@@ -121,6 +123,18 @@ void QuarvikPlugin::WarnOfDistances() {
   }
 }
 
+void QuarvikPlugin::Pressed(bool failed) {
+  const bool started =
+      platform_.env && platform_.env->starts() != starts_before_press_;
+  if (platform_.env) starts_before_press_ = platform_.env->starts();
+  if (failed || started || !loader_) return;
+  if (const auto d = client::InstallDiagnostic(
+          *platform_.env, loader_->library().InstallFinding(),
+          platform_.store_path)) {
+    Warn(platform::DiagnosticText(*d));
+  }
+}
+
 void QuarvikPlugin::Report(const std::string& member,
                            const std::exception& error) {
   ReportText(member + " failed: " + Describe(error));
@@ -152,6 +166,9 @@ void QuarvikPlugin::Start() {
       platform_.store_path.empty()
           ? std::string("(none: set HOME or QUARVIK2005_REGISTRY)")
           : platform_.store_path);
+  platform_.env->SetWorkFileSource([this] {
+    return loader_ ? loader_->library().WorkFile() : std::string();
+  });
 
   QgsMapCanvas* canvas = iface_->mapCanvas();
   canvas_ = canvas;
@@ -290,7 +307,8 @@ QuarvikPlugin::Item* QuarvikPlugin::ItemFor(const std::string& prog_id) {
           iface_->mapCanvas(), tool,
           [this](const std::string& member, const std::exception& error) {
             Report(member, error);
-          });
+          },
+          [this](bool failed) { Pressed(failed); });
       item->map_tool->setAction(action);
       if (std::optional<QCursor> cursor =
               CursorOf(loader_->LibraryFor(prog_id), tool->Cursor())) {
@@ -304,7 +322,7 @@ QuarvikPlugin::Item* QuarvikPlugin::ItemFor(const std::string& prog_id) {
       item->window = new DialogWindow(
           dialog->Dialog(),
           [this](const std::string& text) { ReportText(text); },
-          iface_->mainWindow());
+          [this](bool failed) { Pressed(failed); }, iface_->mainWindow());
     }
   } catch (const std::exception& error) {
     Report(prog_id, error);

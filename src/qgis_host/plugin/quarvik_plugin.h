@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <string>
@@ -93,6 +94,10 @@ class QuarvikPlugin : public QObject, public QgisPlugin {
   void ReportText(const std::string& text);
   // A warning on the message bar and in the log.
   void Warn(const std::string& text);
+  // After a press that may hand off (the map press, a dialog's button):
+  // unless it failed or started the activator, the part of the Morvane
+  // installation it did not find, as the command line names it.
+  void Pressed(bool failed);
   // The system the working-system setting names; not valid when it names
   // none (the host then works in the project's).
   QgsCoordinateReferenceSystem WorkingCrs();
@@ -118,6 +123,8 @@ class QuarvikPlugin : public QObject, public QgisPlugin {
   QTimer enabled_timer_;
   // The setting last found not to name a system, warned of once.
   QString bad_working_crs_;
+  // The activator's starts before the press now being handled.
+  int64_t starts_before_press_ = 0;
 };
 
 }  // namespace quarvik::qgis_plugin
