@@ -13,12 +13,12 @@
 #include "built_library.h"
 #include "client/component_loader.h"
 #include "host/host.h"
+#include "host/layer_check.h"
 #include "host_platform.h"
 #include "json_output.h"
 #include "library/classes.h"
 #include "library/entry_points.h"
 #include "library/interfaces.h"
-#include "map_host/map_description.h"
 #include "map_host_choice.h"
 #include "platform/diagnostics.h"
 #include "platform/error.h"
@@ -84,59 +84,18 @@ void DiagnoseInstallation(HostSession& host) {
   }
 }
 
-// Counts the feature layers among `layers` and their groups, and those of
-// them that are valid.
-void CountFeatureLayers(const host::IMap& map, int64_t* all, int64_t* valid) {
-  std::vector<std::shared_ptr<host::ILayer>> pending;
-  for (int32_t i = 0; i < map.LayerCount(); ++i)
-    pending.push_back(map.Layer(i));
-  while (!pending.empty()) {
-    const std::shared_ptr<host::ILayer> layer = pending.back();
-    pending.pop_back();
-    if (const auto group = host::TryQueryHost<host::ICompositeLayer>(layer)) {
-      for (int32_t i = 0; i < group->Count(); ++i) {
-        pending.push_back(group->Layer(i));
-      }
-    } else if (host::TryQueryHost<host::IFeatureLayer>(layer)) {
-      ++*all;
-      if (layer->Valid()) ++*valid;
-    }
-  }
-}
-
-// The first not-valid feature layer of `layers` in tree order, with its
-// reason.
-const map_host::LayerDescription* FirstFailed(
-    const std::vector<map_host::LayerDescription>& layers) {
-  for (const map_host::LayerDescription& layer : layers) {
-    if (layer.kind == "feature" && !layer.valid) return &layer;
-    if (const auto* inner = FirstFailed(layer.layers)) return inner;
-  }
-  return nullptr;
-}
-
-// One warning when not one feature layer of the focus map opens (a
-// database that is down, a moved folder): before the action's own message,
-// which would otherwise be all the user sees.
+// One warning when not one feature layer of the focus map opens
+// (host/layer_check.h): at an action's press, and where every layer is
+// shown.
 void WarnIfNoLayerOpens(const GlobalOptions& options,
                         map_host::MapSession& map) {
+  if (options.quiet) return;  // no layer opened only to say nothing
   const auto document =
       host::TryQueryHost<host::IMxDocument>(map.Application()->Document());
   if (!document) return;
-  int64_t all = 0;
-  int64_t valid = 0;
-  CountFeatureLayers(*document->FocusMap(), &all, &valid);
-  if (all == 0 || valid > 0) return;
-  platform::Diagnostic d;
-  d.finding = platform::Finding::kNoLayerOpens;
-  d.count = all;
-  for (const map_host::MapDescription& description : map.Describe()) {
-    if (!description.focus) continue;
-    if (const auto* failed = FirstFailed(description.layers)) {
-      d.detail = failed->name + ": " + failed->reason;
-    }
+  if (const auto d = host::NoLayerOpensFinding(*document->FocusMap())) {
+    PrintWarning(options, platform::DiagnosticText(*d));
   }
-  PrintWarning(options, platform::DiagnosticText(d));
 }
 
 }  // namespace
@@ -229,7 +188,7 @@ std::unique_ptr<map_host::MapSession> LoadMapDocument(
       PrintWarning(options, warning);
     }
     // Only where every layer is opened anyway: an action opens its layers
-    // when it first needs them.
+    // when it first needs them, and says so at its press.
     if (warnings == LoadedWarnings::kEveryLayer) {
       WarnIfNoLayerOpens(options, *map);
     }
@@ -343,6 +302,9 @@ int RunAction(const GlobalOptions& options, std::string_view item_prog_id,
           PrintWarning(options, *warning);
         }
       }
+      // Before the action's own message, which would be all the user sees
+      // of a map whose layers all fail.
+      WarnIfNoLayerOpens(options, session.map());
       ActionContext context(item, session.map(), session.platform());
       after_click(context);
     }

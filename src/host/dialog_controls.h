@@ -26,6 +26,13 @@ inline constexpr std::string_view kSelectionTextBox = "txtSelection";
 inline constexpr std::string_view kSaveButton = "cmdSave";
 }  // namespace selection_dialog
 
+// Whether the button of that name runs its dialog's action (the press
+// that may hand off): Ok of the section, Save of the selection.
+inline bool IsActionButton(std::string_view name) {
+  return name == section_dialog::kOkButton ||
+         name == selection_dialog::kSaveButton;
+}
+
 }  // namespace quarvik::host
 
 #endif  // QUARVIK_HOST_DIALOG_CONTROLS_H_

@@ -161,6 +161,9 @@ class ILayer : public IHostObject {
   virtual std::string Name() const = 0;
   // The layer's data can be reached.
   virtual bool Valid() const = 0;
+  // Why its data cannot be reached, in the host's words (one line, no
+  // password); "" when they can, or when the host does not say.
+  virtual std::string InvalidReason() const { return {}; }
 };
 
 class IFeatureLayer : public virtual ILayer {

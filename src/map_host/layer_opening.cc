@@ -215,6 +215,7 @@ std::shared_ptr<host::ILayer> OpenDataLayer(
         spec.name, std::move(source), spec.workspace, spec.selectable,
         spec.query, std::move(selection), true);
   }
+  if (!layer->Valid()) layer->SetInvalidReason(reason);
   log.data_layers.push_back({spec.pointer, layer, spec.path, shown_source,
                              spec.table, ShownOptions(spec.open_options),
                              reason});

@@ -8,6 +8,7 @@
 
 #include "map_host/gdal_support.h"
 #include "map_host/host_error.h"
+#include "platform/text.h"
 
 namespace quarvik::map_host {
 
@@ -68,6 +69,10 @@ RasterLayer::RasterLayer(std::string name, const std::string& path)
                   ? message
                   : "GDAL cannot open it as a raster";
   }
+}
+
+std::string RasterLayer::InvalidReason() const {
+  return platform::MaskPasswords(reason_);
 }
 
 GroupLayer::GroupLayer(std::string name,

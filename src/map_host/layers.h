@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/host.h"
@@ -31,7 +32,14 @@ class TableLayer : public virtual host::IFeatureSelection {
 
   std::string Name() const override { return name_; }
   bool Valid() const override { return source_ != nullptr; }
+  std::string InvalidReason() const override {
+    return Valid() ? std::string() : invalid_reason_;
+  }
   std::shared_ptr<host::ISelectionSet> SelectionSet() const override;
+  // Why the data could not be opened (GDAL's words, passwords hidden).
+  void SetInvalidReason(std::string reason) {
+    invalid_reason_ = std::move(reason);
+  }
 
   bool selectable() const { return selectable_; }
   const std::string& definition_query() const { return definition_query_; }
@@ -49,6 +57,7 @@ class TableLayer : public virtual host::IFeatureSelection {
   bool selectable_;
   std::string definition_query_;
   std::shared_ptr<SelectionState> selection_;
+  std::string invalid_reason_;
 };
 
 // A layer on a feature class; not valid when its data could not be opened.
@@ -60,6 +69,9 @@ class FeatureLayer : public TableLayer, public virtual host::IFeatureLayer {
 
   std::string Name() const override { return TableLayer::Name(); }
   bool Valid() const override { return TableLayer::Valid(); }
+  std::string InvalidReason() const override {
+    return TableLayer::InvalidReason();
+  }
   // Empty for a layer that is not valid.
   std::shared_ptr<host::IFeatureClass> FeatureClass() const override;
 
@@ -74,6 +86,7 @@ class RasterLayer : public virtual host::ILayer {
 
   std::string Name() const override { return name_; }
   bool Valid() const override { return dataset_ != nullptr; }
+  std::string InvalidReason() const override;
   // Why it is not valid, in GDAL's words ("" when it is).
   const std::string& reason() const { return reason_; }
 
@@ -112,6 +125,9 @@ class DeferredLayer : public host::ILayer {
 
   std::string Name() const override { return name_; }
   bool Valid() const override { return Opened()->Valid(); }
+  std::string InvalidReason() const override {
+    return Opened()->InvalidReason();
+  }
   // The layer, opened on the first call.
   const std::shared_ptr<host::ILayer>& Opened() const;
   // Whether its data were opened already (opening them may have failed).

@@ -1,12 +1,35 @@
 // SPDX-License-Identifier: GPL-2.0-or-later
 #include "qgis_host/layers.h"
 
+#include <qgsdataprovider.h>
 #include <qgslayertree.h>
 #include <qgslayertreelayer.h>
 
+#include "platform/text.h"
 #include "qgis_host/host_error.h"
 
 namespace quarvik::qgis_host {
+
+std::string InvalidReasonOf(const QgsMapLayer& layer) {
+  if (layer.isValid()) return {};
+  QString reason =
+      layer.customProperty(QString::fromUtf8(kInvalidReasonProperty))
+          .toString();
+  // summary() of an empty error is not safe to ask.
+  if (reason.isEmpty() && !layer.error().isEmpty()) {
+    reason = layer.error().summary();
+  }
+  const QgsDataProvider* provider = layer.dataProvider();
+  if (reason.isEmpty() && provider != nullptr && !provider->error().isEmpty()) {
+    reason = provider->error().summary();
+  }
+  if (reason.isEmpty()) {
+    reason = QStringLiteral("QGIS cannot open ") + layer.publicSource();
+  }
+  reason.replace(QLatin1Char('\r'), QLatin1Char(' '))
+      .replace(QLatin1Char('\n'), QLatin1Char(' '));
+  return platform::MaskPasswords(reason.trimmed().toStdString());
+}
 
 std::shared_ptr<host::ILayer> MakeLayer(QgsLayerTreeNode* node,
                                         const MapFrame& frame) {
@@ -45,6 +68,10 @@ std::string TableLayer::Name() const {
 
 bool TableLayer::Valid() const { return data_->layer().isValid(); }
 
+std::string TableLayer::InvalidReason() const {
+  return InvalidReasonOf(data_->layer());
+}
+
 std::shared_ptr<host::ISelectionSet> TableLayer::SelectionSet() const {
   return std::make_shared<qgis_host::SelectionSet>(data_);
 }
@@ -62,6 +89,11 @@ std::string PlainLayer::Name() const {
 }
 
 bool PlainLayer::Valid() const { return layer_ && layer_->isValid(); }
+
+std::string PlainLayer::InvalidReason() const {
+  return layer_ ? InvalidReasonOf(*layer_)
+                : "the layer is missing from the project";
+}
 
 GroupLayer::GroupLayer(QgsLayerTreeGroup* group, MapFrame frame)
     : group_(group), frame_(std::move(frame)) {}

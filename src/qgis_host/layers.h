@@ -11,6 +11,7 @@
 
 #include <QPointer>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "host/host.h"
@@ -18,6 +19,17 @@
 #include "qgis_host/map_system.h"
 
 namespace quarvik::qgis_host {
+
+// The layer's custom property holding why its data cannot be opened, where
+// the layer was made from a map whose own host found out (the command
+// line's QGIS host, which does not make QGIS wait on a database that host
+// could not reach).
+inline constexpr char kInvalidReasonProperty[] = "quarvik2005/invalidReason";
+
+// Why `layer` is not valid: kInvalidReasonProperty, else QGIS's error,
+// else that QGIS cannot open its source (one line, no password); "" when
+// it is valid.
+std::string InvalidReasonOf(const QgsMapLayer& layer);
 
 // The host layer of a layer-tree node in the map `frame`.
 std::shared_ptr<host::ILayer> MakeLayer(QgsLayerTreeNode* node,
@@ -33,6 +45,7 @@ class TableLayer : public virtual host::IFeatureSelection {
 
   std::string Name() const override;
   bool Valid() const override;
+  std::string InvalidReason() const override;
   std::shared_ptr<host::ISelectionSet> SelectionSet() const override;
 
  protected:
@@ -46,6 +59,9 @@ class FeatureLayer : public TableLayer, public virtual host::IFeatureLayer {
 
   std::string Name() const override { return TableLayer::Name(); }
   bool Valid() const override { return TableLayer::Valid(); }
+  std::string InvalidReason() const override {
+    return TableLayer::InvalidReason();
+  }
   // Empty for a layer that is not valid.
   std::shared_ptr<host::IFeatureClass> FeatureClass() const override;
 };
@@ -58,6 +74,7 @@ class PlainLayer : public virtual host::ILayer {
 
   std::string Name() const override;
   bool Valid() const override;
+  std::string InvalidReason() const override;
 
  private:
   QString name_;

@@ -25,6 +25,7 @@
 #include "map_host/layers.h"
 #include "map_host/map.h"
 #include "qgis_host/feature_class.h"
+#include "qgis_host/layers.h"
 
 namespace quarvik::qgis_session {
 namespace {
@@ -122,6 +123,12 @@ class Builder {
     options.skipCrsValidation = true;
     auto* layer = new QgsVectorLayer(source, Text(spec.name),
                                      QStringLiteral("ogr"), options);
+    if (embedded && !embedded->Valid() && !layer->isValid()) {
+      // What the embedded host found, in GDAL's words, as on that host.
+      layer->setCustomProperty(
+          QString::fromUtf8(qgis_host::kInvalidReasonProperty),
+          Text(embedded->InvalidReason()));
+    }
     if (!embedded || !embedded->Valid()) embedded.reset();
     if (layer->isValid()) {
       if (!layer->crs().isValid()) {

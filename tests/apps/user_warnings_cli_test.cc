@@ -238,12 +238,28 @@ TEST_F(CommandLineWarnings, AMapWhoseLayersAllFailSaysSoOnce) {
   sandbox_.temp().WriteFile(
       "map.json",
       R"({"maps": [{"layers": [{"name": "Borings", "source": "gone.gpkg"},)"
-      R"( {"name": "Wells", "source": "gone2.gpkg"}]}]})");
-  // layers opens every layer; the actions open theirs when first needed.
-  const ProgramResult run = Run({"layers"});
-  EXPECT_EQ(run.exit_status, 0);
-  EXPECT_THAT(run.err, HasSubstr("Warning: none of the map's 2 feature "
-                                 "layers can be opened (the first: Borings: "));
+      R"( {"name": "Sites", "layers": [{"name": "Wells", "source": )"
+      R"("gone2.gpkg"}]}]}]})");
+  // layers, which opens every layer, and every action at its press.
+  const std::vector<std::vector<std::string>> commands = {
+      {"layers"},
+      {"hotlink", "10", "10"},
+      {"section", "--distance", "10"},
+      {"selection"}};
+  const std::string line =
+      "Warning: none of the map's 2 feature layers can be opened (the first: "
+      "Borings: ";
+  for (const std::vector<std::string>& command : commands) {
+    SCOPED_TRACE(command.front());
+    const ProgramResult run = Run(command);
+    EXPECT_EQ(run.exit_status, command.front() == "layers" ? 0 : 3);
+    const size_t at = run.err.find(line);
+    EXPECT_NE(at, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(line, at + 1), std::string::npos) << run.err;
+    std::vector<std::string> quiet = command;
+    quiet.insert(quiet.begin(), "-q");
+    EXPECT_EQ(Run(quiet).err, "");
+  }
 }
 
 // install-root names the installation in the store, creating it, and the

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -16,6 +17,7 @@
 #include "contract_host.h"
 #include "host/buffer_range.h"
 #include "host/host.h"
+#include "host/layer_check.h"
 #include "platform/error.h"
 #include "support/temp_dir.h"
 
@@ -174,6 +176,34 @@ TEST_F(Contract, LayersInTreeOrderWithGroupsAndValidity) {
   EXPECT_TRUE(TryQueryHost<IFeatureLayer>(group->Layer(1)));
   EXPECT_THROW(map->Layer(3), platform::RuntimeError);
   EXPECT_THROW(group->Layer(-1), platform::RuntimeError);
+}
+
+// A layer that is not valid says why in one line; a map whose feature
+// layers all fail is found with their number and the first one's reason,
+// in the layer tree's order, groups included.
+TEST_F(Contract, LayersThatFailSayWhyAndAMapOfThemIsFound) {
+  auto map = Open(StandardScene());
+  EXPECT_EQ(map->Layer(0)->InvalidReason(), "");
+  const std::string reason = map->Layer(2)->InvalidReason();
+  EXPECT_NE(reason, "");
+  EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
+  EXPECT_EQ(host::NoLayerOpensFinding(*map), std::nullopt);
+
+  Scene down = StandardScene();
+  SceneLayer sites;
+  sites.name = "Sites";
+  sites.children = {FeatureLayer("Gone", "gone.gpkg", "gone", {})};
+  down.layers = {sites, FeatureLayer("Missing", "missing.gpkg", "missing", {})};
+  const auto finding = host::NoLayerOpensFinding(*Open(down));
+  ASSERT_TRUE(finding.has_value());
+  EXPECT_EQ(finding->finding, platform::Finding::kNoLayerOpens);
+  EXPECT_EQ(finding->count, 2);
+  EXPECT_TRUE(finding->detail.starts_with("Gone: ")) << finding->detail;
+  EXPECT_GT(finding->detail.size(), std::string("Gone: ").size());
+
+  Scene empty = StandardScene();
+  empty.layers = {};
+  EXPECT_EQ(host::NoLayerOpensFinding(*Open(empty)), std::nullopt);
 }
 
 TEST_F(Contract, FieldsObjectIdThenShapeThenAttributes) {

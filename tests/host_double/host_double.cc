@@ -415,6 +415,9 @@ class FeatureLayer : public host::IFeatureLayer,
       : name_(std::move(name)), layer_(std::move(layer)) {}
   std::string Name() const override { return name_; }
   bool Valid() const override { return layer_ != nullptr; }
+  std::string InvalidReason() const override {
+    return layer_ ? std::string() : "the double holds no data for it";
+  }
   std::shared_ptr<host::IFeatureClass> FeatureClass() const override {
     if (!layer_) return nullptr;
     return std::make_shared<testing::FeatureClass>(layer_);

@@ -11,6 +11,7 @@
 #include <QScreen>
 #include <exception>
 
+#include "host/dialog_controls.h"
 #include "host/form_model.h"
 
 namespace quarvik::qgis_plugin {
@@ -24,12 +25,11 @@ QString Text(const std::string& text) { return QString::fromStdString(text); }
 
 DialogWindow::DialogWindow(host::DialogModel& model,
                            std::function<void(const std::string&)> report,
-                           std::function<void(bool failed)> pressed,
-                           QWidget* parent)
+                           PressHooks press, QWidget* parent)
     : QDialog(parent),
       model_(model),
       report_(std::move(report)),
-      pressed_(std::move(pressed)) {
+      press_(std::move(press)) {
   setModal(false);
   // Modeless, and with a parent a tool window: it stays in front of the
   // parent's window, so a click on the map does not hide it.
@@ -187,6 +187,8 @@ void DialogWindow::Push() {
 }
 
 void DialogWindow::Press(const std::string& button) {
+  const bool acts = host::IsActionButton(button);
+  if (acts && press_.before) press_.before();
   bool failed = false;
   try {
     Push();
@@ -195,7 +197,7 @@ void DialogWindow::Press(const std::string& button) {
     report_(error.what());
     failed = true;
   }
-  if (pressed_ && button != cancel_button_) pressed_(failed);
+  if (acts && press_.after) press_.after(failed);
   if (!model_.Loaded()) {
     closing_from_model_ = true;
     hide();

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "host/dialog.h"
+#include "press_hooks.h"
 
 class QLineEdit;
 class QListWidget;
@@ -26,11 +27,11 @@ class DialogWindow : public QDialog {
   Q_OBJECT
 
  public:
-  // `report` tells the user of a failure the model raised; `pressed(failed)`
-  // follows the click of every button but the cancel button.
+  // `report` tells the user of a failure the model raised; `press` runs
+  // around a click of a button that runs the dialog's action
+  // (host::IsActionButton).
   DialogWindow(host::DialogModel& model,
-               std::function<void(const std::string&)> report,
-               std::function<void(bool failed)> pressed,
+               std::function<void(const std::string&)> report, PressHooks press,
                QWidget* parent = nullptr);
 
   // After the command showed its model: a model that loaded is shown anew
@@ -53,7 +54,7 @@ class DialogWindow : public QDialog {
 
   host::DialogModel& model_;
   std::function<void(const std::string&)> report_;
-  std::function<void(bool failed)> pressed_;
+  PressHooks press_;
   std::map<std::string, QWidget*> controls_;
   std::map<std::string, QLineEdit*> text_boxes_;
   std::map<std::string, QListWidget*> list_boxes_;

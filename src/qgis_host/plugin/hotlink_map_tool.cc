@@ -80,11 +80,11 @@ int32_t KeyCode(int qt_key) {
 HotlinkMapTool::HotlinkMapTool(
     QgsMapCanvas* canvas, host::ComPtr<library::ITool> tool,
     std::function<void(const std::string&, const std::exception&)> report,
-    std::function<void(bool failed)> pressed)
+    PressHooks press)
     : QgsMapTool(canvas),
       tool_(std::move(tool)),
       report_(std::move(report)),
-      pressed_(std::move(pressed)) {}
+      press_(std::move(press)) {}
 
 template <class Call>
 bool HotlinkMapTool::Run(const char* member, Call call) {
@@ -102,10 +102,13 @@ void HotlinkMapTool::canvasPressEvent(QgsMapMouseEvent* event) {
   const QPoint at = event->pos();
   const int32_t button = ButtonCode(event->button());
   const int32_t shift = ShiftCode(event->modifiers());
+  // Only the left button acts.
+  const bool acts = event->button() == Qt::LeftButton;
+  if (acts && press_.before) press_.before();
   const bool failed = Run("OnMouseDown", [&] {
     tool_->OnMouseDown(button, shift, at.x(), at.y());
   });
-  if (pressed_) pressed_(failed);
+  if (acts && press_.after) press_.after(failed);
 }
 
 void HotlinkMapTool::canvasMoveEvent(QgsMapMouseEvent* event) {

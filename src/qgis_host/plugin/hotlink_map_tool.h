@@ -14,6 +14,7 @@
 
 #include "host/component.h"
 #include "library/interfaces.h"
+#include "press_hooks.h"
 
 namespace quarvik::qgis_plugin {
 
@@ -28,11 +29,11 @@ class HotlinkMapTool : public QgsMapTool {
 
  public:
   // `report(member, error)` tells the user of a member that failed;
-  // `pressed(failed)` follows every press the tool was given.
+  // `press` runs around every press of the left button.
   HotlinkMapTool(
       QgsMapCanvas* canvas, host::ComPtr<library::ITool> tool,
       std::function<void(const std::string&, const std::exception&)> report,
-      std::function<void(bool failed)> pressed);
+      PressHooks press);
 
   void canvasPressEvent(QgsMapMouseEvent* event) override;
   void canvasMoveEvent(QgsMapMouseEvent* event) override;
@@ -49,7 +50,7 @@ class HotlinkMapTool : public QgsMapTool {
 
   host::ComPtr<library::ITool> tool_;
   std::function<void(const std::string&, const std::exception&)> report_;
-  std::function<void(bool failed)> pressed_;
+  PressHooks press_;
 };
 
 }  // namespace quarvik::qgis_plugin

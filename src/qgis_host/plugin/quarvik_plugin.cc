@@ -23,6 +23,7 @@
 #include "client/install_diagnosis.h"
 #include "dialog_window.h"
 #include "host/dialog.h"
+#include "host/layer_check.h"
 #include "hotlink_map_tool.h"
 #include "install_paths.h"
 #include "library/classes.h"
@@ -123,15 +124,32 @@ void QuarvikPlugin::WarnOfDistances() {
   }
 }
 
-void QuarvikPlugin::Pressed(bool failed) {
-  const bool started =
-      platform_.env && platform_.env->starts() != starts_before_press_;
-  if (platform_.env) starts_before_press_ = platform_.env->starts();
-  if (failed || started || !loader_) return;
-  if (const auto d = client::InstallDiagnostic(
-          *platform_.env, loader_->library().InstallFinding(),
-          platform_.store_path)) {
-    Warn(platform::DiagnosticText(*d));
+PressHooks QuarvikPlugin::Press() {
+  return {[this] { BeforePress(); },
+          [this](bool failed) { AfterPress(failed); }};
+}
+
+void QuarvikPlugin::BeforePress() {
+  if (!platform_.env || !application_) return;
+  starts_before_press_ = platform_.env->starts();
+  try {
+    host::WarnIfNoLayerOpens(*platform_.env, *application_);
+  } catch (const std::exception&) {
+    // Nothing may leave a Qt event; the press meets the failure itself.
+  }
+}
+
+void QuarvikPlugin::AfterPress(bool failed) {
+  if (!platform_.env || !loader_) return;
+  if (failed || platform_.env->starts() != starts_before_press_) return;
+  try {
+    if (const auto d = client::InstallDiagnostic(
+            *platform_.env, loader_->library().InstallFinding(),
+            platform_.store_path)) {
+      Warn(platform::DiagnosticText(*d));
+    }
+  } catch (const std::exception&) {
+    // Nothing may leave a Qt event; the press said what it found.
   }
 }
 
@@ -308,7 +326,7 @@ QuarvikPlugin::Item* QuarvikPlugin::ItemFor(const std::string& prog_id) {
           [this](const std::string& member, const std::exception& error) {
             Report(member, error);
           },
-          [this](bool failed) { Pressed(failed); });
+          Press());
       item->map_tool->setAction(action);
       if (std::optional<QCursor> cursor =
               CursorOf(loader_->LibraryFor(prog_id), tool->Cursor())) {
@@ -321,8 +339,8 @@ QuarvikPlugin::Item* QuarvikPlugin::ItemFor(const std::string& prog_id) {
       // suits the desktop GIS they were made for).
       item->window = new DialogWindow(
           dialog->Dialog(),
-          [this](const std::string& text) { ReportText(text); },
-          [this](bool failed) { Pressed(failed); }, iface_->mainWindow());
+          [this](const std::string& text) { ReportText(text); }, Press(),
+          iface_->mainWindow());
     }
   } catch (const std::exception& error) {
     Report(prog_id, error);

@@ -24,6 +24,7 @@
 #include "hotlink_map_tool.h"
 #include "library/interfaces.h"
 #include "plugin_platform.h"
+#include "press_hooks.h"
 #include "qgis_host/host_context.h"
 
 class QAction;
@@ -94,10 +95,13 @@ class QuarvikPlugin : public QObject, public QgisPlugin {
   void ReportText(const std::string& text);
   // A warning on the message bar and in the log.
   void Warn(const std::string& text);
-  // After a press that may hand off (the map press, a dialog's button):
-  // unless it failed or started the activator, the part of the Morvane
-  // installation it did not find, as the command line names it.
-  void Pressed(bool failed);
+  // Around a press that may hand off (the map press, a dialog's default
+  // button), as the command line says it: before it, a map none of whose
+  // feature layers opens; after it, unless it failed or started the
+  // activator, the part of the Morvane installation it did not find.
+  PressHooks Press();
+  void BeforePress();
+  void AfterPress(bool failed);
   // The system the working-system setting names; not valid when it names
   // none (the host then works in the project's).
   QgsCoordinateReferenceSystem WorkingCrs();
