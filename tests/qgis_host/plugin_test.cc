@@ -638,7 +638,7 @@ TEST_P(UserWarningsPlugin, WarnsInTheMessageBarAndTheLog) {
 
   const WarnedPlaces places{data.Sub("data"), root, sandbox_.store()};
   const std::string expected = ExpectedWarning(c, places);
-  const std::vector<std::string> in_bar = BarWarnings();
+  std::vector<std::string> in_bar = BarWarnings();
   for (const std::vector<std::string>* shown : {&logged, &in_bar}) {
     if (expected.empty()) {
       EXPECT_TRUE(shown->empty()) << ::testing::PrintToString(*shown);
