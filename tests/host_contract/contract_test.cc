@@ -189,11 +189,19 @@ TEST_F(Contract, LayersThatFailSayWhyAndAMapOfThemIsFound) {
   EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
   EXPECT_EQ(host::NoLayerOpensFinding(*map), std::nullopt);
 
+  // Layers on data sets that do not exist, the first inside a group.
+  const auto missing = [](std::string name) {
+    SceneLayer layer;
+    layer.name = name;
+    layer.source = name + ".gpkg";
+    layer.table = name;
+    return layer;
+  };
   Scene down = StandardScene();
   SceneLayer sites;
   sites.name = "Sites";
-  sites.children = {FeatureLayer("Gone", "gone.gpkg", "gone", {})};
-  down.layers = {sites, FeatureLayer("Missing", "missing.gpkg", "missing", {})};
+  sites.children = {missing("Gone")};
+  down.layers = {sites, missing("Missing")};
   const auto finding = host::NoLayerOpensFinding(*Open(down));
   ASSERT_TRUE(finding.has_value());
   EXPECT_EQ(finding->finding, platform::Finding::kNoLayerOpens);
