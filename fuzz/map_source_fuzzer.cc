@@ -70,11 +70,12 @@ std::string Unpack(std::string text, const std::string& folder) {
   while (mark != std::string::npos) {
     const size_t name_begin = mark + kFileMark.size();
     const size_t name_end = text.find('\n', name_begin);
-    const size_t next =
-        name_end == std::string::npos ? name_end : text.find(kFileMark, name_end);
+    const size_t next = name_end == std::string::npos
+                            ? name_end
+                            : text.find(kFileMark, name_end);
     if (name_end == std::string::npos) break;
-    const std::string name =
-        FileName(std::string_view(text).substr(name_begin, name_end - name_begin));
+    const std::string name = FileName(
+        std::string_view(text).substr(name_begin, name_end - name_begin));
     if (!name.empty()) {
       quarvik::fuzz::WriteFile(
           folder + "/" + name,
@@ -127,8 +128,8 @@ void CheckBounds(const std::string& conninfo) {
   }
   const std::string shown = "\n  libpq was given: " + conninfo;
   long seconds = 0;
-  const bool bounded = timeout != nullptr && *timeout != '\0' &&
-                       LibpqInteger(timeout, &seconds);
+  const bool bounded =
+      timeout != nullptr && *timeout != '\0' && LibpqInteger(timeout, &seconds);
   // libpq waits for ever for 0 or less, and at least 2 s for 1.
   QUARVIK_FUZZ_CHECK(
       bounded && seconds > 0 &&
@@ -138,11 +139,10 @@ void CheckBounds(const std::string& conninfo) {
   const std::string statement_timeout =
       "statement_timeout=" +
       std::to_string(quarvik::map_host::kStatementTimeoutSeconds * 1000);
-  QUARVIK_FUZZ_CHECK(server_options != nullptr &&
-                         std::string_view(server_options)
-                             .ends_with(statement_timeout),
-                     "a database connection without its statement timeout" +
-                         shown);
+  QUARVIK_FUZZ_CHECK(
+      server_options != nullptr &&
+          std::string_view(server_options).ends_with(statement_timeout),
+      "a database connection without its statement timeout" + shown);
   PQconninfoFree(options);
 }
 
@@ -169,9 +169,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::unique_ptr<MapSession> session;
     try {
       quarvik::map_host::MapLoadOptions options;
-      // The fuzzer's own check: with the network allowed the seeds that
-      // fetch must fail the run (the watch sees their requests).
-      options.allow_network = std::getenv("QUARVIK_FUZZ_ALLOW_NETWORK") != nullptr;
+      // The watch's own check: with QUARVIK_FUZZ_ALLOW_NETWORK set, the
+      // seeds that fetch fail the run (their requests are seen).
+      options.allow_network =
+          std::getenv("QUARVIK_FUZZ_ALLOW_NETWORK") != nullptr;
       session = MapSession::LoadFromText(document, folder, "map.json", options);
     } catch (const MapDocumentError&) {
     }
@@ -185,8 +186,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           application->Document());
       if (target.document) target.map = target.document->FocusMap();
       if (target.map) {
-        quarvik::hotlink::OnMouseDown(sandbox.context(), application, target,
-                                      1, 0, 485, 385);
+        quarvik::hotlink::OnMouseDown(sandbox.context(), application, target, 1,
+                                      0, 485, 385);
         sandbox.CheckOutcome("Kalvex", /*well_formed=*/false);
       }
     }
@@ -201,10 +202,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      std::to_string(counts.outgoing) +
                          " connection(s) or lookup(s) outside a database "
                          "source");
-  if (std::getenv("QUARVIK_FUZZ_DEBUG")) {
-    fprintf(stderr, "requests %d outgoing %d database %d connections %zu messages %zu starts %zu\n", counts.requests, counts.outgoing, counts.database, counts.connections.size(), sandbox.env().messages().size(), sandbox.env().process_starts().size());
-    for (auto& m : sandbox.env().messages()) fprintf(stderr, "  msg %s\n", m.c_str());
-  }
   for (const std::string& conninfo : counts.connections) CheckBounds(conninfo);
   return 0;
 }

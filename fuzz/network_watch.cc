@@ -118,15 +118,13 @@ NetworkCounts TakeNetworkCounts() {
 
 // The process's own connect(), getaddrinfo() and PQconnectdb(), found before
 // the C library's and libpq's by every library the fuzzer loads.
-extern "C" int connect(int socket, const sockaddr* address,
-                       socklen_t length) {
+extern "C" int connect(int socket, const sockaddr* address, socklen_t length) {
   using quarvik::fuzz::FromLibpq;
   using quarvik::fuzz::IsListener;
   static const auto next =
       quarvik::fuzz::Next<int (*)(int, const sockaddr*, socklen_t)>("connect");
-  const bool network =
-      address != nullptr &&
-      (address->sa_family == AF_INET || address->sa_family == AF_INET6);
+  const bool network = address != nullptr && (address->sa_family == AF_INET ||
+                                              address->sa_family == AF_INET6);
   const bool libpq = FromLibpq(__builtin_return_address(0));
   if (libpq) {
     // A database source: never reached, wherever it points.

@@ -24,9 +24,9 @@
 namespace quarvik::fuzz {
 
 struct NetworkCounts {
-  int requests = 0;         // connections the listener accepted
-  int outgoing = 0;         // other connections or lookups, not libpq's
-  int database = 0;         // libpq's connections and lookups, all refused
+  int requests = 0;  // connections the listener accepted
+  int outgoing = 0;  // other connections or lookups, not libpq's
+  int database = 0;  // libpq's connections and lookups, all refused
   std::vector<std::string> connections;  // conninfo strings given to libpq
 };
 

@@ -66,8 +66,8 @@ Reference ReadPlainly(std::string_view bytes) {
       const std::string_view rest = line.substr(at + needle.size());
       hotlink::ParameterValue value;
       value.cut = rest.size() > hotlink::kMaxParameterLength;
-      value.text = platform::UpperCaseCp1252(platform::Cp1252ToUtf8(
-          rest.substr(0, hotlink::kMaxParameterLength)));
+      value.text = platform::UpperCaseCp1252(
+          platform::Cp1252ToUtf8(rest.substr(0, hotlink::kMaxParameterLength)));
       reference.values[std::string(key)] = value;
     }
   }
@@ -161,11 +161,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto found = contents.values.find(key);
     QUARVIK_FUZZ_CHECK(found != contents.values.end(),
                        "the parser missed " + key);
-    QUARVIK_FUZZ_CHECK(found->second.text == value.text &&
-                           found->second.cut == value.cut,
-                       "the parser read " + key + " as \"" +
-                           found->second.text + "\", plainly \"" + value.text +
-                           "\"");
+    QUARVIK_FUZZ_CHECK(
+        found->second.text == value.text && found->second.cut == value.cut,
+        "the parser read " + key + " as \"" + found->second.text +
+            "\", plainly \"" + value.text + "\"");
     QUARVIK_FUZZ_CHECK(platform::IsValidUtf8(value.text),
                        "a value that is not UTF-8");
   }
@@ -179,9 +178,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      "the check reports other keys than the parser");
   for (const auto& [key, value] : reference.values) {
     const auto found = report.values.find(key);
-    QUARVIK_FUZZ_CHECK(found != report.values.end() &&
-                           found->second == value.text,
-                       "the check reports another value for " + key);
+    QUARVIK_FUZZ_CHECK(
+        found != report.values.end() && found->second == value.text,
+        "the check reports another value for " + key);
     QUARVIK_FUZZ_CHECK(!value.cut || HasProblem(report, key, "cut"),
                        "a cut value of " + key + " is not reported");
   }

@@ -28,6 +28,23 @@ std::string Trimmed(const std::string& text) {
   return text.substr(first, last - first + 1);
 }
 
+// The first character of `text` that no XML document may hold (those below
+// U+0020 but tab, LF and CR, which a value cannot bring in the file).
+std::optional<char> ControlCharacter(const std::string& text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 && c != '\t' && c != '\n' && c != '\r') return c;
+  }
+  return std::nullopt;
+}
+
+// "U+0003" for `c`.
+std::string CodePoint(char c) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  const auto byte = static_cast<unsigned char>(c);
+  return std::string("U+00") + kDigits[byte >> 4] + kDigits[byte & 0xF];
+}
+
 // What is wrong with `value` as the text after an attribute's "=".
 std::optional<std::string> AttributeProblem(const std::string& value) {
   const std::string text = Trimmed(value);
@@ -147,6 +164,11 @@ ParameterFileReport CheckParameterFile(platform::Env& env,
     }
     if (value.find('<') != std::string::npos) {
       report.problems.push_back({key, "a bare < (not well-formed)"});
+    }
+    if (const std::optional<char> control = ControlCharacter(value)) {
+      report.problems.push_back(
+          {key, "a control character (" + CodePoint(*control) +
+                    ") that XML cannot hold (not well-formed)"});
     }
     if (key == hotlink::kSqlDetailKey) {
       for (const hotlink::PrefixedPlaceholder& prefixed :

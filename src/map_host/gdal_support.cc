@@ -7,6 +7,7 @@
 #include <cctype>
 #include <mutex>
 
+#include "map_host/database_guard.h"
 #include "map_host/gdal_guards.h"
 
 namespace quarvik::map_host {
@@ -18,6 +19,8 @@ void EnsureGdalRegistered() {
     // What a map names is opened only as a regular file or folder, and no
     // request leaves while a session forbids the network.
     InstallGdalGuards();
+    // Every database connection GDAL makes, whoever names it, is bounded.
+    GuardDatabaseDrivers();
   });
 }
 

@@ -472,10 +472,11 @@ TEST_F(UserSetup, LayersShowWhatTheDataHold) {
   EXPECT_EQ(graphics[1]["selected"], false);
 }
 
-// A parameter file's problems are named before anyone clicks.
+// A parameter file's problems are named before anyone clicks (a control
+// character was found by the parameter_file fuzz target).
 TEST_F(UserSetup, LayersNameTheProblemsOfAParameterFile) {
   std::ofstream(Data() / "Borings.lqp", std::ios::binary)
-      << "DB=\"Boring & DB\"\r\nFormPage=12\r\nFormRelation=\"130\r\n"
+      << "DB=\"Boring &\x01 DB\"\r\nFormPage=12\r\nFormRelation=\"130\r\n"
          "SQLDetail=\"bor='&BOR' and x=&XYZ\"\r\n";
   std::ofstream(Data() / "Water works.lqp", std::ios::binary)
       << "DB=\"WaterDB\"\nSQLDetail=\"plantid=&PLANTID\"\nFormRelation=\""
@@ -490,6 +491,8 @@ TEST_F(UserSetup, LayersNameTheProblemsOfAParameterFile) {
   EXPECT_THAT(problems(0),
               ::testing::UnorderedElementsAre(
                   HasSubstr("DB: a bare &"),
+                  HasSubstr("DB: a control character (U+0001) that XML cannot "
+                            "hold"),
                   HasSubstr("FormPage: the value is not in quotes"),
                   HasSubstr("FormRelation: unbalanced quotes"),
                   HasSubstr("SQLDetail: the placeholder &XYZ is filled by no "

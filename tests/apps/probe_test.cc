@@ -101,8 +101,13 @@ class RequestCounter {
           held_.push_back(client);
           continue;
         }
+        // A client that waits for the server to speak first (MySQL's) is
+        // answered after a moment.
         char buffer[4096];
-        (void)::recv(client, buffer, sizeof buffer, 0);
+        pollfd request{client, POLLIN, 0};
+        if (::poll(&request, 1, 1000) > 0) {
+          (void)::recv(client, buffer, sizeof buffer, 0);
+        }
         const char answer[] =
             "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\n\r\n";
         (void)::send(client, answer, sizeof answer - 1, MSG_NOSIGNAL);
@@ -811,6 +816,107 @@ TEST_F(ProbeTest, ADatabaseThatNeverAnswersCannotHoldTheMap) {
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_NE(result.out.find(c.reason), std::string::npos) << result.out;
     EXPECT_EQ(server.Take() > 0, c.connects);
+  }
+}
+
+// A database named inside a local file (a VRT's source, a member of a VRT
+// union) is held to the bounds of a layer's own: a connection that would
+// wait for ever on a server that never answers gives up within the bound,
+// and one naming too many hosts or SQL of its own is not made at all.
+TEST_F(ProbeTest, ADatabaseInsideAVrtIsHeldToTheSameBounds) {
+  RequestCounter server(/*silent=*/true);
+  const std::string host =
+      "host=127.0.0.1 port=" + std::to_string(server.port()) + " dbname=gis";
+  std::string many = "host=";
+  for (int i = 0; i < 6; ++i) many += (i ? ",127.0.0.1" : "127.0.0.1");
+  many += " port=" + std::to_string(server.port()) + " dbname=gis";
+  auto vrt = [](const std::string& source, const std::string& inside = "") {
+    return "<OGRVRTDataSource><OGRVRTLayer name=\"v\"><SrcDataSource>" +
+           source + "</SrcDataSource>" + inside +
+           "</OGRVRTLayer></OGRVRTDataSource>";
+  };
+  const struct {
+    const char* label;
+    std::string vrt;
+    bool connects;
+  } cases[] = {
+      {"waits for ever", vrt("PG:" + host + " connect_timeout=0"), true},
+      {"a URI without PG:",
+       vrt("postgresql://127.0.0.1:" + std::to_string(server.port()) +
+           "/gis?connect_timeout=0"),
+       true},
+      {"in a union",
+       "<OGRVRTDataSource><OGRVRTUnionLayer name=\"u\"><OGRVRTLayer "
+       "name=\"a\"><SrcDataSource>PG:" +
+           host +
+           "</SrcDataSource></OGRVRTLayer></OGRVRTUnionLayer>"
+           "</OGRVRTDataSource>",
+       true},
+      {"six hosts", vrt("PG:" + many + " connect_timeout=1"), false},
+      {"SQL of its own",
+       vrt("PG:" + host,
+           "<OpenOptions><OOI key=\"PRELUDE_STATEMENTS\">DELETE FROM t"
+           "</OOI></OpenOptions>"),
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    temp_.WriteFile("db/v.vrt", c.vrt);
+    temp_.WriteFile("db/map.json",
+                    R"({"maps": [{"name": "L", "layers": [{"name": "D",
+                        "source": ")" +
+                        temp_.Sub("db/v.vrt") + R"("}]}]})");
+    const auto start = std::chrono::steady_clock::now();
+    const ProgramResult result = RunOnTestedHost(
+        {"--registry", store_, "--map", temp_.Sub("db/map.json"), "layers"});
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::steady_clock::now() - start);
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(server.Take() > 0, c.connects) << result.out << result.err;
+    // Not a timing assertion: a wait for ever would end only at the run's
+    // own limit.
+    EXPECT_LT(seconds.count(), 60) << result.out;
+  }
+}
+
+// Drivers that reach a server through connections of their own (MySQL,
+// ODBC, SQL Server) are the network: a layer's source or a VRT's naming one
+// makes no connection without --allow-network, and does with it.
+TEST_F(ProbeTest, ServerDriversMakeNoConnectionWithoutAllowNetwork) {
+  RequestCounter server;
+  const std::string mysql =
+      "MYSQL:gis,host=127.0.0.1,port=" + std::to_string(server.port()) +
+      ",user=u";
+  temp_.WriteFile("srv/v.vrt",
+                  "<OGRVRTDataSource><OGRVRTLayer name=\"v\"><SrcDataSource>" +
+                      mysql +
+                      "</SrcDataSource></OGRVRTLayer></OGRVRTDataSource>");
+  const std::pair<std::string, std::string> cases[] = {
+      {mysql, "t"}, {temp_.Sub("srv/v.vrt"), "v"}};
+  for (const auto& [source, table] : cases) {
+    SCOPED_TRACE(source);
+    nlohmann::json map = {
+        {"maps",
+         {{{"name", "L"},
+           {"layers",
+            {{{"name", "S"}, {"source", source}, {"table", table}}}}}}}};
+    temp_.WriteFile("srv/map.json", map.dump());
+    const std::vector<std::string> args = {"--registry", store_, "--map",
+                                           temp_.Sub("srv/map.json")};
+    std::vector<std::string> guarded = args;
+    guarded.push_back("layers");
+    const ProgramResult refused = Run(guarded);
+    EXPECT_EQ(refused.exit_status, 0) << refused.err;
+    EXPECT_EQ(server.Take(), 0) << refused.out;
+    EXPECT_NE((refused.out + refused.err)
+                  .find("(a MySQL server) is on the network; give "
+                        "--allow-network"),
+              std::string::npos)
+        << refused.out << refused.err;
+    std::vector<std::string> allowed = args;
+    allowed.insert(allowed.end(), {"--allow-network", "-q", "layers"});
+    Run(allowed);
+    EXPECT_GT(server.Take(), 0) << "the case makes no connection at all";
   }
 }
 
