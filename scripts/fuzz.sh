@@ -14,7 +14,8 @@ seconds=${1:-60}
 shift || true
 
 packages=(clang libfuzzer-14-dev cmake make pkg-config libgdal-dev libicu-dev
-          nlohmann-json3-dev libsimdjson-dev libcli11-dev libxml2-dev libsqlite3-dev)
+          nlohmann-json3-dev libsimdjson-dev libcli11-dev libxml2-dev libsqlite3-dev
+          libpq-dev)
 . scripts/packages.sh
 install_packages "${packages[@]}"
 
@@ -24,8 +25,8 @@ cmake --build build-fuzz -j "$jobs" --target quarvik_fuzzers >/dev/null
 
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  targets=(numeric_text profile_file registry_store map_document hotlink
-           section_geometry document_round_trip)
+  targets=(numeric_text profile_file registry_store map_document map_source
+           parameter_file hotlink section_geometry document_round_trip)
 fi
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

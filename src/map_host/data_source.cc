@@ -118,6 +118,17 @@ std::optional<LayerHandle> OpenHandle(const std::string& path,
     }
     return std::nullopt;
   }
+  // A driver that opens its own sources when the layer is first asked for
+  // (a VRT's) is asked now, while GDAL's messages are kept: a source it
+  // cannot open (refused by a guard, missing) makes the layer not valid,
+  // with that reason, instead of GDAL's lines on stderr later.
+  CPLErrorReset();
+  handle.layer->GetLayerDefn();
+  if (CPLGetLastErrorType() == CE_Failure ||
+      CPLGetLastErrorType() == CE_Fatal) {
+    why("its data cannot be read");
+    return std::nullopt;
+  }
   return handle;
 }
 

@@ -879,6 +879,48 @@ TEST_F(ProbeTest, ADatabaseInsideAVrtIsHeldToTheSameBounds) {
   }
 }
 
+// A VRT whose source is refused or missing is a layer that is not valid,
+// said once in the program's own warning with the refusal as its reason:
+// GDAL's own "ERROR n:" lines never reach the user beside it.
+TEST_F(ProbeTest, ARefusedVrtSourceIsOurWarningAlone) {
+  fs::create_directories(temp_.Sub("vrt"));
+  MakeFifo(temp_, "vrt/source.fifo");
+  const struct {
+    const char* label;
+    std::string source;
+    std::string reason;
+  } cases[] = {
+      {"a FIFO", temp_.Sub("vrt/source.fifo"),
+       "is not a regular file or a folder"},
+      {"on the network", "/vsicurl/http://127.0.0.1:9/a.geojson",
+       "is on the network; give --allow-network"},
+      {"missing", temp_.Sub("vrt/missing.shp"), "Failed to open datasource"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    temp_.WriteFile(
+        "vrt/v.vrt",
+        "<OGRVRTDataSource><OGRVRTLayer name=\"v\"><SrcDataSource>" + c.source +
+            "</SrcDataSource></OGRVRTLayer></OGRVRTDataSource>");
+    temp_.WriteFile("vrt/map.json",
+                    R"({"maps": [{"name": "L", "layers": [{"name": "V",
+                        "source": ")" +
+                        temp_.Sub("vrt/v.vrt") + R"("}]}]})");
+    const ProgramResult result = Run(
+        {"--registry", store_, "--map", temp_.Sub("vrt/map.json"), "layers"});
+    EXPECT_EQ(result.exit_status, 0) << result.err;
+    EXPECT_EQ(result.err.find("ERROR"), std::string::npos) << result.err;
+    EXPECT_NE(result.out.find("V (feature, not valid)"), std::string::npos)
+        << result.out;
+    EXPECT_NE(result.out.find("reason: "), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find(c.reason), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find("Warning: " + temp_.Sub("vrt/map.json") +
+                              ": $.maps[0].layers[0]: layer 'V' is not valid"),
+              std::string::npos)
+        << result.err;
+  }
+}
+
 // Drivers that reach a server through connections of their own (MySQL,
 // ODBC, SQL Server) are the network: a layer's source or a VRT's naming one
 // makes no connection without --allow-network, and does with it.
