@@ -24,6 +24,7 @@
 #include "fuzz_support.h"
 #include "hotlink/parameter_file.h"
 #include "parameter_file_check.h"
+#include "platform/diagnostics.h"
 #include "platform/posix/posix_env.h"
 #include "platform/test_env.h"
 #include "platform/text.h"
@@ -184,8 +185,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     QUARVIK_FUZZ_CHECK(!value.cut || HasProblem(report, key, "cut"),
                        "a cut value of " + key + " is not reported");
   }
-  QUARVIK_FUZZ_CHECK(reference.bare_line_feed == HasProblem(report, "", "LF"),
-                     "the bare LF problem does not match the file");
+  platform::Diagnostic bare_line_feeds;
+  bare_line_feeds.finding = platform::Finding::kParameterFileBareLineFeeds;
+  QUARVIK_FUZZ_CHECK(
+      reference.bare_line_feed ==
+          HasProblem(report, "",
+                     platform::ParameterFileFindingText(bare_line_feeds)),
+      "the bare LF problem does not match the file");
   for (const std::string_view key :
        {hotlink::kSqlDetailKey, hotlink::kFormPageKey,
         hotlink::kFormRelationKey}) {

@@ -140,6 +140,15 @@ class RequestCounter {
   std::thread thread_;
 };
 
+// libpq options naming `server` once, and six times over.
+std::pair<std::string, std::string> ConnectionsTo(
+    const RequestCounter& server) {
+  const std::string port = " port=" + std::to_string(server.port());
+  std::string many = "host=";
+  for (int i = 0; i < 6; ++i) many += (i ? ",127.0.0.1" : "127.0.0.1");
+  return {"host=127.0.0.1" + port + " dbname=gis", many + port + " dbname=gis"};
+}
+
 class ProbeTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -787,11 +796,7 @@ TEST_F(ProbeTest, DefinitionQueriesOnSqliteSourcesAreCheckedByOgr) {
 // without a connection at all.
 TEST_F(ProbeTest, ADatabaseThatNeverAnswersCannotHoldTheMap) {
   RequestCounter server(/*silent=*/true);
-  const std::string host =
-      "host=127.0.0.1 port=" + std::to_string(server.port()) + " dbname=gis";
-  std::string many = "host=";
-  for (int i = 0; i < 6; ++i) many += (i ? ",127.0.0.1" : "127.0.0.1");
-  many += " port=" + std::to_string(server.port()) + " dbname=gis";
+  const auto [host, many] = ConnectionsTo(server);
   const struct {
     const char* label;
     std::string connection;
@@ -825,11 +830,7 @@ TEST_F(ProbeTest, ADatabaseThatNeverAnswersCannotHoldTheMap) {
 // and one naming too many hosts or SQL of its own is not made at all.
 TEST_F(ProbeTest, ADatabaseInsideAVrtIsHeldToTheSameBounds) {
   RequestCounter server(/*silent=*/true);
-  const std::string host =
-      "host=127.0.0.1 port=" + std::to_string(server.port()) + " dbname=gis";
-  std::string many = "host=";
-  for (int i = 0; i < 6; ++i) many += (i ? ",127.0.0.1" : "127.0.0.1");
-  many += " port=" + std::to_string(server.port()) + " dbname=gis";
+  const auto [host, many] = ConnectionsTo(server);
   auto vrt = [](const std::string& source, const std::string& inside = "") {
     return "<OGRVRTDataSource><OGRVRTLayer name=\"v\"><SrcDataSource>" +
            source + "</SrcDataSource>" + inside +
