@@ -159,7 +159,7 @@ void SetSystems(DataSource& source, const DataLayerSpec& spec,
   const bool wanted = shared_log->warnings_wanted;
   source.SetSystems(std::make_shared<const LayerSystems>(
       LayerSystemOf(source, spec, warn), spec.map_system,
-      spec.document + ": " + spec.path + ": layer '" + spec.name + "'",
+      spec.document + ": " + spec.path, spec.name,
       wanted ? std::function<void(std::string)>(later) : nullptr,
       wanted ? std::function<void(SettledWarning)>(settled) : nullptr));
 }

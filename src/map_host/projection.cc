@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "map_host/gdal_support.h"
+#include "platform/diagnostics.h"
 
 namespace quarvik::map_host {
 namespace {
@@ -85,13 +87,36 @@ bool LayerProjection::ExtentToMap(OGREnvelope& extent) const {
   return true;
 }
 
+namespace {
+
+// The warning of the layer `name` at `place` without a system of its own
+// in a map whose system is `map`'s (none: no map system anywhere).
+std::optional<std::string> NoSystemWarningOf(MapSystem* map,
+                                             const std::string& place,
+                                             const std::string& name) {
+  const std::optional<SpatialRef> map_srs =
+      map != nullptr ? map->Known() : std::optional<SpatialRef>(SpatialRef());
+  // No system anywhere: everything is in map units, nothing to say.
+  if (map_srs && !*map_srs) return std::nullopt;
+  platform::Diagnostic d;
+  d.finding = platform::Finding::kLayerWithoutSystem;
+  d.text = place;
+  d.layer = name;
+  if (map_srs) d.detail = SystemTitle(map_srs->get());
+  return platform::DiagnosticText(d);
+}
+
+}  // namespace
+
 LayerSystems::LayerSystems(SpatialRef own, std::shared_ptr<MapSystem> map,
-                           std::string layer,
+                           std::string place, std::string name,
                            std::function<void(std::string)> warn,
                            std::function<void(SettledWarning)> warn_settled)
     : own_(std::move(own)),
       map_(std::move(map)),
-      layer_(std::move(layer)),
+      place_(std::move(place)),
+      name_(std::move(name)),
+      layer_(place_ + ": layer '" + name_ + "'"),
       warn_(std::move(warn)),
       warn_settled_(std::move(warn_settled)) {}
 
@@ -110,16 +135,8 @@ void LayerSystems::Resolve() const {
   if (!own_) {
     same_ = true;
     if (!warn_settled_) return;
-    warn_settled_([map = map_, layer = layer_]() -> std::optional<std::string> {
-      const std::optional<SpatialRef> map_srs =
-          map ? map->Known() : std::optional<SpatialRef>(SpatialRef());
-      // No system anywhere: everything is in map units, nothing to say.
-      if (map_srs && !*map_srs) return std::nullopt;
-      return layer +
-             " has no coordinate system (its data name none; give it "
-             "\"srs\"): taken to be in the map's" +
-             (map_srs ? ", " + SystemTitle(map_srs->get())
-                      : std::string(" coordinate system"));
+    warn_settled_([map = map_, place = place_, name = name_] {
+      return NoSystemWarningOf(map.get(), place, name);
     });
     return;
   }

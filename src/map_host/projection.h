@@ -60,10 +60,11 @@ class LayerSystems {
   // `warn` receives the warnings: a transformation that cannot be made or
   // fails; `warn_settled` that of a layer without a system, which names the
   // map's only as far as it is known by then without opening more layers.
-  // `layer` names the layer in them ("map.json: $.maps[0].layers[1]:
-  // layer 'Wells'"). Either may be empty: no warnings of that kind.
+  // `place` ("map.json: $.maps[0].layers[1]") and `name` ("Wells") name
+  // the layer in them. Either may be empty: no warnings of that kind.
   LayerSystems(SpatialRef own, std::shared_ptr<MapSystem> map,
-               std::string layer, std::function<void(std::string)> warn,
+               std::string place, std::string name,
+               std::function<void(std::string)> warn,
                std::function<void(SettledWarning)> warn_settled = nullptr);
 
   const SpatialRef& own() const { return own_; }
@@ -87,7 +88,9 @@ class LayerSystems {
  private:
   SpatialRef own_;
   std::shared_ptr<MapSystem> map_;
-  std::string layer_;
+  std::string place_;
+  std::string name_;
+  std::string layer_;  // both, as the other warnings name the layer
   std::function<void(std::string)> warn_;
   std::function<void(SettledWarning)> warn_settled_;
   mutable bool resolved_ = false;

@@ -34,7 +34,8 @@ Diagnostic Cut(const Diagnostic& in) {
   }
   if (d.finding != Finding::kGroupSeparatorInNumber &&
       d.finding != Finding::kFractionRoundedAway &&
-      d.finding != Finding::kNoSuchLayer) {
+      d.finding != Finding::kNoSuchLayer &&
+      d.finding != Finding::kLayerWithoutSystem) {
     d.text = CutInput(d.text);  // the others quote it, cut
   }
   return d;
@@ -180,6 +181,12 @@ std::string DiagnosticText(const Diagnostic& in) {
     case Finding::kParameterFileUtf8:
     case Finding::kPlaceholderPrefix:
       return InFile(d) + ": " + InFileText(d);
+    case Finding::kLayerWithoutSystem:
+      return (d.text.empty() ? std::string() : d.text + ": ") + Layer(d) +
+             " has no coordinate system (its data name none; give it "
+             "\"srs\"): taken to be in the map's" +
+             (d.detail.empty() ? std::string(" coordinate system")
+                               : ", " + d.detail);
   }
   return {};
 }

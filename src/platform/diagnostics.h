@@ -66,6 +66,11 @@ enum class Finding {
   // text (the file), layer, field (the earlier field, whose placeholder is
   // the shorter), detail (the later field, whose placeholder it begins).
   kPlaceholderPrefix,
+  // text (where the layer is given: "map.json: $.maps[0].layers[1]", may be
+  // empty), layer, detail (the map's system as far as it is known: ""
+  // when only opening more layers would tell): a layer whose data name no
+  // coordinate system, taken to be in the map's.
+  kLayerWithoutSystem,
 };
 
 struct Diagnostic {

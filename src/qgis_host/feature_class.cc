@@ -366,6 +366,8 @@ QgsCoordinateReferenceSystem LayerData::MapCrs() const {
 }
 
 LayerTransform LayerData::TransformOf(const QgsVectorLayer& layer) const {
+  // The layer as the map shows it, whichever of its two is read.
+  if (frame_.layer_used) frame_.layer_used(this->layer());
   return LayerTransform(layer, MapCrs());
 }
 

@@ -66,7 +66,8 @@ class LayerData {
   const std::shared_ptr<const FieldList>& fields();
   // The coordinate system of the map's units.
   QgsCoordinateReferenceSystem MapCrs() const;
-  // How `layer` (this layer's data) meets the map now.
+  // How `layer` (this layer's data) meets the map now; the frame is told
+  // the layer is used (MapFrame::layer_used).
   LayerTransform TransformOf(const QgsVectorLayer& layer) const;
   // Tells the user, once, that the layer is left out of `what`.
   void WarnLeftOut(const std::string& what);

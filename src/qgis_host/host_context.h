@@ -17,6 +17,7 @@ class QgsMapCanvas;
 class QgsMapLayer;
 class QgsProject;
 class QgsStatusBar;
+class QgsVectorLayer;
 
 namespace quarvik::qgis_host {
 
@@ -43,6 +44,10 @@ struct HostContext {
   // Tells the user what the host met on the way (a layer left out of a
   // search because its system cannot be reached); may be unset.
   std::function<void(const std::string&)> warn;
+  // Told of each layer whose features the host takes into the map's system
+  // (a search, the features read), so that the owner can warn, after the
+  // action, of the layers it used that have no system; may be unset.
+  std::function<void(const QgsVectorLayer&)> layer_used;
   // Told the share read (0 to 1) of a selection of `total` features while
   // it is read; may be unset.
   std::function<void(int64_t total, double done)> selection_progress;

@@ -78,6 +78,7 @@ MapFrame MapFrameOf(const HostContext& context) {
     return project != nullptr ? project->crs() : QgsCoordinateReferenceSystem();
   };
   frame.warn = context.warn;
+  frame.layer_used = context.layer_used;
   frame.selection_progress = context.selection_progress;
   return frame;
 }

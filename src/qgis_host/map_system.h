@@ -25,6 +25,8 @@ namespace quarvik::qgis_host {
 struct MapFrame {
   std::function<QgsCoordinateReferenceSystem()> crs;
   std::function<void(const std::string&)> warn;  // may be unset
+  // As HostContext::layer_used (may be unset).
+  std::function<void(const QgsVectorLayer&)> layer_used;
   // A selection read tells its share read here (may be unset).
   std::function<void(int64_t total, double done)> selection_progress;
 };

@@ -34,11 +34,13 @@
 #include <vector>
 
 #include "map_host/application.h"
+#include "map_host/data_source.h"
 #include "map_host/gdal_guards.h"
 #include "map_host/geometry.h"
 #include "map_host/graphics.h"
 #include "map_host/layers.h"
 #include "map_host/map.h"
+#include "map_host/projection.h"
 #include "qgis_host/annotation_selection.h"
 #include "qgis_host/application.h"
 #include "qgis_host/feature_class.h"
@@ -153,6 +155,9 @@ class Session : public map_host::MapSession {
     context.warn = [this](const std::string& text) {
       new_warnings_.push_back(text);
     };
+    context.layer_used = [this](const QgsVectorLayer& layer) {
+      NoteUsed(layer);
+    };
     application_ = std::make_shared<qgis_host::Application>(context);
   }
 
@@ -179,10 +184,24 @@ class Session : public map_host::MapSession {
     return embedded_->Warnings();
   }
 
-  // What the QGIS host met on the way: a layer left out of a search or
-  // selection because its system cannot be reached.
+  // The embedded host's, which tell what opening every layer of the focus
+  // map for QGIS told. The system of a layer is warned of after an action
+  // that uses it (TakeNewWarnings), as on the embedded host.
+  std::vector<std::string> LoadWarnings() override {
+    return embedded_->LoadWarnings();
+  }
+
+  // What the embedded host has to say of the layers used since (a layer
+  // without a system, a system that cannot be transformed into the map's:
+  // its words, once each; every layer is open, so the map's system is named
+  // when it has one), then what the QGIS host met on the way (a layer left
+  // out of a search or selection because its system cannot be reached).
   std::vector<std::string> TakeNewWarnings() override {
-    return std::exchange(new_warnings_, {});
+    std::vector<std::string> warnings = embedded_->TakeNewWarnings();
+    for (std::string& met : std::exchange(new_warnings_, {})) {
+      warnings.push_back(std::move(met));
+    }
+    return warnings;
   }
 
   // The map's system is chosen by the same rule on both hosts (the
@@ -244,6 +263,7 @@ class Session : public map_host::MapSession {
       throw std::invalid_argument("layer " + Quoted(name) +
                                   " is not valid: its data cannot be opened");
     }
+    NoteUsed(*layer);
     QgsFeature feature;
     QgsFeatureRequest request(fid);
     request.setNoAttributes();
@@ -291,6 +311,19 @@ class Session : public map_host::MapSession {
   }
 
  private:
+  // `layer` was used: the embedded host learns how its system meets the
+  // map's, which it tells next (TakeNewWarnings), as it does when it uses
+  // the layer itself.
+  void NoteUsed(const QgsVectorLayer& layer) const {
+    for (const DataLayerPair& pair : built_.data_layers) {
+      if (pair.qgis != &layer) continue;
+      if (!pair.embedded) return;
+      const auto& source = pair.embedded->source();
+      if (source && source->systems()) source->systems()->Resolve();
+      return;
+    }
+  }
+
   // "EPSG:25832", else the system's name; "" for none.
   static std::string SystemCode(const QgsCoordinateReferenceSystem& crs) {
     if (!crs.isValid()) return {};

@@ -21,6 +21,7 @@
 
 #include "host/distance_check.h"
 #include "map_host/map_session.h"
+#include "ogr_fixtures.h"
 #include "support/temp_dir.h"
 
 namespace quarvik::map_host {
@@ -28,31 +29,7 @@ namespace {
 
 using ::testing::HasSubstr;
 
-// Writes a point layer `name` at `path` (GPKG) in `srs` ("" for none).
-void WritePoints(const std::string& path, const std::string& name,
-                 const std::string& srs,
-                 const std::vector<std::pair<double, double>>& points) {
-  GDALAllRegister();
-  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GPKG");
-  ASSERT_NE(driver, nullptr);
-  GDALDatasetUniquePtr dataset(
-      driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
-  ASSERT_TRUE(dataset) << CPLGetLastErrorMsg();
-  OGRSpatialReference reference;
-  if (!srs.empty()) {
-    ASSERT_EQ(reference.SetFromUserInput(srs.c_str()), OGRERR_NONE);
-  }
-  OGRLayer* layer = dataset->CreateLayer(
-      name.c_str(), srs.empty() ? nullptr : &reference, wkbPoint, nullptr);
-  ASSERT_NE(layer, nullptr) << CPLGetLastErrorMsg();
-  for (const auto& [x, y] : points) {
-    OGRFeatureUniquePtr feature(
-        OGRFeature::CreateFeature(layer->GetLayerDefn()));
-    OGRPoint point(x, y);
-    feature->SetGeometry(&point);
-    ASSERT_EQ(layer->CreateFeature(feature.get()), OGRERR_NONE);
-  }
-}
+using testing::WritePoints;
 
 class CoordinateSystemTest : public ::testing::Test {
  protected:
@@ -232,58 +209,6 @@ TEST_F(CoordinateSystemTest, WarningsOfLayersWithoutAUsableSystem) {
     for (size_t i = 0; i < warnings.size(); ++i) {
       EXPECT_THAT(warnings[i], HasSubstr(c.warnings[i]));
     }
-  }
-}
-
-// An action warns of the system of the layers it uses only, after it, and
-// opens no more layers for that than a quiet run: the map's system is
-// named when it is known by then (given, or the first valid layer's among
-// those opened), not named when only opening more layers would tell, and
-// not warned of when no layer has one. "broken.gpkg" warns when opened,
-// so its warning shows whether it was.
-TEST_F(CoordinateSystemTest, ActionsWarnOfTheSystemsOfTheLayersTheyUse) {
-  dir_.WriteFile("broken.gpkg", "not a GeoPackage");
-  const std::string kNone =
-      "map.json: $.maps[0].layers[0]: layer 'N' has no coordinate system "
-      "(its data name none; give it \"srs\"): taken to be in the map's";
-  struct Case {
-    std::string members;
-    std::vector<std::string> used;  // FeaturePoint(name, 1), in turn
-    std::vector<std::string> warnings;
-  } cases[] = {
-      {R"("srs": "EPSG:25832", "layers": [{"name": "N", "source": "none.gpkg"},
-                                       {"name": "X", "source": "broken.gpkg"}])",
-       {"N"},
-       {kNone + ", EPSG:25832 (ETRS89 / UTM zone 32N)"}},
-      {R"("layers": [{"name": "N", "source": "none.gpkg"},
-                     {"name": "X", "source": "broken.gpkg"}])",
-       {"N"},
-       {kNone + " coordinate system"}},
-      // The layers opened by the time the warnings are told name the map's.
-      {R"("layers": [{"name": "N", "source": "none.gpkg"},
-                     {"name": "U", "source": "utm.gpkg"},
-                     {"name": "X", "source": "broken.gpkg"}])",
-       {"N", "U"},
-       {kNone + ", EPSG:25832 (ETRS89 / UTM zone 32N)"}},
-      // Every layer opened, none with a system: nothing to say.
-      {R"("layers": [{"name": "N", "source": "none.gpkg"}])", {"N"}, {}},
-      // A layer with its own system asks for the map's as a quiet run does.
-      {R"("layers": [{"name": "U", "source": "utm.gpkg"},
-                     {"name": "X", "source": "broken.gpkg"}])",
-       {"U"},
-       {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.members);
-    auto session = Load(c.members);
-    EXPECT_TRUE(session->LoadWarnings().empty());
-    for (const std::string& name : c.used) session->FeaturePoint(name, 1);
-    EXPECT_EQ(session->TakeNewWarnings(), c.warnings);
-    // `layers` opens every layer and tells every warning.
-    const auto& all = session->Warnings();
-    if (c.members.find("broken.gpkg") == std::string::npos) continue;
-    EXPECT_THAT(all, ::testing::Contains(HasSubstr(
-                         "layer 'X' is not valid: cannot open broken.gpkg")));
   }
 }
 

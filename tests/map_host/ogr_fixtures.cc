@@ -3,9 +3,11 @@
 
 #include <gdal_priv.h>
 #include <gtest/gtest.h>
+#include <ogr_spatialref.h>
 #include <ogrsf_frmts.h>
 
 #include <memory>
+#include <utility>
 
 namespace quarvik::testing {
 
@@ -66,6 +68,31 @@ void WriteRaster(const std::string& path) {
   ASSERT_TRUE(dataset);
   double transform[6] = {0, 1, 0, 4, 0, -1};
   dataset->SetGeoTransform(transform);
+}
+
+void WritePoints(const std::string& path, const std::string& name,
+                 const std::string& srs,
+                 const std::vector<std::pair<double, double>>& points) {
+  GDALAllRegister();
+  GDALDriver* driver = GetGDALDriverManager()->GetDriverByName("GPKG");
+  ASSERT_NE(driver, nullptr);
+  GDALDatasetUniquePtr dataset(
+      driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
+  ASSERT_TRUE(dataset) << CPLGetLastErrorMsg();
+  OGRSpatialReference reference;
+  if (!srs.empty()) {
+    ASSERT_EQ(reference.SetFromUserInput(srs.c_str()), OGRERR_NONE);
+  }
+  OGRLayer* layer = dataset->CreateLayer(
+      name.c_str(), srs.empty() ? nullptr : &reference, wkbPoint, nullptr);
+  ASSERT_NE(layer, nullptr) << CPLGetLastErrorMsg();
+  for (const auto& [x, y] : points) {
+    OGRFeatureUniquePtr feature(
+        OGRFeature::CreateFeature(layer->GetLayerDefn()));
+    OGRPoint point(x, y);
+    feature->SetGeometry(&point);
+    ASSERT_EQ(layer->CreateFeature(feature.get()), OGRERR_NONE);
+  }
 }
 
 }  // namespace quarvik::testing

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quarvik::testing {
@@ -30,6 +31,12 @@ void WriteLayer(const std::string& path, const std::string& driver,
                 const std::vector<FieldSpec>& fields,
                 const std::vector<FeatureSpec>& features,
                 bool add_to_existing = false);
+
+// Writes a point layer `name` at `path` (GPKG) in `srs` ("" for none), one
+// feature a point, fids from 1.
+void WritePoints(const std::string& path, const std::string& name,
+                 const std::string& srs,
+                 const std::vector<std::pair<double, double>>& points);
 
 // Writes a small single-band GeoTIFF.
 void WriteRaster(const std::string& path);
