@@ -131,6 +131,8 @@ done
 
 # --- Measuring ------------------------------------------------------------
 q="$cli --registry $work/store.reg -q"
+# As users run it: the warnings on (they go to standard error).
+loud="$cli --registry $work/store.reg"
 # name|ours|floor|alternative tool (may be empty)|exit status of ours
 # (a hotlink press that finds nothing ends with 3).
 groups=()
@@ -142,6 +144,7 @@ if [ -z "$only" ] || [ "$only" = save ]; then
 fi
 if [ -z "$only" ] || [ "$only" = hotlink ]; then
   groups+=("hotlink, first layer accepted|$q --map hotlink-accepting.json hotlink 485 485|$floors/floor_open_query 50000 50000 500 ${hotlink_sources[*]}||0")
+  groups+=("hotlink, first layer accepted, without -q|$loud --map hotlink-accepting.json hotlink 485 485|$floors/floor_open_query 50000 50000 500 ${hotlink_sources[*]}||0")
   groups+=("hotlink, all 20 searched|$q --map hotlink-rejecting.json hotlink 485 485|$floors/floor_open_query 50000 50000 500 ${hotlink_sources[*]}||3")
   groups+=("start-up only (--version)|$cli --version|$floors/floor_open_query 50000 50000 500||0")
 fi
