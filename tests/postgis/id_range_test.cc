@@ -9,11 +9,14 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include <charconv>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "apps/program_run.h"
@@ -154,12 +157,18 @@ class IdRangeTest : public ::testing::Test {
   }
 
   // The ids of the document's lines, from their bor="B-id", in order.
+  // Read in place: a copy of the rest per line made this quadratic.
   static std::vector<int64_t> DocumentIds(const std::string& document) {
     std::vector<int64_t> ids;
-    const std::string mark = "bor=\"B-";
+    const std::string_view mark = "bor=\"B-";
+    const char* end = document.data() + document.size();
     for (size_t at = document.find(mark); at != std::string::npos;
          at = document.find(mark, at + 1)) {
-      ids.push_back(std::stoll(document.substr(at + mark.size())));
+      int64_t id = 0;
+      const char* digits = document.data() + at + mark.size();
+      const auto [next, error] = std::from_chars(digits, end, id);
+      EXPECT_EQ(error, std::errc()) << "a line without an id at " << at;
+      if (error == std::errc() && next != digits) ids.push_back(id);
     }
     return ids;
   }
