@@ -16,6 +16,8 @@ namespace {
 
 constexpr std::string_view kErrorSource = "Quarvik2005ArcGIS";
 constexpr std::string_view kLineEnd = "\r\n";
+// Gathered lines reach the file once they fill this many bytes.
+constexpr size_t kGatheredBlock = 64 * 1024;
 
 // The six Danish letters (UTF-8) and their character references, in the
 // order they are replaced.
@@ -271,7 +273,7 @@ void DocumentWriter::RequireOpen() const {
 
 void DocumentWriter::BeginLine(bool danish_letters) {
   RequireOpen();
-  buffer_.clear();
+  buffer_.resize(line_start_);
   line_danish_ = danish_letters;
   line_bad_ = false;
 }
@@ -304,13 +306,13 @@ void DocumentWriter::EndLine() {
   RequireOpen();
   try {
     if (line_bad_) {
-      buffer_.clear();
+      buffer_.resize(line_start_);
       throw platform::RuntimeError::FromCatalogue(
           platform::kInvalidProcedureCall, std::string(kErrorSource));
     }
     buffer_ += kLineEnd;
-    file_->Append(buffer_);
-    buffer_.clear();
+    line_start_ = buffer_.size();
+    if (!gathering_ || buffer_.size() >= kGatheredBlock) HandOver();
   } catch (...) {
     // A document with a failed line is never completed.
     Discard();
@@ -318,8 +320,33 @@ void DocumentWriter::EndLine() {
   }
 }
 
+void DocumentWriter::GatherLines() {
+  RequireOpen();
+  gathering_ = true;
+}
+
+void DocumentWriter::HandOverLines() {
+  RequireOpen();
+  gathering_ = false;
+  buffer_.resize(line_start_);
+  try {
+    HandOver();
+  } catch (...) {
+    Discard();
+    throw;
+  }
+}
+
+void DocumentWriter::HandOver() {
+  const std::string_view lines(buffer_.data(), line_start_);
+  line_start_ = 0;
+  if (!lines.empty()) file_->Append(lines);
+  buffer_.clear();
+}
+
 void DocumentWriter::Finish() {
   try {
+    gathering_ = false;
     WriteLine(kRootClose);
     file_->Close();
     env_.RenameFile(temp_path_, work_file_path_);
@@ -336,6 +363,8 @@ void DocumentWriter::Discard() {
   // Dropping the file closes it and ignores errors.
   file_.reset();
   buffer_.clear();
+  line_start_ = 0;
+  gathering_ = false;
   if (temp_path_.empty()) return;
   try {
     env_.DeleteFile(temp_path_);

@@ -118,6 +118,13 @@ class DocumentWriter {
   static EncodedText EncodeText(std::string_view utf8, bool danish_letters,
                                 bool attribute = false);
   void AppendEncoded(const EncodedText& text);
+  // From GatherLines to HandOverLines, ended lines gather in the writer and
+  // reach the file in blocks of some tens of kilobytes, so that many short
+  // lines cost the file one call a block; a failing write then raises at the
+  // end of the line that fills a block, or at HandOverLines. The bytes
+  // written are the same.
+  void GatherLines();
+  void HandOverLines();
   // Writes the root closing tag, closes the file and renames it over the
   // work file. On failure the temporary file is removed and the previous work
   // file is left as it was.
@@ -131,15 +138,19 @@ class DocumentWriter {
   // Appends `utf8` encoded for the file; `attribute` escapes it as an
   // attribute value.
   void Encode(std::string_view utf8, bool attribute);
+  // Hands the ended lines in buffer_ to the file.
+  void HandOver();
 
   platform::Env& env_;
   std::string work_file_path_;
   std::string temp_path_;
   std::unique_ptr<platform::WritableFile> file_;
   bool finished_ = false;
-  // The encoded bytes of the line being built; its capacity is kept from
-  // line to line.
+  // The encoded bytes of the lines gathered, then of the line being built;
+  // its capacity is kept from line to line.
   std::string buffer_;
+  size_t line_start_ = 0;  // where the line being built begins in buffer_
+  bool gathering_ = false;
   bool line_danish_ = false;
   bool line_bad_ = false;
 };

@@ -113,6 +113,7 @@ void WriteRecordLines(platform::Env& env,
   features.SetSubFields(std::move(sub_fields));
   features.Create(selection_set);
   features.Reset();
+  writer.GatherLines();
   for (;;) {
     // Each feature is let go before the next is asked for, so that the host
     // may fill the same row object again.
@@ -127,6 +128,7 @@ void WriteRecordLines(platform::Env& env,
       throw;
     }
   }
+  writer.HandOverLines();
 }
 
 // Writes the document of a save and starts the activator. Raises on any

@@ -7,12 +7,12 @@
 
 #include <string>
 
-#include "support/install_sandbox.h"
 #include "hand_off/xml_check.h"
 #include "platform/error.h"
 #include "platform/test_env.h"
 #include "platform/text.h"
 #include "platform/value.h"
+#include "support/install_sandbox.h"
 
 namespace quarvik::hand_off {
 namespace {
@@ -454,6 +454,73 @@ TEST_F(HandOffDocumentTest, LineBegunAndLeftIsDropped) {
             std::string(kXmlDeclaration) +
                 "\r\n<Kalvex>\r\n <DB DB=\"SelectionDB\"/>\r\n <Form/>\r\n"
                 "</Kalvex>\r\n");
+}
+
+// Lines gathered between GatherLines and HandOverLines reach the file in
+// blocks, byte for byte as lines written one by one; a write that fails in
+// a block or at the hand-over ends the document as a failed line does.
+TEST_F(HandOffDocumentTest, GatheredLinesAreTheLinesWrittenOneByOne) {
+  const auto write = [](DocumentWriter& writer, bool gather) {
+    if (gather) writer.GatherLines();
+    for (int i = 0; i < 5000; ++i) {
+      writer.BeginLine(true);
+      writer.AppendText(" <SelectedItems com=\"");
+      if (i % 7 == 0) writer.BeginLine(true);  // a line begun and left
+      writer.AppendText(" <SelectedItems SelectionId=\"9\" com=\"");
+      writer.AppendAttributeValue("C" + std::to_string(i) + kAe + "&\"");
+      writer.AppendText("\"/>");
+      writer.EndLine();
+    }
+    writer.BeginLine(true);
+    writer.AppendText("left at the hand-over");
+    if (gather) writer.HandOverLines();
+    writer.WriteLine(" <Form/>");
+  };
+  std::string one_by_one;
+  int appends_one_by_one = 0;
+  int appends_gathered = 0;
+  for (const bool gather : {false, true}) {
+    SCOPED_TRACE(gather);
+    auto env = sandbox_.NewEnv();
+    {
+      DocumentWriter writer(*env, sandbox_.Location());
+      write(writer, gather);
+      writer.Finish();
+    }
+    const std::string bytes =
+        testing::TempDir::ReadFile(sandbox_.NativeWorkFile());
+    const int appends = env->calls(platform::Operation::kAppend);
+    if (!gather) {
+      one_by_one = bytes;
+      appends_one_by_one = appends;
+      EXPECT_EQ(appends, 5000 + 4);
+    } else {
+      EXPECT_EQ(bytes, one_by_one);
+      EXPECT_LT(appends, appends_one_by_one / 100);
+      appends_gathered = appends;
+    }
+  }
+  // The head's two lines are written one by one; the third append is the
+  // first block; the hand-over's block comes before the last two lines.
+  for (const int failing : {3, appends_gathered - 2}) {
+    SCOPED_TRACE(failing);
+    sandbox_.temp().WriteFile("Morvane Suite/Work/Quarvik2005.shl",
+                              "previous document\r\n");
+    auto env = sandbox_.NewEnv();
+    env->FailOn(platform::Operation::kAppend, platform::kDiskFull, failing);
+    try {
+      DocumentWriter writer(*env, sandbox_.Location());
+      write(writer, true);
+      writer.Finish();
+      ADD_FAILURE() << "no error";
+    } catch (const platform::RuntimeError& error) {
+      EXPECT_EQ(error.number(), platform::kDiskFull);
+    }
+    EXPECT_EQ(testing::TempDir::ReadFile(sandbox_.NativeWorkFile()),
+              "previous document\r\n");
+    EXPECT_THAT(sandbox_.WorkFolderEntries(),
+                ::testing::ElementsAre("Quarvik2005.shl"));
+  }
 }
 
 TEST(HandOffDocumentWriterTest, LocationNotFoundWritesNothing) {
