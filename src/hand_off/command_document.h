@@ -3,10 +3,10 @@
 // the work file.
 //
 // A writer builds its lines in UTF-8 and hands them to DocumentWriter one by
-// one; they reach the file as they are written (ISO-8859-1, CR LF). The
-// document goes to a temporary file in the Work folder and replaces the work
-// file only when Finish() succeeds, so the work file only ever holds a
-// complete document.
+// one; they reach the file as they are written (ISO-8859-1, CR LF), or in
+// blocks where the writer gathers them (GatherLines). The document goes to a
+// temporary file in the Work folder and replaces the work file only when
+// Finish() succeeds, so the work file only ever holds a complete document.
 //
 // Errors: a failing file operation raises platform::RuntimeError; nothing of
 // the document is then left in the Work folder.
