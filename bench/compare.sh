@@ -43,6 +43,9 @@ while (($#)); do
     *) echo "ERROR: unknown argument $1" >&2; exit 2 ;;
   esac
 done
+# The programs run from the work folder: both folders as absolute paths.
+work=$(realpath -m "$work")
+build=$(realpath -m "$build")
 for tool in hyperfine /usr/bin/time ogr2ogr gdal-config; do
   command -v "$tool" >/dev/null || {
     echo "ERROR: $tool is missing; run bench/setup.sh" >&2; exit 2; }
