@@ -14,6 +14,7 @@
 // libpq's connections are refused, see network_watch.h).
 #include <libpq-fe.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -106,6 +107,23 @@ int ListLength(const char* list) {
   return count;
 }
 
+// The value the server options give `name` last ("" when none): the text
+// after the last "name=" (in any letter case) up to a blank.
+std::string LastSetting(std::string_view options, std::string_view name) {
+  std::string folded(options);
+  for (char& c : folded) {
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  const std::string key = std::string(name) + "=";
+  const size_t at = folded.rfind(key);
+  if (at == std::string::npos) return "";
+  const size_t from = at + key.size();
+  const size_t end = options.find_first_of(" \t\n\r", from);
+  return std::string(options.substr(from, end == std::string_view::npos
+                                              ? std::string_view::npos
+                                              : end - from));
+}
+
 // The bounds of one connection as libpq reads it.
 void CheckBounds(const std::string& conninfo) {
   char* error = nullptr;
@@ -136,12 +154,14 @@ void CheckBounds(const std::string& conninfo) {
           hosts * std::max(seconds, 2L) <=
               quarvik::map_host::kConnectBudgetSeconds,
       "a database connection without a bounded connect timeout" + shown);
-  const std::string statement_timeout =
-      "statement_timeout=" +
-      std::to_string(quarvik::map_host::kStatementTimeoutSeconds * 1000);
+  // The server takes a setting's last value (its names in any case), so
+  // ours must be the last statement timeout the options give, whatever
+  // follows it (such as jit=off).
   QUARVIK_FUZZ_CHECK(
       server_options != nullptr &&
-          std::string_view(server_options).ends_with(statement_timeout),
+          LastSetting(server_options, "statement_timeout") ==
+              std::to_string(quarvik::map_host::kStatementTimeoutSeconds *
+                             1000),
       "a database connection without its statement timeout" + shown);
   PQconninfoFree(options);
 }
