@@ -257,6 +257,29 @@ std::string KeywordQuoted(std::string_view value) {
   return quoted + "'";
 }
 
+// A value left open at the end of a keyword string would take in what is
+// added after it: after "dbname=" the client library reads the next word as
+// the value, and a trailing backslash escapes the blank that follows. At the
+// very end it reads them as an empty value and no escape, so that is what
+// is written before anything is added.
+void CloseOpenValue(std::string& text) {
+  const std::vector<Setting> settings = SettingsOf(text);
+  if (settings.empty()) return;
+  const Setting& last = settings.back();
+  if (last.value_end != text.size()) return;
+  if (last.value_begin == last.value_end) {
+    text += "''";
+    return;
+  }
+  if (text[last.value_begin] == '\'') return;  // quoted, closed or not
+  size_t backslashes = 0;
+  while (backslashes < last.value_end - last.value_begin &&
+         text[text.size() - 1 - backslashes] == '\\') {
+    ++backslashes;
+  }
+  if (backslashes % 2 == 1) text.pop_back();
+}
+
 }  // namespace
 
 std::string WithDatabaseBounds(std::string_view connection) {
@@ -305,6 +328,7 @@ std::string WithDatabaseBounds(std::string_view connection) {
       result += key + "=" + PercentEncoded(value);
     }
   } else {
+    CloseOpenValue(result);
     for (const auto& [key, value] : added) {
       if (!result.empty() && !IsBlank(result.back())) result += ' ';
       result += key + "=" + KeywordQuoted(value);

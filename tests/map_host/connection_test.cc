@@ -89,6 +89,17 @@ TEST(ConnectionTest, EveryConnectionIsOpenedWithinBoundsAMapCannotLift) {
        "options='-c jit=on " +
            statement + "'",
        1},
+      // A value left open at the end does not take in the bounds: an
+      // empty one is closed, a trailing escape (which escapes nothing
+      // there) is dropped.
+      {"PG:host=slow dbname=",
+       "PG:host=slow dbname='' connect_timeout=5" + keyword_options, 1},
+      {"PG:host=slow dbname=  ",
+       "PG:host=slow dbname=  '' connect_timeout=5" + keyword_options, 1},
+      {"PG:host=slow dbname=gis\\",
+       "PG:host=slow dbname=gis connect_timeout=5" + keyword_options, 1},
+      {"PG:host=slow dbname=gis\\\\",
+       "PG:host=slow dbname=gis\\\\ connect_timeout=5" + keyword_options, 1},
       {"PG:postgresql://db/gis",
        "PG:postgresql://db/gis?connect_timeout=5&" + uri_options, 1},
       {"PG:postgresql://db/gis?sslmode=disable",
