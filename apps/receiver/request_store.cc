@@ -2,6 +2,7 @@
 #include "receiver/request_store.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -112,17 +113,16 @@ KeptRequest RequestStore::Keep(const std::filesystem::path& work_file,
     Fail("cannot open " + work_file.string());
 
   if (source.get() >= 0) {
-    const std::string safe = SafeWord(word);
-    int fd = -1;
-    for (;; ++kept.number) {
-      kept.copy = folder_ / FileName(kept.number, safe, ".xml");
-      fd = ::open(kept.copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                  0644);
-      if (fd >= 0) break;
-      if (errno != EEXIST) Fail("cannot create " + kept.copy.string());
-    }
-    Fd copy(fd);
-    kept.copied = true;
+    // The copy is filled under a hidden name and then linked under its
+    // number, so whoever watches the folder sees a kept file only whole;
+    // link() never replaces a file of that name.
+    std::string temporary = (folder_ / ".copy-XXXXXX").string();
+    Fd copy(::mkostemp(temporary.data(), O_CLOEXEC));
+    if (copy.get() < 0) Fail("cannot create " + temporary);
+    struct Unlink {
+      const std::string& path;
+      ~Unlink() { ::unlink(path.c_str()); }
+    } unlink_temporary{temporary};
     char buffer[1 << 16];
     for (;;) {
       const ssize_t got = ::read(source.get(), buffer, sizeof buffer);
@@ -134,8 +134,15 @@ KeptRequest RequestStore::Keep(const std::filesystem::path& work_file,
       const std::string_view chunk(buffer, static_cast<std::size_t>(got));
       for (const char c : chunk) kept.lines += (c == '\n');
       kept.bytes += chunk.size();
-      WriteAll(copy.get(), chunk, "cannot write " + kept.copy.string());
+      WriteAll(copy.get(), chunk, "cannot write " + temporary);
     }
+    const std::string safe = SafeWord(word);
+    for (;; ++kept.number) {
+      kept.copy = folder_ / FileName(kept.number, safe, ".xml");
+      if (::link(temporary.c_str(), kept.copy.c_str()) == 0) break;
+      if (errno != EEXIST) Fail("cannot create " + kept.copy.string());
+    }
+    kept.copied = true;
   }
 
   const std::string number_text = std::to_string(kept.number);

@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "apps/program_run.h"
@@ -299,6 +301,43 @@ TEST(ReceiverTest, ReceiversStartedTogetherGetDistinctNumbers) {
     std::string number = std::to_string(i + 1);
     number.insert(0, 4 - number.size(), '0');
     EXPECT_EQ(kept[i].substr(0, 5), number + "-") << kept[i];
+  }
+}
+
+// Whoever watches the folder (a user, the tests) sees a kept file only
+// whole: a large work file is never seen half copied, and nothing of the
+// copying is left behind.
+TEST(ReceiverTest, AKeptFileAppearsOnlyWhole) {
+  Installation install;
+  std::string document = SectionDocument();
+  const std::string line = " <com com=\"padding\"/>\r\n";
+  const std::string end = "</Kalvex>\r\n";
+  document.resize(document.size() - end.size());
+  while (document.size() < (std::size_t{32} << 20)) document += line;
+  document += end;
+  install.WriteWorkFile(document);
+  const fs::path copy = install.Received("0001-F6.xml");
+  std::atomic<bool> done = false;
+  std::vector<std::uintmax_t> sizes_seen;
+  std::thread watcher([&] {
+    while (!done) {
+      std::error_code error;
+      const std::uintmax_t size = fs::file_size(copy, error);
+      if (!error) sizes_seen.push_back(size);
+    }
+  });
+  const Installation::Run run = install.Start({"F6"});
+  done = true;
+  watcher.join();
+  EXPECT_EQ(run.status, 0) << run.output;
+  for (const std::uintmax_t size : sizes_seen) {
+    ASSERT_EQ(size, document.size()) << "a kept file was seen half copied";
+  }
+  EXPECT_EQ(TempDir::ReadFile(copy.string()), document);
+  for (const auto& entry : fs::directory_iterator(install.Received(""))) {
+    EXPECT_EQ(entry.path().filename().string().rfind(".copy", 0),
+              std::string::npos)
+        << entry.path();
   }
 }
 
