@@ -12,6 +12,7 @@
 #include <ogr_geometry.h>
 #include <ogrsf_frmts.h>
 #include <poll.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -41,36 +42,47 @@ size_t LineCount(const std::string& text) {
   return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
-// Watches a FIFO while a program runs: whoever opens it for reading is let
-// through at once (the FIFO is opened for writing and closed, so the reader
-// sees its end) and noted. A program that reads only regular files never
-// opens it.
+// Watches a FIFO while a program runs. Every open of it is noted by the
+// kernel (inotify) as it happens, so that after the program has ended the
+// watch knows for certain whether it was opened, however short the open.
+// Whoever opens it for reading and would block is let through (the FIFO is
+// opened for writing and closed, so the reader sees its end): a program
+// that wrongly reads it fails the test instead of hanging.
 class FifoWatch {
  public:
   explicit FifoWatch(std::string path) : path_(std::move(path)) {
+    notes_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    EXPECT_GE(notes_, 0);
+    EXPECT_GE(::inotify_add_watch(notes_, path_.c_str(), IN_OPEN), 0);
     thread_ = std::thread([this] {
       while (!stop_) {
         const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
-        if (fd >= 0) {
-          opened_ = true;
-          ::close(fd);
-        }
+        if (fd >= 0) ::close(fd);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
     });
   }
-  ~FifoWatch() { Stop(); }
-  // Stops watching; true when a reader opened the FIFO.
+  ~FifoWatch() {
+    Stop();
+    if (notes_ >= 0) ::close(notes_);
+  }
+  // Stops watching; true when anyone opened the FIFO. (The watch's own
+  // open succeeds only while a reader has it open.)
   bool Stop() {
     stop_ = true;
     if (thread_.joinable()) thread_.join();
+    alignas(inotify_event) char events[4096];
+    while (notes_ >= 0 && ::read(notes_, events, sizeof events) > 0) {
+      opened_ = true;
+    }
     return opened_;
   }
 
  private:
   std::string path_;
+  int notes_ = -1;
   std::atomic<bool> stop_{false};
-  std::atomic<bool> opened_{false};
+  bool opened_ = false;
   std::thread thread_;
 };
 
@@ -220,7 +232,7 @@ class ProbeTest : public ::testing::Test {
 
 // Bad input refused before anything runs: exit status 2, one line on
 // standard error naming what is wrong, nothing on standard output, nothing
-// written, and a FIFO given in place of a file never opened for reading.
+// written, and a FIFO given in place of a file never opened.
 struct RefusedCase {
   const char* label;
   std::vector<std::string> args;  // "STORE", "MAP", "TEMP/..." replaced
@@ -263,7 +275,7 @@ TEST_P(RefusedTest, OneLineStatus2NothingWrittenNoFifoOpened) {
 
   const ProgramResult result = Run(args, c.environment);
   if (watch) {
-    EXPECT_FALSE(watch->Stop()) << "the FIFO was opened for reading";
+    EXPECT_FALSE(watch->Stop()) << "the FIFO was opened";
   }
   EXPECT_EQ(result.exit_status, 2) << result.err;
   EXPECT_EQ(result.out, "");
@@ -687,7 +699,7 @@ TEST_F(ProbeTest, LocalFilesSendNoRequestWithoutAllowNetwork) {
 // Sources that would block for ever: a FIFO as the source, a FIFO among a
 // folder source's files, a FIFO as a shapefile's table, a VRT naming a
 // FIFO, a device. Each is refused where GDAL would open it, at once: the
-// FIFO is never opened for reading and the layers report ends.
+// FIFO is never opened and the layers report ends.
 TEST_F(ProbeTest, SourcesThatWouldBlockAreNeverOpened) {
   fs::create_directories(temp_.Sub("block/folder"));
   fs::create_directories(temp_.Sub("block/shp"));
@@ -721,7 +733,7 @@ TEST_F(ProbeTest, SourcesThatWouldBlockAreNeverOpened) {
     const ProgramResult result = Run(
         {"--registry", store_, "--map", temp_.Sub("block/map.json"), "layers"});
     if (watch) {
-      EXPECT_FALSE(watch->Stop()) << "the FIFO was opened for reading";
+      EXPECT_FALSE(watch->Stop()) << "the FIFO was opened";
     }
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_NE(result.out.find(c.expected), std::string::npos) << result.out;
@@ -1080,7 +1092,7 @@ TEST_F(ProbeTest, AFifoAsParameterFileIsAReadErrorOnOneLine) {
     if (json) args.push_back("--json");
     args.insert(args.end(), {"hotlink", "85", "85"});
     const ProgramResult result = Run(args);
-    EXPECT_FALSE(watch.Stop()) << "the FIFO was opened for reading";
+    EXPECT_FALSE(watch.Stop()) << "the FIFO was opened";
     EXPECT_EQ(result.exit_status, 3) << result.err;
     if (json) {
       const nlohmann::json object = nlohmann::json::parse(result.out);

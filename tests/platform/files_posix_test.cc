@@ -2,7 +2,9 @@
 // The POSIX platform's own file cases: what only a POSIX file system holds
 // (names differing in case, FIFOs, devices) and its message output.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -123,11 +125,19 @@ TEST_F(PosixPlatformFiles, AKeptFolderListingFollowsEveryChange) {
 }
 
 // Only regular files are read: a FIFO would block the reader for ever.
+// Neither is even opened (an open of a FIFO lets a writer waiting on it
+// through; the kernel notes every open of the FIFO).
 TEST_F(PosixPlatformFiles, FifoAndDeviceAreNotRead) {
   const std::string root = Win(dir_.path().string());
   ASSERT_EQ(::mkfifo(dir_.Sub("fifo").c_str(), 0600), 0);
+  const int opens = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(opens, 0);
+  ASSERT_GE(::inotify_add_watch(opens, dir_.Sub("fifo").c_str(), IN_OPEN), 0);
   EXPECT_EQ(ErrorOf([&] { env_->NewLineReader(root + "\\fifo"); }), 75);
   EXPECT_EQ(ErrorOf([&] { env_->NewLineReader("\\dev\\zero"); }), 75);
+  alignas(inotify_event) char events[1024];
+  EXPECT_LT(::read(opens, events, sizeof events), 0) << "the FIFO was opened";
+  ::close(opens);
 }
 
 TEST_F(PosixPlatformFiles, FullDiskReportedByAppendOrClose) {

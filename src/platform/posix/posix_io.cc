@@ -331,9 +331,17 @@ int RemoveLeftoverTemporaryFiles(const std::string& folder,
 
 namespace {
 
-// Opens without blocking, so that a FIFO with no writer cannot hold the
-// open up; -1 with errno on failure.
+// Opens a regular file for reading; -1 with errno on failure. Anything else
+// under the name (a folder, FIFO, device, socket) is refused with 75 before
+// it is opened: opening a FIFO, even without blocking, would let a writer
+// waiting on it through, and opening a device can act on it. The open does
+// not block, so that a FIFO put in the file's place after the look cannot
+// hold it up; RequireRegularFile then refuses it.
 int OpenForReading(const std::string& native_path) {
+  struct stat named {};
+  if (::stat(native_path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+    throw RuntimeError::FromCatalogue(kPathFileAccessError);
+  }
   return ::open(native_path.c_str(),
                 O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
 }
