@@ -111,6 +111,29 @@ class IFeatureCursor : public ICursor {
   virtual std::shared_ptr<IFeature> NextFeature() = 0;
 };
 
+// Features handed out a block at a time, for a caller that reads them on a
+// thread of its own while the cursor reads on. A block holds everything its
+// features read: their values (Value, TextValue) may be read, and the block
+// dropped, on any one thread while the cursor reads the next block on its
+// own; nothing else of the host is used on that thread.
+class IFeatureBlock : public IHostObject {
+ public:
+  // One or more.
+  virtual int32_t FeatureCount() const = 0;
+  // The feature at `index` (0 to FeatureCount() - 1), valid while the block
+  // lives.
+  virtual const IFeature& Feature(int32_t index) const = 0;
+};
+
+// A feature cursor that can also hand out its features in blocks (a host
+// that reads its data in batches).
+class IFeatureBlockCursor : public IFeatureCursor {
+ public:
+  // The features after those handed out so far, in the cursor's order, as
+  // one block; empty at the end.
+  virtual std::shared_ptr<IFeatureBlock> NextBlock() = 0;
+};
+
 // Spatial relation codes.
 inline constexpr int32_t kSpatialRelIntersects = 1;
 inline constexpr int32_t kSpatialRelContains = 8;

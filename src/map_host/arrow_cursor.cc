@@ -73,17 +73,12 @@ class OneReadingThread {
   bool had_previous_ = false;
 };
 
-// A feature of a batch: a row index into it.
-class ArrowFeature : public host::IFeature {
+// A row of a batch, read in place: the batch and the layout outlive it.
+// Reading it touches nothing but the batch's memory, so any thread may.
+class ArrowRow : public host::IFeature {
  public:
-  ArrowFeature(std::shared_ptr<const Batch> batch, int64_t row,
-               std::shared_ptr<const ArrowLayout> layout)
-      : batch_(std::move(batch)), row_(row), layout_(std::move(layout)) {}
-
-  void Refill(std::shared_ptr<const Batch> batch, int64_t row) {
-    batch_ = std::move(batch);
-    row_ = row;
-  }
+  ArrowRow(const Batch* batch, int64_t row, const ArrowLayout* layout)
+      : batch_(batch), row_(row), layout_(layout) {}
 
   std::shared_ptr<host::IFields> Fields() const override {
     return std::const_pointer_cast<FieldList>(layout_->fields);
@@ -132,6 +127,12 @@ class ArrowFeature : public host::IFeature {
 
   int64_t Id() const { return ArrowInt64(Child(layout_->fid_child), Row()); }
 
+ protected:
+  void Point(const Batch* batch, int64_t row) {
+    batch_ = batch;
+    row_ = row;
+  }
+
  private:
   int64_t Row() const { return batch_->array.offset + row_; }
   const ArrowArray& Child(int child) const {
@@ -145,12 +146,59 @@ class ArrowFeature : public host::IFeature {
     }
   }
 
-  std::shared_ptr<const Batch> batch_;
+  const Batch* batch_;
   int64_t row_;
+  const ArrowLayout* layout_;
+};
+
+// A feature of a batch handed out alone: a row that keeps its batch.
+class ArrowFeature : public ArrowRow {
+ public:
+  ArrowFeature(std::shared_ptr<const Batch> batch, int64_t row,
+               std::shared_ptr<const ArrowLayout> layout)
+      : ArrowRow(batch.get(), row, layout.get()),
+        batch_(std::move(batch)),
+        layout_(std::move(layout)) {}
+
+  void Refill(std::shared_ptr<const Batch> batch, int64_t row) {
+    Point(batch.get(), row);
+    batch_ = std::move(batch);
+  }
+
+ private:
+  std::shared_ptr<const Batch> batch_;
   std::shared_ptr<const ArrowLayout> layout_;
 };
 
-class ArrowIdCursor : public host::IFeatureCursor {
+// The selected rows of one batch, handed out together: the block owns the
+// batch, so the batch is released with the block, on whichever thread drops
+// it (an Arrow array is its consumer's to release).
+class ArrowBlock : public host::IFeatureBlock {
+ public:
+  ArrowBlock(std::shared_ptr<const Batch> batch,
+             std::shared_ptr<const ArrowLayout> layout)
+      : batch_(std::move(batch)), layout_(std::move(layout)) {}
+
+  void Add(int64_t row) {
+    rows_.emplace_back(batch_.get(), row, layout_.get());
+  }
+  void Reserve(int64_t rows) { rows_.reserve(static_cast<size_t>(rows)); }
+  bool Empty() const { return rows_.empty(); }
+
+  int32_t FeatureCount() const override {
+    return static_cast<int32_t>(rows_.size());
+  }
+  const host::IFeature& Feature(int32_t index) const override {
+    return rows_.at(static_cast<size_t>(index));
+  }
+
+ private:
+  std::shared_ptr<const Batch> batch_;
+  std::shared_ptr<const ArrowLayout> layout_;
+  std::vector<ArrowRow> rows_;
+};
+
+class ArrowIdCursor : public host::IFeatureBlockCursor {
  public:
   ArrowIdCursor(std::shared_ptr<DataSource> source, LayerLease lease,
                 IdList ids, ReadFields read,
@@ -189,6 +237,33 @@ class ArrowIdCursor : public host::IFeatureCursor {
     }
   }
   std::shared_ptr<host::IRow> NextRow() override { return NextFeature(); }
+
+  // The selected rows of the rest of the current batch, or of the next batch
+  // that has any.
+  std::shared_ptr<host::IFeatureBlock> NextBlock() override {
+    for (;;) {
+      if (!batch_ || row_ >= batch_->array.length) {
+        if (!NextBatch()) {
+          last_.reset();
+          progress_.Ended();
+          return nullptr;
+        }
+      }
+      auto block = std::make_shared<ArrowBlock>(batch_, layout_);
+      const ArrowArray& ids = *batch_->array.children[layout_->fid_child];
+      const int64_t offset = batch_->array.offset;
+      const int64_t length = batch_->array.length;
+      block->Reserve(length - row_);
+      for (; row_ < length; ++row_) {
+        if (!ids_->Contains(ArrowInt64(ids, offset + row_), &hint_)) continue;
+        block->Add(row_);
+        progress_.Returned();
+      }
+      // The block keeps the batch; the cursor lets go of it.
+      batch_.reset();
+      if (!block->Empty()) return block;
+    }
+  }
 
  private:
   // The next batch of the stream, opened on the first call; false at its

@@ -31,6 +31,12 @@ void EnumFeatureClass::Reset() {
   cursor_ = host::QueryHost<host::IFeatureCursor>(SearchSet(*selection_set_));
 }
 
+std::shared_ptr<host::IFeatureBlockCursor> EnumFeatureClass::BlockCursor()
+    const {
+  if (!cursor_) RaiseNotCreated();
+  return host::TryQueryHost<host::IFeatureBlockCursor>(cursor_);
+}
+
 void EnumFeatureClass::SetSubFields(std::vector<int32_t> sub_fields) {
   sub_fields_ = std::move(sub_fields);
 }

@@ -40,6 +40,11 @@ class EnumFeatureClass {
   // Searches the held set again: the next Next returns its first feature.
   void Reset();
 
+  // The cursor of the held set where it hands out its features in blocks as
+  // well (host::IFeatureBlockCursor), else empty; valid until the next Create
+  // or Reset, and read through it instead of Next.
+  std::shared_ptr<host::IFeatureBlockCursor> BlockCursor() const;
+
   // The fields the caller reads from the features (positions in the field
   // list): the following Create and Reset search the set for those only, so
   // the host may leave the others unread. Empty: whole features.

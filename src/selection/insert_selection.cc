@@ -17,6 +17,7 @@
 #include "platform/value.h"
 #include "selection/enum_feature_class.h"
 #include "selection/record_line.h"
+#include "selection/record_line_thread.h"
 
 namespace quarvik::selection {
 namespace {
@@ -94,8 +95,53 @@ void WarnOfNulls(platform::Env& env, const host::ILayer& layer,
   platform::Warn(env, d);
 }
 
+// Raises `failure`, what the record line of `feature` raised; a NULL in the
+// line's fields is warned of first.
+[[noreturn]] void RaiseLineFailure(
+    platform::Env& env, const host::ILayer& layer,
+    const std::shared_ptr<host::ISelectionSet>& selection_set,
+    const std::vector<int32_t>& line_fields, const host::IFeature& feature,
+    const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const platform::RuntimeError& error) {
+    if (error.number() == platform::kInvalidUseOfNull) {
+      WarnOfNulls(env, layer, selection_set, line_fields, feature);
+    }
+    throw;
+  }
+}
+
+// The record lines of a cursor that hands out its features in blocks: the
+// host reads the next block on this thread while a second writes the lines
+// of the blocks before. What fails is raised as the one-thread loop raises
+// it: a failing line first (no line after it is written), else a failing
+// read, once the lines of the features read before it are written.
+void WriteBlocksOnSecondThread(
+    platform::Env& env, const host::ILayer& layer,
+    const std::shared_ptr<host::ISelectionSet>& selection_set,
+    const RecordLineWriter& lines, host::IFeatureBlockCursor& cursor,
+    hand_off::DocumentWriter& writer) {
+  RecordLineThread thread(lines, writer);
+  std::exception_ptr read_failure;
+  try {
+    while (auto block = cursor.NextBlock()) {
+      if (!thread.HandOver(std::move(block))) break;
+    }
+  } catch (...) {
+    read_failure = std::current_exception();
+  }
+  thread.Finish();
+  if (const host::IFeature* failed = thread.failed_feature()) {
+    RaiseLineFailure(env, layer, selection_set, lines.fields(), *failed,
+                     thread.failure());
+  }
+  if (read_failure) std::rethrow_exception(read_failure);
+}
+
 // One record line per feature of the layer's selection set, in the order the
-// enumerator hands them out; each feature is read just before its line.
+// enumerator hands them out; each feature is read just before its line, or
+// its block just before the lines of the block before it are written.
 void WriteRecordLines(platform::Env& env,
                       const std::shared_ptr<host::ILayer>& layer,
                       RecordForm form, const FieldPositions& positions,
@@ -114,18 +160,21 @@ void WriteRecordLines(platform::Env& env,
   features.Create(selection_set);
   features.Reset();
   writer.GatherLines();
-  for (;;) {
-    // Each feature is let go before the next is asked for, so that the host
-    // may fill the same row object again.
-    const auto feature = features.Next();
-    if (!feature) break;
-    try {
-      lines.Write(*feature, writer);
-    } catch (const platform::RuntimeError& error) {
-      if (error.number() == platform::kInvalidUseOfNull) {
-        WarnOfNulls(env, *layer, selection_set, lines.fields(), *feature);
+  if (const auto blocks = features.BlockCursor()) {
+    WriteBlocksOnSecondThread(env, *layer, selection_set, lines, *blocks,
+                              writer);
+  } else {
+    for (;;) {
+      // Each feature is let go before the next is asked for, so that the
+      // host may fill the same row object again.
+      const auto feature = features.Next();
+      if (!feature) break;
+      try {
+        lines.Write(*feature, writer);
+      } catch (...) {
+        RaiseLineFailure(env, *layer, selection_set, lines.fields(), *feature,
+                         std::current_exception());
       }
-      throw;
     }
   }
   writer.HandOverLines();
