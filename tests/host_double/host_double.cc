@@ -290,6 +290,7 @@ struct LayerState {
   bool selectable = true;
   std::optional<AttributeQuery> definition_query;
   std::vector<int> selected;  // positions in table.features, in id order
+  DoubleReading reading;      // of the selection set
 };
 
 // The value of field `field` of the feature at `row`: the object id (1, 2,
@@ -332,20 +333,95 @@ class Feature : public host::IFeature {
   int index_;
 };
 
+// The features of one block, each a feature of its own.
+class FeatureBlock : public host::IFeatureBlock {
+ public:
+  explicit FeatureBlock(std::vector<testing::Feature> features)
+      : features_(std::move(features)) {}
+  int32_t FeatureCount() const override {
+    return static_cast<int32_t>(features_.size());
+  }
+  const host::IFeature& Feature(int32_t index) const override {
+    return features_.at(static_cast<size_t>(index));
+  }
+
+ private:
+  std::vector<testing::Feature> features_;
+};
+
+[[noreturn]] void RaiseReadFailure() {
+  throw platform::RuntimeError(static_cast<int32_t>(0x80004005u), "HostDouble",
+                               kReadFailure);
+}
+
+// The features of `rows`, in order, failing where `reading` says.
+class RowWalk {
+ public:
+  RowWalk(std::shared_ptr<LayerState> layer, std::vector<int> rows,
+          DoubleReading reading)
+      : layer_(std::move(layer)), rows_(std::move(rows)), reading_(reading) {}
+
+  std::shared_ptr<host::IFeature> Next() {
+    if (next_ >= rows_.size()) return nullptr;
+    if (AtFailure()) RaiseReadFailure();
+    return std::make_shared<Feature>(layer_, rows_[next_++]);
+  }
+
+  std::shared_ptr<host::IFeatureBlock> NextBlock() {
+    std::vector<Feature> features;
+    while (next_ < rows_.size() &&
+           features.size() < static_cast<size_t>(reading_.block_size)) {
+      if (AtFailure()) {
+        if (features.empty()) RaiseReadFailure();
+        break;  // the features before it first
+      }
+      features.emplace_back(layer_, rows_[next_++]);
+    }
+    if (features.empty()) return nullptr;
+    return std::make_shared<FeatureBlock>(std::move(features));
+  }
+
+ private:
+  bool AtFailure() const {
+    return static_cast<int64_t>(next_) == reading_.fail_at;
+  }
+
+  std::shared_ptr<LayerState> layer_;
+  std::vector<int> rows_;
+  DoubleReading reading_;
+  size_t next_ = 0;
+};
+
 class FeatureCursor : public host::IFeatureCursor {
  public:
-  FeatureCursor(std::shared_ptr<LayerState> layer, std::vector<int> rows)
-      : layer_(std::move(layer)), rows_(std::move(rows)) {}
+  FeatureCursor(std::shared_ptr<LayerState> layer, std::vector<int> rows,
+                DoubleReading reading = {})
+      : walk_(std::move(layer), std::move(rows), reading) {}
   std::shared_ptr<host::IFeature> NextFeature() override {
-    if (next_ >= rows_.size()) return nullptr;
-    return std::make_shared<Feature>(layer_, rows_[next_++]);
+    return walk_.Next();
   }
   std::shared_ptr<host::IRow> NextRow() override { return NextFeature(); }
 
  private:
-  std::shared_ptr<LayerState> layer_;
-  std::vector<int> rows_;
-  size_t next_ = 0;
+  RowWalk walk_;
+};
+
+// A cursor of a selection set where the double reads blocks.
+class BlockCursor : public host::IFeatureBlockCursor {
+ public:
+  BlockCursor(std::shared_ptr<LayerState> layer, std::vector<int> rows,
+              DoubleReading reading)
+      : walk_(std::move(layer), std::move(rows), reading) {}
+  std::shared_ptr<host::IFeature> NextFeature() override {
+    return walk_.Next();
+  }
+  std::shared_ptr<host::IRow> NextRow() override { return NextFeature(); }
+  std::shared_ptr<host::IFeatureBlock> NextBlock() override {
+    return walk_.NextBlock();
+  }
+
+ private:
+  RowWalk walk_;
 };
 
 // The rows of `layer` whose shapes lie inside `area` (any, when none) and
@@ -399,8 +475,14 @@ class SelectionSet : public host::ISelectionSet {
     return layer_ ? static_cast<int32_t>(layer_->selected.size()) : 0;
   }
   std::shared_ptr<host::ICursor> Search(bool) override {
-    return std::make_shared<FeatureCursor>(
-        layer_, layer_ ? layer_->selected : std::vector<int>());
+    if (!layer_)
+      return std::make_shared<FeatureCursor>(nullptr, std::vector<int>());
+    if (layer_->reading.block_size > 0) {
+      return std::make_shared<BlockCursor>(layer_, layer_->selected,
+                                           layer_->reading);
+    }
+    return std::make_shared<FeatureCursor>(layer_, layer_->selected,
+                                           layer_->reading);
   }
 
  private:
@@ -529,11 +611,12 @@ class Element : public host::IElement, public host::IFillShapeElement {
 
 std::shared_ptr<host::ILayer> MakeLayer(
     const contract::SceneLayer& layer, const std::string& workspace,
+    const DoubleReading& reading,
     std::vector<std::shared_ptr<host::ILayer>>& feature_layers) {
   if (!layer.data && layer.source.empty()) {
     std::vector<std::shared_ptr<host::ILayer>> children;
     for (const contract::SceneLayer& child : layer.children) {
-      children.push_back(MakeLayer(child, workspace, feature_layers));
+      children.push_back(MakeLayer(child, workspace, reading, feature_layers));
     }
     return std::make_shared<GroupLayer>(layer.name, std::move(children));
   }
@@ -545,6 +628,7 @@ std::shared_ptr<host::ILayer> MakeLayer(
     state->table = *layer.data;
     state->fields = std::make_shared<Fields>(*layer.data);
     state->selectable = layer.selectable;
+    state->reading = reading;
     if (!layer.definition_query.empty()) {
       state->definition_query =
           AttributeQuery::Parse(layer.definition_query, *state->fields);
@@ -575,8 +659,11 @@ class HostDouble : public contract::ContractHost {
   }
   std::shared_ptr<host::IApplication> Open(
       const contract::Scene& scene) override {
+    // Selections handed out in blocks of two, as a host reading batches
+    // does: the action suites' saves take the way of the second thread.
     application_ = std::make_shared<DoubleApplication>(
-        scene, WindowsPathText(scene.data_folder));
+        scene, WindowsPathText(scene.data_folder),
+        DoubleReading{.block_size = 2});
     return application_;
   }
   std::vector<contract::AddedOutline> AddedOutlines() override {
@@ -599,8 +686,9 @@ class HostDouble : public contract::ContractHost {
 }  // namespace
 
 DoubleApplication::DoubleApplication(const contract::Scene& scene,
-                                     std::string workspace)
-    : map_(std::make_shared<DoubleMap>(scene, workspace)) {
+                                     std::string workspace,
+                                     DoubleReading reading)
+    : map_(std::make_shared<DoubleMap>(scene, workspace, reading)) {
   const host::Envelope visible = VisibleExtent(scene);
   document_ = std::make_shared<MapDocument>(
       map_, std::make_shared<ActiveView>(visible, !scene.layout_active));
@@ -637,10 +725,10 @@ DoubleApplication::NewSelectionEnvironment() {
   return std::make_shared<host::SelectionEnvironment>();
 }
 
-DoubleMap::DoubleMap(const contract::Scene& scene,
-                     const std::string& workspace) {
+DoubleMap::DoubleMap(const contract::Scene& scene, const std::string& workspace,
+                     DoubleReading reading) {
   for (const contract::SceneLayer& layer : scene.layers) {
-    layers_.push_back(MakeLayer(layer, workspace, feature_layers_));
+    layers_.push_back(MakeLayer(layer, workspace, reading, feature_layers_));
   }
   if (!scene.selected_line.empty()) {
     SelectLineGraphic(ParseShape(scene.selected_line));

@@ -26,12 +26,27 @@ namespace quarvik::testing {
 
 class DoubleMap;
 
+// How the double hands out a selection set's features.
+struct DoubleReading {
+  // Above 0: its cursor also hands them out in blocks of this many
+  // (host::IFeatureBlockCursor), as a host that reads batches does.
+  int32_t block_size = 0;
+  // 0 or more: asking for the feature at this place of the set raises the
+  // host's read failure (kReadFailure), the features before it handed out
+  // first (a block ends before it).
+  int32_t fail_at = -1;
+};
+
+// The description of the double's read failure.
+inline constexpr char kReadFailure[] = "The features could not be read";
+
 class DoubleApplication : public host::IApplication {
  public:
   // The scene's layers read from their `data`; `workspace` is the folder
   // path text every feature class answers. (contract::MakeContractHost
   // gives it the scene's data folder in Windows path text.)
-  DoubleApplication(const contract::Scene& scene, std::string workspace);
+  DoubleApplication(const contract::Scene& scene, std::string workspace,
+                    DoubleReading reading = {});
 
   std::shared_ptr<host::IHostObject> Document() const override;
   void SetStatusMessage(int32_t pane, std::string_view text) override;
@@ -59,7 +74,8 @@ class DoubleMap : public host::IMap,
                   public host::IGraphicsContainer,
                   public host::IGraphicsContainerSelect {
  public:
-  DoubleMap(const contract::Scene& scene, const std::string& workspace);
+  DoubleMap(const contract::Scene& scene, const std::string& workspace,
+            DoubleReading reading = {});
 
   std::string Name() const override { return "Layers"; }
   int32_t LayerCount() const override;

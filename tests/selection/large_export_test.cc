@@ -9,11 +9,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "hand_off/command_document.h"
+#include "platform/error.h"
+#include "platform/test_env.h"
 #include "platform/text.h"
 #include "selection_fixture.h"
 
@@ -182,6 +185,71 @@ TEST_P(LargeExportTest, NumbersAreWrittenAsTheirText) {
          {"no", std::to_string(feature.GetFieldAsInteger("no"))}});
   });
   EXPECT_TRUE(WorkFileBytes() == expected) << "the documents differ";
+}
+
+// A failure halfway through ends the save the same way on both: on
+// batches the line fails on the writing thread while OGR reads on.
+TEST_P(LargeExportTest, AFailureMidwayEndsTheSaveWithItsError) {
+  struct Failure {
+    const char* name;
+    std::vector<int64_t> null_bor;  // ids whose bor is NULL
+    int failing_write;              // the nth write of the document, or 0
+    std::string message;
+    std::string warning;
+  };
+  const Failure failures[] = {
+      {"NULL",
+       {50001, 50002, 99999},
+       0,
+       "Invalid use of Null",
+       "layer 'Borings', feature 50001: the field bor is NULL, which a record "
+       "line "
+       "cannot hold; 3 of the 99900 selected features have a NULL in the "
+       "line's fields (com, job, bor)"},
+      // The records reach the file in blocks of 64 KiB after the first
+      // five lines: this is about a third of the way.
+      {"write", {}, 40, "Disk full", ""},
+  };
+  for (const Failure& failure : failures) {
+    SCOPED_TRACE(failure.name);
+    GDALDatasetUniquePtr dataset(
+        GDALDataset::Open(path_.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE));
+    ASSERT_TRUE(dataset);
+    OGRLayer* layer = dataset->GetLayer(0);
+    for (const int64_t id : failure.null_bor) {
+      OGRFeatureUniquePtr feature(layer->GetFeature(id));
+      ASSERT_TRUE(feature);
+      feature->SetFieldNull(feature->GetFieldIndex("bor"));
+      ASSERT_EQ(layer->SetFeature(feature.get()), OGRERR_NONE);
+    }
+    dataset.reset();
+    {
+      std::ofstream previous(sandbox_.NativeWorkFile(), std::ios::binary);
+      previous << "previous";
+    }
+    LoadWithSelection();
+    const size_t messages = env_.messages().size();
+    const size_t warnings = env_.warnings().size();
+    if (failure.failing_write > 0) {
+      env_.FailOn(platform::Operation::kAppend, platform::kDiskFull,
+                  failure.failing_write);
+    }
+    Save();
+    env_.ClearFaults();
+    EXPECT_EQ(std::vector<std::string>(env_.messages().begin() + messages,
+                                       env_.messages().end()),
+              std::vector<std::string>{failure.message});
+    const std::vector<std::string> shown(env_.warnings().begin() + warnings,
+                                         env_.warnings().end());
+    if (failure.warning.empty()) {
+      EXPECT_TRUE(shown.empty());
+    } else {
+      EXPECT_EQ(shown, std::vector<std::string>{failure.warning});
+    }
+    EXPECT_EQ(WorkFileBytes(), "previous");
+    EXPECT_EQ(WorkFolderEntries(), std::vector<std::string>{"Quarvik2005.shl"});
+    EXPECT_TRUE(env_.process_starts().empty());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(ReadBy, LargeExportTest,
