@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(libqgis-dev qgis xvfb xauth python3)
+packages=(libqgis-dev qgis xvfb python3)
 . scripts/packages.sh
 install_packages "${packages[@]}"
 

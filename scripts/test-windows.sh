@@ -74,7 +74,9 @@ trap cleanup EXIT
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
   3>"$scratch/display" </dev/null >/dev/null 2>&1 &
 display_pid=$!
-for _ in $(seq 100); do [ -s "$scratch/display" ] && break; sleep 0.1; done
+# Until it has written its number, or has ended (however loaded the machine).
+while [ "$(wc -l <"$scratch/display")" -lt 1 ] &&
+  kill -0 "$display_pid" 2>/dev/null; do sleep 0.1; done
 [ -s "$scratch/display" ] || { echo "ERROR: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$(head -n1 "$scratch/display")"
 

@@ -26,6 +26,7 @@
 #include "program_run.h"
 #include "support/install_sandbox.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace quarvik::testing {
 namespace {
@@ -94,17 +95,17 @@ class UserSetup : public ::testing::Test {
   // The receiver's log once it has `requests` reports; "" when it never
   // gets them.
   std::string WaitForLog(int requests) const {
-    for (int i = 0; i < 200; ++i) {
-      const std::string log = TempDir::ReadFile(Log().string());
+    std::string log;
+    const bool complete = WaitUntil([&] {
+      log = TempDir::ReadFile(Log().string());
       int count = 0;
       for (size_t at = log.find("request "); at != std::string::npos;
            at = log.find("request ", at + 1)) {
         ++count;
       }
-      if (count >= requests && log.ends_with("\n\n")) return log;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return "";
+      return count >= requests && log.ends_with("\n\n");
+    });
+    return complete ? log : "";
   }
 
   InstallSandbox sandbox_;

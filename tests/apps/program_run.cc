@@ -6,12 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 #include <utility>
 
 namespace quarvik::testing {
@@ -91,12 +88,5 @@ std::string TestedHost() {
 }
 
 bool OnQgisHost() { return TestedHost() == "qgis"; }
-
-std::string WaitForFile(const std::string& path) {
-  for (int i = 0; i < 200 && !std::filesystem::exists(path); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return Slurp(path);
-}
 
 }  // namespace quarvik::testing

@@ -57,11 +57,6 @@ std::map<std::string, std::string> CleanEnvironment(const std::string& home);
 std::string TestedHost();
 bool OnQgisHost();
 
-// The contents of the file a detached process (an activator) writes at
-// `path`: waits up to ten seconds for it to appear; "" when it never does.
-// Such processes write elsewhere and rename, so a file that is there is whole.
-std::string WaitForFile(const std::string& path);
-
 }  // namespace quarvik::testing
 
 #endif  // QUARVIK_TESTS_APPS_PROGRAM_RUN_H_

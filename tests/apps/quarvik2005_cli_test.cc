@@ -5,20 +5,19 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "support/install_sandbox.h"
 #include "platform/text.h"
 #include "program_run.h"
+#include "support/install_sandbox.h"
 #include "support/picture_decoder.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace quarvik::testing {
 namespace {
@@ -90,11 +89,7 @@ class Quarvik2005Test : public ::testing::Test {
 
   // What the activator received (waits for the detached process).
   std::string Received(const std::string& root) {
-    const std::string path = root + "/got";
-    for (int i = 0; i < 500 && !std::filesystem::exists(path); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return TempDir::ReadFile(path);
+    return WaitForWholeFile(root + "/got");
   }
 
   // The store file under test is the test's own (store.reg): its bytes and

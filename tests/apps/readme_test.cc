@@ -6,14 +6,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "program_run.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace quarvik::testing {
 namespace {
@@ -74,11 +73,10 @@ TEST(ReadmeTest, EveryShellBlockRunsAsShown) {
   EXPECT_GE(handed_off, 6u);
   const std::string log_path = dir.Sub("home/Morvane/Received/receiver.log");
   std::string log;
-  for (int i = 0; i < 200; ++i) {
+  WaitUntil([&] {
     log = TempDir::ReadFile(log_path);
-    if (Count(log, "request ") >= handed_off && log.ends_with("\n\n")) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+    return Count(log, "request ") >= handed_off && log.ends_with("\n\n");
+  });
   EXPECT_EQ(Count(log, "request "), handed_off) << log;
   EXPECT_EQ(Count(log, "  accepted\n"), handed_off) << log;
   // Each saved selection carries records: the borings' company, job and

@@ -8,9 +8,10 @@
 
 #include "apps/program_run.h"
 #include "gtest/gtest.h"
-#include "support/install_sandbox.h"
 #include "nlohmann/json.hpp"
+#include "support/install_sandbox.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace {
 
@@ -60,7 +61,8 @@ class SelectionCliTest : public ::testing::Test {
 
   // What the activator recorded; it runs detached, so wait for it a while.
   std::string ActivatorArgument() const {
-    return quarvik::testing::WaitForFile((Root() / "activator.txt").string());
+    return quarvik::testing::WaitForWholeFile(
+        (Root() / "activator.txt").string());
   }
 
   std::string WorkFile() const {

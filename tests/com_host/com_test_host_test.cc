@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 #include <oleauto.h>
 
-#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -27,6 +26,7 @@
 #include "library/com/wine_programs.h"
 #include "script_object.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace quarvik::testing {
 namespace {
@@ -88,11 +88,7 @@ class ComTestHost : public ::testing::Test {
   }
   // What the activator received, once it has run.
   std::string ActivatorReport() const {
-    const std::string report = dir_.Sub("Morvane Suite/bin/received.txt");
-    for (int i = 0; i < 200 && !std::filesystem::exists(report); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return TempDir::ReadFile(report);
+    return WaitForWholeFile(dir_.Sub("Morvane Suite/bin/received.txt"));
   }
   static std::string Report(const char* word) {
     return std::string("1\n[") + word + "]\n";
@@ -393,13 +389,14 @@ TEST_F(ComTestHost, AHostObjectsFailurePassesThrough) {
   ::SysFreeString(exception.bstrHelpFile);
 }
 
-// The window of any program with that caption, waited for up to 30 s.
+// The window of any program with that caption, once it is there.
 HWND WaitForWindow(const std::wstring& caption) {
-  for (int i = 0; i < 600; ++i) {
-    if (HWND found = ::FindWindowW(nullptr, caption.c_str())) return found;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return nullptr;
+  HWND found = nullptr;
+  WaitUntil([&] {
+    found = ::FindWindowW(nullptr, caption.c_str());
+    return found != nullptr;
+  });
+  return found;
 }
 
 // A VBScript host (save_selection.vbs, run by cscript) implements the object

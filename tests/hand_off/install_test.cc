@@ -5,17 +5,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "support/install_sandbox.h"
 #include "platform/error.h"
 #include "platform/test_env.h"
+#include "support/install_sandbox.h"
+#include "support/wait.h"
 
 namespace quarvik::hand_off {
 namespace {
@@ -319,15 +318,6 @@ TEST(HandOffStartActivatorTest, FailedStartRaises) {
   EXPECT_THAT(env->messages(), IsEmpty());
 }
 
-// Waits for a file that another process writes; empty when it never comes.
-std::string AwaitFile(const std::string& path) {
-  for (int i = 0; i < 400; ++i) {
-    if (std::filesystem::exists(path)) return testing::TempDir::ReadFile(path);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return {};
-}
-
 TEST(HandOffStartActivatorTest, ProgramUnderBlanksReceivesExactlyOneArgument) {
   testing::InstallSandbox sandbox;  // the root's name has a blank in it
   sandbox.InstallArgumentEcho();
@@ -337,7 +327,7 @@ TEST(HandOffStartActivatorTest, ProgramUnderBlanksReceivesExactlyOneArgument) {
   InstallLocation location = sandbox.Location();
   StartActivator(*env, location, "F6");
   EXPECT_THAT(env->messages(), IsEmpty());
-  EXPECT_EQ(AwaitFile(out), "1\n[F6]\n");
+  EXPECT_EQ(testing::WaitForWholeFile(out), "1\n[F6]\n");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "hotlink_fixture.h"
 #include "support/install_sandbox.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace quarvik::hotlink::testing {
 namespace {
@@ -19,7 +20,7 @@ namespace {
 using ::quarvik::testing::CleanEnvironment;
 using ::quarvik::testing::InstallSandbox;
 using ::quarvik::testing::TempDir;
-using ::quarvik::testing::WaitForFile;
+using ::quarvik::testing::WaitForWholeFile;
 using ProgramRun = ::quarvik::testing::ProgramResult;
 
 class HotlinkCliTest : public ::testing::Test {
@@ -84,7 +85,7 @@ TEST_F(HotlinkCliTest, PressOnABoringHandsOffTheRequest) {
             "FormWhere=\"BOREHOLENO='100.  1' AND D=12,5\"/>\r\n"
             "</Kalvex>\r\n");
   EXPECT_EQ(ParsedFormWhere(document), "BOREHOLENO='100.  1' AND D=12,5");
-  EXPECT_EQ(WaitForFile(dir_.Sub("activator.txt")), "1\nKalvex\n");
+  EXPECT_EQ(WaitForWholeFile(dir_.Sub("activator.txt")), "1\nKalvex\n");
 }
 
 TEST_F(HotlinkCliTest, JsonOutcomeNamesArgumentAndWorkFile) {
@@ -96,7 +97,7 @@ TEST_F(HotlinkCliTest, JsonOutcomeNamesArgumentAndWorkFile) {
   EXPECT_EQ(outcome["handedOff"], true);
   EXPECT_EQ(outcome["argument"], "Kalvex");
   EXPECT_EQ(outcome["workFile"], root_ + "\\Work\\Quarvik2005.shl");
-  EXPECT_EQ(WaitForFile(dir_.Sub("activator.txt")), "1\nKalvex\n");
+  EXPECT_EQ(WaitForWholeFile(dir_.Sub("activator.txt")), "1\nKalvex\n");
 }
 
 TEST_F(HotlinkCliTest, PressAwayFromEveryFeatureFindsNothing) {

@@ -4,11 +4,9 @@
 // Win32 platform on the real registry and file system.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/env.h"
@@ -16,6 +14,7 @@
 #include "platform/error_of.h"
 #include "support/temp_dir.h"
 #include "support/test_platform.h"
+#include "support/wait.h"
 
 namespace quarvik::platform {
 namespace {
@@ -320,16 +319,6 @@ TEST_F(PlatformEnv, FilesAreFoundWithoutRegardToLetterCase) {
   EXPECT_FALSE(env_->FindEntry(root + "\\Data\\Nothing.lqp"));
 }
 
-// Waits for the started program's report; there is no claim on the time.
-std::string WaitForReport(const std::string& path) {
-  for (int i = 0; i < 2000; ++i) {
-    std::string text = TempDir::ReadFile(path);
-    if (!text.empty()) return text;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return {};
-}
-
 TEST_F(PlatformEnv, ExactlyOneArgumentReachesAProgramUnderBlanks) {
   const std::filesystem::path bin =
       dir_.path() / "Quarvik 2005" / "bin with blanks";
@@ -362,7 +351,8 @@ TEST_F(PlatformEnv, ExactlyOneArgumentReachesAProgramUnderBlanks) {
   for (const std::string& argument : arguments) {
     std::filesystem::remove(report_path);
     env_->StartProcess(program_text, argument);
-    EXPECT_EQ(WaitForReport(report_path), "1\n[" + argument + "]\n")
+    EXPECT_EQ(quarvik::testing::WaitForWholeFile(report_path),
+              "1\n[" + argument + "]\n")
         << argument;
   }
   EXPECT_EQ(ErrorOf([&] {

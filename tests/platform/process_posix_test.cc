@@ -8,30 +8,19 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "platform/error.h"
 #include "platform/error_of.h"
 #include "platform/posix/posix_env.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace quarvik::platform {
 namespace {
 
 using quarvik::testing::ErrorOf;
 using quarvik::testing::TempDir;
-
-// Waits (without any claim on the time taken) until the file has content.
-std::string WaitForFile(const std::string& path) {
-  for (int i = 0; i < 1000; ++i) {
-    std::string text = TempDir::ReadFile(path);
-    if (!text.empty() && text.back() == '\n') return text;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return {};
-}
 
 TEST(PosixPlatformProcess, OneArgumentNoShellDetachedNoZombie) {
   TempDir dir;
@@ -70,8 +59,8 @@ TEST(PosixPlatformProcess, OneArgumentNoShellDetachedNoZombie) {
   EXPECT_EQ(::waitpid(-1, &status, WNOHANG), -1);
   EXPECT_EQ(errno, ECHILD);
 
-  const std::string received =
-      WaitForFile(dir.Sub("Quarvik 2005/bin/received.txt"));
+  const std::string received = quarvik::testing::WaitForWholeFile(
+      dir.Sub("Quarvik 2005/bin/received.txt"));
   ASSERT_FALSE(received.empty());
   // Fields from the end, as the argument holds no '|'.
   const size_t first = received.find('|');

@@ -5,16 +5,15 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/error.h"
 #include "platform/error_of.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace quarvik::platform {
 namespace {
@@ -158,12 +157,8 @@ TEST(PlatformTestEnv, InMemoryStoreAndRealProcessStart) {
                              dir.path() / "bin" / "Tondrake.Exe");
   env.StartProcess(dir.Sub("bin\\Tondrake.Exe"), "Kalvex");
   ASSERT_EQ(env.process_starts().size(), 1u);
-  std::string out;
-  for (int i = 0; i < 2000 && out.empty(); ++i) {
-    out = TempDir::ReadFile(dir.Sub("bin/received.txt"));
-    if (out.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_EQ(out, "1\n[Kalvex]\n");
+  EXPECT_EQ(quarvik::testing::WaitForWholeFile(dir.Sub("bin/received.txt")),
+            "1\n[Kalvex]\n");
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "gtest/gtest.h"
 #include "postgis/postgis_server.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace quarvik::testing {
 namespace {
@@ -166,7 +167,7 @@ class PostgisTest : public ::testing::Test {
     const bool handed_off =
         run.out.find("handed off: ") != std::string::npos ||
         run.out.find("\"handedOff\":true") != std::string::npos;
-    if (handed_off) WaitForFile(done.string());
+    if (handed_off) WaitForWholeFile(done.string());
     run.document = TempDir::ReadFile(work_file.string());
     ExpectNoPassword(run);
     return run;

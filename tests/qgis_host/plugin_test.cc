@@ -50,6 +50,7 @@
 #include "cases/user_warning_cases.h"
 #include "morvane_sandbox.h"
 #include "qgis_interface_stub.h"
+#include "support/wait.h"
 
 namespace quarvik::testing {
 namespace {
@@ -354,7 +355,7 @@ TEST_F(PluginTest, HotlinkToolPressOnABoringHandsItOff) {
             "Found something in layer 'Borings'");
   EXPECT_TRUE(messages_.empty()) << messages_.front();
   const std::string sent =
-      WaitForFile(sandbox_.received() + "/0001-Kalvex.xml");
+      WaitForWholeFile(sandbox_.received() + "/0001-Kalvex.xml");
   EXPECT_NE(sent.find("B-101"), std::string::npos) << sent;
 
   // Another button is not a hotlink: the status bar is cleared only.
@@ -512,7 +513,7 @@ TEST_F(PluginTest, WorkingSystemSettingHandsOffItsCoordinatesFromA3857Project) {
     window->findChild<QPushButton*>("cmdOk")->click();
     char name[32];
     std::snprintf(name, sizeof name, "/%04d-F6.xml", number);
-    return WaitForFile(sandbox_.received() + name);
+    return WaitForWholeFile(sandbox_.received() + name);
   };
 
   QgsSettings().setValue(QStringLiteral("Quarvik2005/workingCrs"),

@@ -9,6 +9,7 @@ the outline go to $QUARVIK_APP_OUT; so does result.json, which says what
 happened. Started by qgis --code; it quits QGIS when done."""
 import json
 import os
+import time
 import traceback
 
 from qgis.core import (QgsAnnotationLineItem, QgsCoordinateReferenceSystem,
@@ -41,12 +42,14 @@ def wait(ms):
     loop.exec_()
 
 
-def wait_for(test, what, ms=20000):
-    for _ in range(ms // 50):
-        if test():
-            return
+def wait_for(test, what, seconds=60):
+    # The limit only ends a session that would otherwise hang; a loaded
+    # machine may be slow.
+    give_up = time.monotonic() + seconds
+    while not test():
+        if time.monotonic() > give_up:
+            raise RuntimeError('timed out waiting for ' + what)
         wait(50)
-    raise RuntimeError('timed out waiting for ' + what)
 
 
 def answer_message_boxes():

@@ -16,6 +16,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 
 
 def reg_text(text):
@@ -47,9 +48,12 @@ def received(install):
 
 
 def wait_received(install, count):
-    import time
+    """Waits for the detached receiver's copy; it is linked in whole. The
+    limit only ends a run that would otherwise hang: a loaded machine may
+    take long to start the receiver."""
     folder = os.path.join(install, 'Received')
-    for _ in range(200):
+    give_up = time.monotonic() + 60
+    while time.monotonic() < give_up:
         if os.path.isdir(folder) and len(
                 [n for n in os.listdir(folder) if n.endswith('.xml')]) >= count:
             return
@@ -86,6 +90,25 @@ def embedded(args, root, env):
     return received(install)
 
 
+def start_display():
+    """An Xvfb of its own on a display number it picks and tells itself
+    (-displayfd), so that runs side by side never take the same one (as
+    xvfb-run -a may); returns the server and its display."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(
+        ['Xvfb', '-displayfd', str(write_end), '-screen', '0', '1280x900x24',
+         '-nolisten', 'tcp'], pass_fds=(write_end,), stdin=subprocess.DEVNULL,
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    # The number, once the server listens; nothing when it ended.
+    with os.fdopen(read_end) as numbers:
+        number = numbers.readline().strip()
+    if not number:
+        server.wait()
+        raise SystemExit('Xvfb did not start (%d)' % server.returncode)
+    return server, ':' + number
+
+
 def in_qgis(args, root, env):
     """The same three hand-offs in the real qgis."""
     install, store = make_install(os.path.join(root, 'qgis'), args.program,
@@ -109,12 +132,16 @@ def in_qgis(args, root, env):
         'QUARVIK_APP_DATA': os.path.join(maps, 'data'),
         'QUARVIK_APP_RECEIVED': os.path.join(install, 'Received'),
     })
-    command = ['xvfb-run', '-a', '-s', '-screen 0 1280x900x24 -nolisten tcp',
-               'timeout', '180', 'qgis', '--nologo', '--noversioncheck',
+    command = ['timeout', '180', 'qgis', '--nologo', '--noversioncheck',
                '--profiles-path', profiles, '--code',
                os.path.abspath(args.driver)]
-    done = subprocess.run(command, env=qgis_env, stdout=subprocess.PIPE,
-                          stderr=subprocess.STDOUT)
+    display, qgis_env['DISPLAY'] = start_display()
+    try:
+        done = subprocess.run(command, env=qgis_env, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT)
+    finally:
+        display.terminate()
+        display.wait()
     log = done.stdout.decode(errors='replace')
     with open(os.path.join(args.out, 'qgis.log'), 'w') as f:
         f.write(log)

@@ -11,6 +11,7 @@
 #include "apps/program_run.h"
 #include "support/install_sandbox.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace quarvik::section::testing {
 namespace {
@@ -18,7 +19,7 @@ namespace {
 using ::quarvik::testing::CleanEnvironment;
 using ::quarvik::testing::InstallSandbox;
 using ::quarvik::testing::TempDir;
-using ::quarvik::testing::WaitForFile;
+using ::quarvik::testing::WaitForWholeFile;
 using RunResult = ::quarvik::testing::ProgramResult;
 
 class SectionCliTest : public ::testing::Test {
@@ -111,7 +112,7 @@ TEST_F(SectionCliTest, SectionSaveHandsOffF6AndKeepsSelectionAndOutline) {
             " <Form FormPage=\"198\" FormRelation=\"1317\" "
             "FormWhere=\"scom='K&amp;S' and sjob='J1' and sect='S1'\"/>\r\n"
             "</Kalvex>\r\n");
-  EXPECT_EQ(WaitForFile(dir_.Sub("activator.txt")), "F6");
+  EXPECT_EQ(WaitForWholeFile(dir_.Sub("activator.txt")), "F6");
 
   const auto saved =
       nlohmann::json::parse(TempDir::ReadFile(dir_.Sub("saved.json")));
@@ -140,7 +141,7 @@ TEST_F(SectionCliTest, OptionTextsReachTheDialogExactlyAsGiven) {
                           "sect=\" S1\" dist=\"100\" "),
             std::string::npos)
       << document;
-  EXPECT_EQ(WaitForFile(dir_.Sub("activator.txt")), "F6");
+  EXPECT_EQ(WaitForWholeFile(dir_.Sub("activator.txt")), "F6");
 }
 
 TEST_F(SectionCliTest, UnknownLayerTextChoosesNoEntry) {
