@@ -49,8 +49,10 @@ constexpr char kCompany[] = "N\xC3\xB8rre Geoteknik";
 constexpr char kJob[] = "J-2005-17";
 constexpr char kSection[] = "A1";
 constexpr char kLayer[] = "Borings";
-// How long one hand-off may take to reach the receiver's log.
-constexpr auto kReceiverWait = std::chrono::seconds(10);
+// How long one hand-off may take to reach the receiver's log: the wait
+// ends as soon as the report is there, and a busy machine may take many
+// seconds to start the receiver.
+constexpr auto kReceiverWait = std::chrono::seconds(60);
 
 struct Sandbox {
   fs::path folder;

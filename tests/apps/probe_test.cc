@@ -887,8 +887,10 @@ TEST_F(ProbeTest, ADatabaseInsideAVrtIsHeldToTheSameBounds) {
     EXPECT_EQ(result.exit_status, 0) << result.err;
     EXPECT_EQ(server.Take() > 0, c.connects) << result.out << result.err;
     // Not a timing assertion: a wait for ever would end only at the run's
-    // own limit.
-    EXPECT_LT(seconds.count(), 60) << result.out;
+    // own limit. The bounds let a case take 15 s (the QGIS host opens the
+    // layer three times, 5 s each) and a loaded machine adds its start-up
+    // to that, so only what no bound explains fails.
+    EXPECT_LT(seconds.count(), 300) << result.out;
   }
 }
 

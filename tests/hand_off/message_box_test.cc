@@ -16,6 +16,7 @@
 #include "hand_off/install.h"
 #include "platform/win32/wide_text.h"
 #include "platform/win32/win32_env.h"
+#include "support/wait.h"
 
 namespace quarvik::hand_off {
 namespace {
@@ -29,7 +30,7 @@ struct SeenBox {
 // Waits for a dialog window of this process, reads it and presses OK.
 SeenBox DismissMessageBox() {
   using namespace std::chrono_literals;
-  const auto give_up = std::chrono::steady_clock::now() + 30s;
+  const auto give_up = std::chrono::steady_clock::now() + testing::kPatience;
   while (std::chrono::steady_clock::now() < give_up) {
     HWND box = nullptr;
     while ((box = ::FindWindowExW(nullptr, box, L"#32770", nullptr)) !=

@@ -20,6 +20,7 @@
 #include "library/com/quarvik2005arcgis.h"
 #include "platform/win32/handle.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace quarvik::testing {
 namespace {
@@ -245,9 +246,12 @@ TEST(ComServerRegistration, PerUserRegistrationTouchesTheUsersClassesOnly) {
 }
 
 // Waits for `done` while the apartment's messages are handled (the calls of
-// another apartment arrive as messages).
+// another apartment arrive as messages); gives up after a silence of
+// kPatience.
 void PumpUntil(HANDLE done) {
-  while (::MsgWaitForMultipleObjects(1, &done, FALSE, 30000, QS_ALLINPUT) ==
+  const DWORD patience = static_cast<DWORD>(
+      std::chrono::duration_cast<std::chrono::milliseconds>(kPatience).count());
+  while (::MsgWaitForMultipleObjects(1, &done, FALSE, patience, QS_ALLINPUT) ==
          WAIT_OBJECT_0 + 1) {
     MSG message;
     while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
