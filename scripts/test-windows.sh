@@ -123,12 +123,15 @@ wait "$prefix32_pid" || built=$?
 [ "$built" -eq 0 ]
 
 # Both test runs at once, each in its prefix; each run's report is shown
-# whole when both are done (and kept in its build folder).
+# whole when both are done (and kept in its build folder). A test that hangs
+# is stopped after 300 s: the longest (the registration tests, a dozen Wine
+# programs one after another) take some 30 s on an idle machine, and CI
+# machines run at a load of up to 60.
 WINEPREFIX="${prefixes[0]}" ctest --test-dir "$build" --output-on-failure \
-  -j "$jobs" --timeout 120 >"$build/windows-tests.log" 2>&1 &
+  -j "$jobs" --timeout 300 >"$build/windows-tests.log" 2>&1 &
 tests64_pid=$!
 WINEPREFIX="${prefixes[1]}" ctest --test-dir "$build32" --output-on-failure \
-  -j "$jobs" --timeout 120 >"$build32/windows-tests.log" 2>&1 &
+  -j "$jobs" --timeout 300 >"$build32/windows-tests.log" 2>&1 &
 tests32_pid=$!
 status=0
 wait "$tests64_pid" || status=$?

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -64,9 +65,13 @@ ProgramResult RunProgram(const std::string& program,
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return result;
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
+  pid_t waited = -1;
+  do {
+    waited = waitpid(pid, &status, 0);
+  } while (waited < 0 && errno == EINTR);
+  if (waited == pid && WIFEXITED(status)) {
+    result.exit_status = WEXITSTATUS(status);
   }
-  if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
   result.out = Slurp(out_path);
   result.err = Slurp(err_path);
   unlink(out_path.c_str());
