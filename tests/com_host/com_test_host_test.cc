@@ -424,8 +424,12 @@ TEST_F(ComTestHost, VbScriptHostSavesASelectionEndToEnd) {
   if (edit != nullptr && save != nullptr) {
     EXPECT_EQ(TextOf(edit), "900");
     TypeInto(edit, kSelectionNumber);
+    // Returns once the script's process has saved (the click's handler).
     DWORD_PTR ignored = 0;
-    ::SendMessageTimeoutW(save, BM_CLICK, 0, 0, SMTO_NORMAL, 30000, &ignored);
+    const auto patience =
+        std::chrono::duration_cast<std::chrono::milliseconds>(kPatience);
+    ::SendMessageTimeoutW(save, BM_CLICK, 0, 0, SMTO_NORMAL,
+                          static_cast<UINT>(patience.count()), &ignored);
     EXPECT_EQ(WorkFile(), SelectionCaseDocument());
     EXPECT_EQ(ActivatorReport(), Report(kSelectionWord));
   } else if (dialog != nullptr) {
