@@ -72,8 +72,38 @@ void CheckBufferable(const std::vector<Vertex>& vertices, double distance) {
 
 // A line part of up to this many vertices is buffered whole.
 constexpr int kWholeBufferVertices = 64;
-// Segments per piece of a longer line.
+// Segments of a piece of a longer line: at least kPieceSegments, and more,
+// up to kMostPieceSegments, while the piece turns by no more than
+// kPieceTurning in all (the sum of the angles between its segments).
 constexpr int kPieceSegments = 8;
+constexpr int kMostPieceSegments = 1024;
+constexpr double kPieceTurning = 1.5707963267948966;  // a quarter turn
+
+// The end vertex of the piece of `line` that starts at vertex `start`. A
+// line that turns little, however dense, buffers whole as fast as a few
+// pieces do; what is slow is a line that turns back on itself within the
+// distance (a zigzag, a scribble), and such a line keeps its short pieces.
+int PieceEnd(const OGRLineString& line, int start) {
+  const int last = line.getNumPoints() - 1;
+  const int shortest = std::min(last, start + kPieceSegments);
+  const int longest = std::min(last, start + kMostPieceSegments);
+  double turning = 0;
+  // The direction of the last segment of some length so far.
+  double dx = 0;
+  double dy = 0;
+  for (int end = start + 1; end <= longest; ++end) {
+    const double x = line.getX(end) - line.getX(end - 1);
+    const double y = line.getY(end) - line.getY(end - 1);
+    if (x == 0 && y == 0) continue;
+    if (dx != 0 || dy != 0) {
+      turning += std::atan2(std::fabs(dx * y - dy * x), dx * x + dy * y);
+      if (turning > kPieceTurning) return std::max(shortest, end - 1);
+    }
+    dx = x;
+    dy = y;
+  }
+  return longest;
+}
 
 // Collects the line parts of a line or multi-line geometry; false for any
 // other geometry.
@@ -186,8 +216,8 @@ std::unique_ptr<OGRGeometry> BufferInPieces(const OGRGeometry& geometry,
       continue;
     }
     // Pieces share their end vertices, so together they are the part.
-    for (int start = 0; start < count - 1; start += kPieceSegments) {
-      const int end = std::min(count - 1, start + kPieceSegments);
+    for (int start = 0, end = 0; start < count - 1; start = end) {
+      end = PieceEnd(*part, start);
       OGRLineString piece;
       piece.addSubLineString(part, start, end);
       add_buffer(piece);

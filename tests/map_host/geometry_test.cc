@@ -123,7 +123,9 @@ TEST(MapHostGeometryTest, BuffersOfLinesAndSegments) {
 }
 
 // A long line is buffered in pieces (its whole buffer may take minutes);
-// the outline is the same area the whole buffer gives, holes included.
+// the outline is the same area the whole buffer gives, holes included. A
+// line that turns little (the winding one, with vertices repeated) is cut
+// into long pieces, one that turns back on itself into short ones.
 TEST(MapHostGeometryTest, LongLinesBufferToTheAreaOfTheirWholeBuffer) {
   std::string zigzag = "LINESTRING (";
   std::string spiral = "LINESTRING (";
@@ -136,15 +138,22 @@ TEST(MapHostGeometryTest, LongLinesBufferToTheAreaOfTheirWholeBuffer) {
   }
   zigzag += ")";
   spiral += ")";
+  std::string winding = "LINESTRING (";
+  for (int i = 0; i < 3000; ++i) {
+    const std::string vertex = std::to_string(i * 0.05) + " " +
+                               std::to_string(20 * std::sin(i / 300.0));
+    winding += (i ? ", " : "") + vertex + (i % 700 == 5 ? ", " + vertex : "");
+  }
+  winding += ")";
   const std::string multi = "MULTILINESTRING (" + zigzag.substr(11) + ", " +
                             spiral.substr(11) + ", (100 0, 110 0))";
   std::unique_ptr<MapSession> session;
-  auto geometries =
-      Graphics(session, R"({"geometry": ")" + zigzag +
-                            R"(", "selected": true}, {"geometry": ")" + spiral +
-                            R"(", "selected": true}, {"geometry": ")" + multi +
-                            R"(", "selected": true})");
-  ASSERT_EQ(geometries.size(), 3u);
+  auto geometries = Graphics(
+      session, R"({"geometry": ")" + zigzag + R"(", "selected": true}, )" +
+                   R"({"geometry": ")" + spiral + R"(", "selected": true}, )" +
+                   R"({"geometry": ")" + multi + R"(", "selected": true}, )" +
+                   R"({"geometry": ")" + winding + R"(", "selected": true})");
+  ASSERT_EQ(geometries.size(), 4u);
   for (size_t i = 0; i < geometries.size(); ++i) {
     for (double distance : {0.05, 2.0, 10.0}) {
       SCOPED_TRACE(std::to_string(i) + " by " + std::to_string(distance));
