@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "map_host/arrow_cursor.h"
+#include "map_host/arrow_search.h"
 #include "map_host/database_filter.h"
 #include "map_host/gdal_support.h"
 #include "map_host/geometry.h"
@@ -262,6 +263,11 @@ std::optional<std::vector<int64_t>> FindIds(
   if (where.empty()) {
     fields.all = false;
     fields.geometry = test != nullptr;
+    // A shape over most of the layer tests every feature: only ids and
+    // geometries, in batches, where the layer streams them.
+    if (test && !just_one) {
+      if (auto ids = FindIdsInStream(source, *test)) return ids;
+    }
   }
   auto reader =
       MakeFilterReader(source, std::move(test), where, std::move(fields));

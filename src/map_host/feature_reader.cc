@@ -15,23 +15,6 @@
 namespace quarvik::map_host {
 namespace {
 
-// Whether `box` covers at least half of the extent of `layer`, as far as the
-// layer knows its extent without reading its features.
-bool CoversMostOf(OGRLayer& layer, const OGREnvelope& box) {
-  QuietGdalErrors quiet;
-  OGREnvelope extent;
-  if (layer.GetExtent(&extent, FALSE) != OGRERR_NONE || !extent.IsInit()) {
-    return false;
-  }
-  const double area = (extent.MaxX - extent.MinX) * (extent.MaxY - extent.MinY);
-  if (!(area > 0)) return false;
-  const double width =
-      std::min(box.MaxX, extent.MaxX) - std::max(box.MinX, extent.MinX);
-  const double height =
-      std::min(box.MaxY, extent.MaxY) - std::max(box.MinY, extent.MinY);
-  return width > 0 && height > 0 && width * height >= 0.5 * area;
-}
-
 // The features passing an attribute filter and a spatial test, read through
 // OGR's filters so that an index is used.
 class FilterReader : public FeatureReader {
@@ -56,7 +39,7 @@ class FilterReader : public FeatureReader {
     // database filters by its own index whatever the share.
     const OGREnvelope* box = test_ ? &box_ : nullptr;
     if (box != nullptr && !source_->in_database() &&
-        CoversMostOf(lease_->layer(), *box)) {
+        BoxCoversMostOf(lease_->layer(), *box)) {
       box = nullptr;
     }
     scope_.emplace(lease_->layer(), fields, box);
@@ -168,6 +151,21 @@ class IdReader : public FeatureReader {
 
 }  // namespace
 
+bool BoxCoversMostOf(OGRLayer& layer, const OGREnvelope& box) {
+  QuietGdalErrors quiet;
+  OGREnvelope extent;
+  if (layer.GetExtent(&extent, FALSE) != OGRERR_NONE || !extent.IsInit()) {
+    return false;
+  }
+  const double area = (extent.MaxX - extent.MinX) * (extent.MaxY - extent.MinY);
+  if (!(area > 0)) return false;
+  const double width =
+      std::min(box.MaxX, extent.MaxX) - std::max(box.MinX, extent.MinX);
+  const double height =
+      std::min(box.MaxY, extent.MaxY) - std::max(box.MinY, extent.MinY);
+  return width > 0 && height > 0 && width * height >= 0.5 * area;
+}
+
 OGRFeatureUniquePtr FeatureReader::Next() {
   OGRFeatureUniquePtr feature = Read();
   if (progress_) {
@@ -260,19 +258,76 @@ SpatialTest::SpatialTest(std::shared_ptr<host::IGeometry> shape,
   }
 }
 
+SpatialTest::~SpatialTest() = default;
+
 bool SpatialTest::Test(const OGRGeometry* feature_geometry) const {
   if (feature_geometry == nullptr || feature_geometry->IsEmpty() ||
       geometry_->IsEmpty()) {
     return false;
   }
+  if (wkbFlatten(feature_geometry->getGeometryType()) == wkbPoint) {
+    const OGRPoint& point = *feature_geometry->toPoint();
+    if (const auto inside = GridTest(point.getX(), point.getY())) {
+      return *inside;
+    }
+  }
+  return ExactTest(*feature_geometry);
+}
+
+bool SpatialTest::TestPoint(double x, double y) const {
+  if (geometry_->IsEmpty()) return false;
+  if (const auto inside = GridTest(x, y)) return *inside;
+  const OGRPoint point(x, y);
+  return ExactTest(point);
+}
+
+std::optional<bool> SpatialTest::GridTest(double x, double y) const {
+  const AreaGrid* grid = Grid();
+  if (grid == nullptr) return std::nullopt;
+  switch (grid->Locate(x, y)) {
+    case AreaGrid::Place::kInside:
+      return true;
+    case AreaGrid::Place::kOutside:
+      return false;
+    case AreaGrid::Place::kNearBoundary:
+      break;
+  }
+  return std::nullopt;
+}
+
+const AreaGrid* SpatialTest::Grid() const {
+  if (grid_settled_) return grid_.get();
+  if (points_tested_ == 0) {
+    // A grid of about 16 cells a boundary vertex (a byte each), built once
+    // the points tested are a quarter as many as the vertices and more
+    // than a thousand, where it saves more exact tests than it costs; a
+    // small search never builds one.
+    const size_t vertices = AreaGrid::BoundaryVertices(*geometry_);
+    if (vertices == 0) {
+      grid_settled_ = true;
+      return nullptr;
+    }
+    grid_cells_ = std::clamp<size_t>(16 * vertices, 4096, size_t{1} << 20);
+    grid_after_ = 1024 + vertices / 4;
+  }
+  if (++points_tested_ < grid_after_) return nullptr;
+  grid_settled_ = true;
+  grid_ = AreaGrid::Make(*geometry_, grid_cells_, [this](double x, double y) {
+    const OGRPoint point(x, y);
+    return ExactTest(point);
+  });
+  return grid_.get();
+}
+
+bool SpatialTest::ExactTest(const OGRGeometry& feature_geometry) const {
   auto* handle =
-      OGRGeometry::ToHandle(const_cast<OGRGeometry*>(feature_geometry));
+      OGRGeometry::ToHandle(const_cast<OGRGeometry*>(&feature_geometry));
   if (relation_ == host::kSpatialRelContains) {
     return prepared_ ? OGRPreparedGeometryContains(prepared_.get(), handle)
-                     : geometry_->Contains(feature_geometry);
+                     : geometry_->Contains(&feature_geometry);
   }
   return prepared_ ? OGRPreparedGeometryIntersects(prepared_.get(), handle)
-                   : geometry_->Intersects(feature_geometry);
+                   : geometry_->Intersects(&feature_geometry);
 }
 
 }  // namespace quarvik::map_host

@@ -13,10 +13,12 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "host/host.h"
+#include "map_host/area_grid.h"
 #include "map_host/data_source.h"
 #include "map_host/id_set.h"
 
@@ -30,20 +32,43 @@ class SpatialTest {
   // feature's whole geometry. Another code raises the invalid-argument error.
   SpatialTest(std::shared_ptr<host::IGeometry> shape, int32_t relation);
 
+  ~SpatialTest();
+
   const OGREnvelope& envelope() const { return envelope_; }
   const OGRGeometry& geometry() const { return *geometry_; }
+  // Not for use from two threads at once: the test of many points builds a
+  // grid of the shape on the way (AreaGrid).
   bool Test(const OGRGeometry* feature_geometry) const;
+  // The test of a point feature at (x, y), as Test of that point.
+  bool TestPoint(double x, double y) const;
 
  private:
   struct PreparedDeleter {
     void operator()(OGRPreparedGeometryH prepared) const;
   };
+  bool ExactTest(const OGRGeometry& feature_geometry) const;
+  // The grid's answer for a point: nullopt where the exact test decides.
+  std::optional<bool> GridTest(double x, double y) const;
+  // The grid of an areal shape once enough points have been tested for it
+  // to pay; nullptr before, and for a shape no grid places points in.
+  const AreaGrid* Grid() const;
+
   std::shared_ptr<host::IGeometry> shape_;  // keeps the OGR geometry alive
   const OGRGeometry* geometry_;
   std::unique_ptr<_OGRPreparedGeometry, PreparedDeleter> prepared_;
   int32_t relation_;
   OGREnvelope envelope_;
+  mutable size_t points_tested_ = 0;
+  mutable size_t grid_after_ = 0;  // points tested before the grid is built
+  mutable size_t grid_cells_ = 0;
+  mutable bool grid_settled_ = false;  // built, or never to be
+  mutable std::unique_ptr<AreaGrid> grid_;
 };
+
+// Whether `box` covers at least half of the extent of `layer`, as far as the
+// layer knows its extent without reading its features: a search of such a
+// box reads the layer in order rather than through its spatial index.
+bool BoxCoversMostOf(OGRLayer& layer, const OGREnvelope& box);
 
 // Reports a long read of `total` selected ids to the progress function of
 // the source (DataSource::SetSelectionProgress): 0 at the first feature

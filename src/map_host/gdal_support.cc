@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "map_host/gdal_support.h"
 
+#include <cpl_conv.h>
 #include <cpl_error.h>
 #include <gdal.h>
 
@@ -30,6 +31,19 @@ QuietGdalErrors::QuietGdalErrors() {
 }
 
 QuietGdalErrors::~QuietGdalErrors() { CPLPopErrorHandler(); }
+
+ThreadConfigOption::ThreadConfigOption(const char* key, const char* value)
+    : key_(key) {
+  if (const char* previous = CPLGetThreadLocalConfigOption(key, nullptr)) {
+    previous_ = previous;
+  }
+  CPLSetThreadLocalConfigOption(key, value);
+}
+
+ThreadConfigOption::~ThreadConfigOption() {
+  CPLSetThreadLocalConfigOption(key_.c_str(),
+                                previous_ ? previous_->c_str() : nullptr);
+}
 
 // GDAL's message as one line: its lines joined by a blank, leaving out a
 // line that only points at a column (blanks and a caret).

@@ -3,6 +3,7 @@
 #ifndef QUARVIK_MAP_HOST_GDAL_SUPPORT_H_
 #define QUARVIK_MAP_HOST_GDAL_SUPPORT_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,20 @@ class QuietGdalErrors {
   ~QuietGdalErrors();
   QuietGdalErrors(const QuietGdalErrors&) = delete;
   QuietGdalErrors& operator=(const QuietGdalErrors&) = delete;
+};
+
+// While alive, GDAL's configuration option `key` is `value` for this thread
+// (nullptr: unset); the thread's previous setting comes back at the end.
+class ThreadConfigOption {
+ public:
+  ThreadConfigOption(const char* key, const char* value);
+  ~ThreadConfigOption();
+  ThreadConfigOption(const ThreadConfigOption&) = delete;
+  ThreadConfigOption& operator=(const ThreadConfigOption&) = delete;
+
+ private:
+  std::string key_;
+  std::optional<std::string> previous_;
 };
 
 // GDAL's message as one line: its lines joined by a blank, leaving out a

@@ -112,7 +112,10 @@ void HostMap::SelectByShape(std::shared_ptr<host::IGeometry> shape,
                                feature_layer->definition_query(), just_one);
       if (!found_ids) continue;
       ids = std::move(*found_ids);
-      std::sort(ids.begin(), ids.end());
+      // A layer read in order gives its ids sorted already.
+      if (!std::is_sorted(ids.begin(), ids.end())) {
+        std::sort(ids.begin(), ids.end());
+      }
       ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
       one_found = one_found || !ids.empty();
     }

@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: MIT
 // Maps of the embedded host: layer kinds, selections and select by shape,
 // graphics, views and the display transformation, extensions.
+#include <gdal_priv.h>
 #include <gtest/gtest.h>
+#include <ogr_api.h>
 #include <ogr_geometry.h>
+#include <ogrsf_frmts.h>
 
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/host.h"
@@ -273,6 +278,117 @@ TEST_F(MapHostMapTest, LargeAndSmallShapesSelectTheFeaturesInside) {
         if (c.inside(x, y)) expected.push_back(y * 30 + x + 1);
       }
     }
+    EXPECT_EQ(SelectedIds(*map->Layer(0)), expected);
+  }
+}
+
+// A search testing many points (more than a thousand and a quarter of the
+// shape's vertices) places most of them by a grid of the shape (AreaGrid);
+// the selection is still exactly the points OGR's own test finds inside or
+// touching, points on the boundary and its vertices included.
+TEST_F(MapHostMapTest, ManyPointsSelectExactlyWhatOgrFindsInside) {
+  std::vector<std::pair<double, double>> points;
+  for (int y = 0; y <= 100; ++y) {
+    for (int x = 0; x <= 100; ++x) points.emplace_back(x, y);
+  }
+  testing::WritePoints(dir_.Sub("lattice.gpkg"), "lattice", "", points);
+  OGRLineString winding;
+  for (int i = 0; i <= 300; ++i) {
+    winding.addPoint(i / 3.0, 50 + 40 * std::sin(i / 30.0));
+  }
+  std::vector<std::unique_ptr<OGRGeometry>> shapes;
+  shapes.emplace_back(winding.Buffer(5));
+  for (const char* wkt :
+       {// Edges through the lattice's points, a hole with vertices on them.
+        "POLYGON ((50 0, 100 50, 50 100, 0 50, 50 0), (40 40, 60 40, 60 60, "
+        "40 60, 40 40))",
+        "MULTIPOLYGON (((0 0, 30 0, 30 30, 0 0)), ((35.5 35.5, 99.5 35.5, "
+        "99.5 99.5, 35.5 35.5)))"}) {
+    OGRGeometry* parsed = nullptr;
+    ASSERT_EQ(OGRGeometryFactory::createFromWkt(wkt, nullptr, &parsed),
+              OGRERR_NONE);
+    shapes.emplace_back(parsed);
+  }
+  auto map = Load(R"json({"maps": [{"extent": [0, 0, 100, 100],
+      "layers": [{"name": "Lattice", "source": "lattice.gpkg"}]}]})json")
+                 ->FocusMap();
+  for (const auto& shape : shapes) {
+    for (int32_t method :
+         {host::kSpatialRelIntersects, host::kSpatialRelContains}) {
+      SCOPED_TRACE(std::to_string(method) + " " + shape->exportToWkt());
+      // OGR's test of each point by itself.
+      OGRPreparedGeometryH prepared =
+          OGRCreatePreparedGeometry(OGRGeometry::ToHandle(shape.get()));
+      ASSERT_NE(prepared, nullptr);
+      std::vector<int64_t> expected;
+      for (size_t i = 0; i < points.size(); ++i) {
+        OGRPoint point(points[i].first, points[i].second);
+        auto* handle = OGRGeometry::ToHandle(&point);
+        if (method == host::kSpatialRelContains
+                ? OGRPreparedGeometryContains(prepared, handle)
+                : OGRPreparedGeometryIntersects(prepared, handle)) {
+          expected.push_back(static_cast<int64_t>(i) + 1);
+        }
+      }
+      OGRDestroyPreparedGeometry(prepared);
+      auto environment = session_->Application()->NewSelectionEnvironment();
+      environment->SetAreaSelectionMethod(method);
+      map->SelectByShape(
+          MakeHostGeometry(std::unique_ptr<OGRGeometry>(shape->clone())),
+          *environment, false);
+      EXPECT_EQ(SelectedIds(*map->Layer(0)), expected);
+    }
+  }
+}
+
+// A shape over most of a GeoPackage layer reads only ids and geometries in
+// Arrow batches; every kind of geometry, none, an empty one, and points
+// with Z or M, is tested as a row read gives it.
+TEST_F(MapHostMapTest, StreamedSearchTestsEveryGeometryAsARowReadDoes) {
+  testing::WriteLayer(dir_.Sub("things.gpkg"), "GPKG", "things", wkbUnknown,
+                      {{"n", OFTInteger}},
+                      {{"POINT (5 5)", {"1"}},
+                       {"", {"2"}},
+                       {"POINT EMPTY", {"3"}},
+                       {"POINT Z (6 6 100)", {"4"}},
+                       {"POLYGON ((1 1, 2 1, 2 2, 1 1))", {"5"}},
+                       {"LINESTRING (0 0, 20 20)", {"6"}},
+                       {"MULTIPOINT ((3 3), (4 4))", {"7"}},
+                       {"POINT (18 18)", {"8"}},
+                       {"POINT (15 3)", {"9"}},
+                       {"POINT ZM (8 8 1 2)", {"10"}},
+                       {"POINT M (-1 4 7)", {"11"}}});
+  OGRGeometry* parsed = nullptr;
+  ASSERT_EQ(
+      OGRGeometryFactory::createFromWkt(
+          "POLYGON ((-1 -1, 15 -1, 15 15, -1 15, -1 -1))", nullptr, &parsed),
+      OGRERR_NONE);
+  const std::unique_ptr<OGRGeometry> shape(parsed);
+  auto map = Load(R"json({"maps": [{"extent": [0, 0, 20, 20],
+      "layers": [{"name": "Things", "source": "things.gpkg"}]}]})json")
+                 ->FocusMap();
+  GDALDatasetUniquePtr data(GDALDataset::Open(dir_.Sub("things.gpkg").c_str(),
+                                              GDAL_OF_VECTOR, nullptr, nullptr,
+                                              nullptr));
+  ASSERT_TRUE(data);
+  for (int32_t method :
+       {host::kSpatialRelIntersects, host::kSpatialRelContains}) {
+    SCOPED_TRACE(method);
+    std::vector<int64_t> expected;
+    for (auto& feature : *data->GetLayer(0)) {
+      const OGRGeometry* geometry = feature->GetGeometryRef();
+      if (geometry == nullptr || geometry->IsEmpty()) continue;
+      if (method == host::kSpatialRelContains ? shape->Contains(geometry)
+                                              : shape->Intersects(geometry)) {
+        expected.push_back(feature->GetFID());
+      }
+    }
+    ASSERT_EQ(expected.size(), method == host::kSpatialRelContains ? 5u : 8u);
+    auto environment = session_->Application()->NewSelectionEnvironment();
+    environment->SetAreaSelectionMethod(method);
+    map->SelectByShape(
+        MakeHostGeometry(std::unique_ptr<OGRGeometry>(shape->clone())),
+        *environment, false);
     EXPECT_EQ(SelectedIds(*map->Layer(0)), expected);
   }
 }

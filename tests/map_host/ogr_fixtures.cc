@@ -86,6 +86,8 @@ void WritePoints(const std::string& path, const std::string& name,
   OGRLayer* layer = dataset->CreateLayer(
       name.c_str(), srs.empty() ? nullptr : &reference, wkbPoint, nullptr);
   ASSERT_NE(layer, nullptr) << CPLGetLastErrorMsg();
+  // One transaction: thousands of points are written in moments.
+  ASSERT_EQ(dataset->StartTransaction(), OGRERR_NONE);
   for (const auto& [x, y] : points) {
     OGRFeatureUniquePtr feature(
         OGRFeature::CreateFeature(layer->GetLayerDefn()));
@@ -93,6 +95,7 @@ void WritePoints(const std::string& path, const std::string& name,
     feature->SetGeometry(&point);
     ASSERT_EQ(layer->CreateFeature(feature.get()), OGRERR_NONE);
   }
+  ASSERT_EQ(dataset->CommitTransaction(), OGRERR_NONE);
 }
 
 }  // namespace quarvik::testing
