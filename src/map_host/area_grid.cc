@@ -17,6 +17,34 @@ constexpr auto kClear = static_cast<AreaGrid::Place>(3);
 // less than a cell.
 constexpr double kRelativeMargin = 1e-9;
 
+// A boundary that would take more than this many segment parts a cell to
+// mark (long segments across much of the grid) gets no grid: it would
+// cover most cells anyway, and marking it would cost more than it saves.
+constexpr size_t kMostPartsPerCell = 4;
+
+// Calls `segment(x0, y0, x1, y1)` for every segment of every ring of
+// `area` (a polygon or multipolygon), and for the one closing each ring:
+// the exact test closes a ring that is not closed.
+template <typename Segment>
+void ForEachSegment(const OGRGeometry& area, const Segment& segment) {
+  if (wkbFlatten(area.getGeometryType()) == wkbMultiPolygon) {
+    for (const OGRPolygon* polygon : *area.toMultiPolygon()) {
+      ForEachSegment(*polygon, segment);
+    }
+    return;
+  }
+  for (const OGRLinearRing* ring : *area.toPolygon()) {
+    const int count = ring->getNumPoints();
+    if (count == 0) continue;
+    for (int i = 0; i + 1 < count; ++i) {
+      segment(ring->getX(i), ring->getY(i), ring->getX(i + 1),
+              ring->getY(i + 1));
+    }
+    segment(ring->getX(count - 1), ring->getY(count - 1), ring->getX(0),
+            ring->getY(0));
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<AreaGrid> AreaGrid::Make(const OGRGeometry& area, size_t cells,
@@ -56,8 +84,19 @@ std::unique_ptr<AreaGrid> AreaGrid::Make(const OGRGeometry& area, size_t cells,
   grid->rows_ = static_cast<size_t>(rows);
   grid->cell_width_ = width / columns;
   grid->cell_height_ = height / rows;
-  grid->cells_.assign(grid->columns_ * grid->rows_, kClear);
-  grid->MarkRings(area);
+  const size_t cell_count = grid->columns_ * grid->rows_;
+  size_t parts = 0;
+  size_t segments = 0;
+  ForEachSegment(area, [&](double x0, double y0, double x1, double y1) {
+    parts += grid->Parts(x1 - x0, y1 - y0);
+    ++segments;
+  });
+  // A segment within a cell or two is always marked.
+  if (parts > kMostPartsPerCell * cell_count + 2 * segments) return nullptr;
+  grid->cells_.assign(cell_count, kClear);
+  ForEachSegment(area, [&](double x0, double y0, double x1, double y1) {
+    grid->MarkSegment(x0, y0, x1, y1);
+  });
   grid->PlaceClearCells(exact);
   return grid;
 }
@@ -106,25 +145,12 @@ size_t AreaGrid::Row(double y) const {
   return static_cast<size_t>(at);
 }
 
-void AreaGrid::MarkRings(const OGRGeometry& area) {
-  if (wkbFlatten(area.getGeometryType()) == wkbMultiPolygon) {
-    for (const OGRPolygon* polygon : *area.toMultiPolygon()) {
-      MarkRings(*polygon);
-    }
-    return;
-  }
-  for (const OGRLinearRing* ring : *area.toPolygon()) MarkRing(*ring);
-}
-
-void AreaGrid::MarkRing(const OGRSimpleCurve& ring) {
-  const int count = ring.getNumPoints();
-  if (count == 0) return;
-  for (int i = 0; i + 1 < count; ++i) {
-    MarkSegment(ring.getX(i), ring.getY(i), ring.getX(i + 1), ring.getY(i + 1));
-  }
-  // The exact test closes a ring that is not closed.
-  MarkSegment(ring.getX(count - 1), ring.getY(count - 1), ring.getX(0),
-              ring.getY(0));
+size_t AreaGrid::Parts(double dx, double dy) const {
+  const double spans =
+      std::max(std::fabs(dx) / cell_width_, std::fabs(dy) / cell_height_);
+  const double most = static_cast<double>(columns_ + rows_);
+  return spans < most ? static_cast<size_t>(spans) + 1
+                      : static_cast<size_t>(most) + 1;
 }
 
 // Marks the cells within the margin of the segment: of each part of it at
@@ -132,11 +158,7 @@ void AreaGrid::MarkRing(const OGRSimpleCurve& ring) {
 void AreaGrid::MarkSegment(double x0, double y0, double x1, double y1) {
   const double dx = x1 - x0;
   const double dy = y1 - y0;
-  const double spans =
-      std::max(std::fabs(dx) / cell_width_, std::fabs(dy) / cell_height_);
-  const double most = static_cast<double>(columns_ + rows_);
-  const size_t parts = spans < most ? static_cast<size_t>(spans) + 1
-                                    : static_cast<size_t>(most) + 1;
+  const size_t parts = Parts(dx, dy);
   double from_x = x0;
   double from_y = y0;
   for (size_t part = 1; part <= parts; ++part) {
@@ -160,8 +182,10 @@ void AreaGrid::MarkSegment(double x0, double y0, double x1, double y1) {
 // A run of clear cells in a row lies in one piece of the plane that the
 // boundary does not cross, and so does a clear cell beside it in the row
 // before: the run takes that cell's place, or the exact test's of its first
-// cell's centre.
+// cell's centre. Past a number of exact tests (a boundary that leaves many
+// small pieces) the runs left are left to the exact test of each point.
 void AreaGrid::PlaceClearCells(const ExactTest& exact) {
+  size_t tests_left = cells_.size() / 16 + 1024;
   for (size_t row = 0; row < rows_; ++row) {
     Place* line = &cells_[row * columns_];
     const Place* before = row > 0 ? line - columns_ : nullptr;
@@ -185,9 +209,12 @@ void AreaGrid::PlaceClearCells(const ExactTest& exact) {
         const double y =
             min_y_ + (static_cast<double>(row) + 0.5) * cell_height_;
         // The centre lies in its cell, unless rounding says otherwise.
-        place = Column(x) != column || Row(y) != row ? Place::kNearBoundary
-                : exact(x, y)                        ? Place::kInside
-                                                     : Place::kOutside;
+        if (tests_left == 0 || Column(x) != column || Row(y) != row) {
+          place = Place::kNearBoundary;
+        } else {
+          --tests_left;
+          place = exact(x, y) ? Place::kInside : Place::kOutside;
+        }
       }
       std::fill(line + column, line + end, place);
       column = end;

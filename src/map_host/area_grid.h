@@ -16,7 +16,6 @@
 #include <vector>
 
 class OGRGeometry;
-class OGRSimpleCurve;
 
 namespace quarvik::map_host {
 
@@ -51,8 +50,9 @@ class AreaGrid {
   size_t Column(double x) const;
   size_t Row(double y) const;
 
-  void MarkRings(const OGRGeometry& area);
-  void MarkRing(const OGRSimpleCurve& ring);
+  // The parts, each at most a cell long, a segment of extent (dx, dy) is
+  // marked in.
+  size_t Parts(double dx, double dy) const;
   void MarkSegment(double x0, double y0, double x1, double y1);
   void PlaceClearCells(const ExactTest& exact);
 

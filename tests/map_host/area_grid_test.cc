@@ -158,6 +158,18 @@ TEST(AreaGridTest, NoGridWhereItWouldPlaceNothing) {
     auto area = FromWkt(wkt);
     EXPECT_EQ(AreaGrid::Make(*area, 4096, never), nullptr);
   }
+  // A star of 2,000 spikes across the whole envelope: its boundary would
+  // mark most cells, at a cost of many cells a segment.
+  OGRLinearRing ring;
+  for (int i = 0; i <= 4000; ++i) {
+    const double angle = 2 * std::acos(-1.0) * (i % 4000) / 4000;
+    const double radius = i % 2 == 0 ? 100 : 1;
+    ring.addPoint(radius * std::cos(angle), radius * std::sin(angle));
+  }
+  OGRPolygon star;
+  star.addRing(&ring);
+  EXPECT_EQ(AreaGrid::Make(star, 4096, never), nullptr);
+  EXPECT_EQ(AreaGrid::Make(star, 16 * 4001, never), nullptr);
   auto square = FromWkt("POLYGON ((0 0, 1 0, 1 1, 0 1, 0 0))");
   EXPECT_EQ(AreaGrid::Make(*square, 0, never), nullptr);
   EXPECT_EQ(AreaGrid::BoundaryVertices(*square), 5u);
