@@ -134,19 +134,21 @@ std::optional<LayerHandle> OpenHandle(const std::string& path,
 
 }  // namespace
 
-DataSource::DataSource(std::shared_ptr<LayerPool> pool, std::string connection)
-    : pool_(std::move(pool)),
+DataSource::DataSource(OGRLayer& first, std::string connection)
+    : layer_name_(first.GetName()),
+      geometry_type_(first.GetGeomType()),
+      random_read_(first.TestCapability(OLCRandomRead) != 0),
       connection_(std::move(connection)),
-      fields_(std::make_shared<FieldList>(pool_->schema())) {
-  const char* fid_column = schema().GetFIDColumn();
-  if (!connection_.empty() && fid_column != nullptr && *fid_column != '\0') {
-    id_column_ = fid_column;
-  }
+      fields_(std::make_shared<FieldList>(first)) {
+  const char* fid_column = first.GetFIDColumn();
+  if (fid_column != nullptr) fid_column_ = fid_column;
+  if (!connection_.empty()) id_column_ = fid_column_;
 }
 
 std::shared_ptr<DataSource> DataSource::Open(
     const std::string& path, const std::string& table,
-    const std::vector<std::string>& open_options, std::string* reason) {
+    const std::vector<std::string>& open_options, std::string* reason,
+    std::shared_ptr<IdleDataSets> idle) {
   EnsureGdalRegistered();
   const bool database = IsDatabaseConnection(path);
   // A dead or unreachable server, or a statement that never ends, must not
@@ -178,9 +180,11 @@ std::shared_ptr<DataSource> DataSource::Open(
     }
     return std::move(*another);
   };
-  return std::shared_ptr<DataSource>(new DataSource(
-      LayerPool::Make(std::move(*first), std::move(open_another)),
-      database ? path : ""));
+  auto source = std::shared_ptr<DataSource>(
+      new DataSource(*first->layer, database ? path : ""));
+  source->pool_ = LayerPool::Make(std::move(*first), std::move(open_another),
+                                  std::move(idle));
+  return source;
 }
 
 std::string_view DataSource::driver_name() const {
@@ -203,8 +207,10 @@ std::optional<std::string> DataSource::FilterFor(const std::string& where,
   if (where != filter_text_) {
     QuietGdalErrors quiet;
     std::string message;
-    const std::optional<std::string> sql =
-        DatabaseFilter(schema(), where, message);
+    const std::optional<std::string> sql = [&] {
+      LayerLease lease = Lend();
+      return DatabaseFilter(lease.layer(), where, message);
+    }();
     if (!sql) {
       if (error != nullptr) *error = WithoutPasswords(OneLine(message));
       return std::nullopt;

@@ -64,14 +64,21 @@ class DataSource {
   // and its layer `table` (the first layer when empty); nullptr when either
   // cannot be opened, with *reason (optional) saying why in GDAL's words
   // (one line, passwords hidden).
+  // With `idle` (the map's), its copies are closed while nobody reads them
+  // and other data sets of the map were read since.
   static std::shared_ptr<DataSource> Open(
       const std::string& path, const std::string& table,
       const std::vector<std::string>& open_options = {},
-      std::string* reason = nullptr);
+      std::string* reason = nullptr,
+      std::shared_ptr<IdleDataSets> idle = nullptr);
 
-  // The layer for its definition, names and capabilities; it is never read
-  // through this reference (readers borrow a copy: Lend).
-  OGRLayer& schema() const { return pool_->schema(); }
+  // What the layer's definition says, as it was when first opened.
+  const std::string& layer_name() const { return layer_name_; }
+  // The layer's FID column; empty when it names none.
+  const std::string& fid_column() const { return fid_column_; }
+  OGRwkbGeometryType geometry_type() const { return geometry_type_; }
+  // Whether the layer reads a feature by its id faster than by reading.
+  bool random_read() const { return random_read_; }
   // The short name of the layer's driver ("GPKG", "PostgreSQL", ...).
   std::string_view driver_name() const;
   // A copy of the layer that nobody else reads while the lease lives:
@@ -143,9 +150,13 @@ class DataSource {
   OGRFeatureUniquePtr Feature(int64_t id) const;
 
  private:
-  DataSource(std::shared_ptr<LayerPool> pool, std::string connection);
+  DataSource(OGRLayer& first, std::string connection);
 
   std::shared_ptr<LayerPool> pool_;
+  std::string layer_name_;
+  std::string fid_column_;
+  OGRwkbGeometryType geometry_type_;
+  bool random_read_;
   // The connection string as given (empty for a file), for hiding its
   // passwords in messages.
   std::string connection_;

@@ -294,9 +294,7 @@ std::shared_ptr<host::IFields> FeatureClass::Fields() const {
 
 std::string FeatureClass::WorkspacePathName() const { return workspace_; }
 
-std::string FeatureClass::DatasetName() const {
-  return source_->schema().GetName();
-}
+std::string FeatureClass::DatasetName() const { return source_->layer_name(); }
 
 std::shared_ptr<host::IFeatureCursor> FeatureClass::Search(
     const host::SpatialFilter& filter, bool /*recycling*/) {

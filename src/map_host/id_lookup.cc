@@ -43,9 +43,7 @@ IdLookupWay ChooseIdLookup(const DataSource& source, const IdSet& ids) {
     return range ? IdLookupWay::kOrderedRange : IdLookupWay::kIdFilter;
   }
   // A GeoPackage counts ranges of ids through its primary key.
-  const char* fid_column = source.schema().GetFIDColumn();
-  if (source.driver_name() == "GPKG" && fid_column != nullptr &&
-      *fid_column != '\0') {
+  if (source.driver_name() == "GPKG" && !source.fid_column().empty()) {
     return IdLookupWay::kPrimaryKey;
   }
   return FewIdsToFetch(source, ids.size()) ? IdLookupWay::kGetFeature
@@ -53,8 +51,7 @@ IdLookupWay ChooseIdLookup(const DataSource& source, const IdSet& ids) {
 }
 
 bool FewIdsToFetch(const DataSource& source, size_t id_count) {
-  if (source.ids_in_database() ||
-      source.schema().TestCapability(OLCRandomRead) == 0) {
+  if (source.ids_in_database() || !source.random_read()) {
     return false;
   }
   const int64_t total = source.KnownFeatureCount();

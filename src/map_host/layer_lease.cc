@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "map_host/layer_lease.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "map_host/gdal_support.h"
@@ -27,42 +28,76 @@ void LayerLease::Return() {
   pool_.reset();
 }
 
+void IdleDataSets::Idle(LayerPool& pool) {
+  Busy(pool);
+  idle_.push_front(&pool);
+  while (idle_.size() > kept_) {
+    idle_.back()->CloseIdle();
+    idle_.pop_back();
+  }
+}
+
+void IdleDataSets::Busy(LayerPool& pool) {
+  const auto at = std::find(idle_.begin(), idle_.end(), &pool);
+  if (at != idle_.end()) idle_.erase(at);
+}
+
 std::shared_ptr<LayerPool> LayerPool::Make(
-    LayerHandle first, std::function<LayerHandle()> open_another) {
-  return std::shared_ptr<LayerPool>(
-      new LayerPool(std::move(first), std::move(open_another)));
+    LayerHandle first, std::function<LayerHandle()> open_another,
+    std::shared_ptr<IdleDataSets> idle) {
+  auto pool = std::shared_ptr<LayerPool>(
+      new LayerPool(std::move(first), std::move(open_another), idle));
+  if (idle) idle->Idle(*pool);
+  return pool;
 }
 
 LayerPool::LayerPool(LayerHandle first,
-                     std::function<LayerHandle()> open_another)
+                     std::function<LayerHandle()> open_another,
+                     std::shared_ptr<IdleDataSets> idle)
     : open_another_(std::move(open_another)),
-      schema_(first.layer),
+      idle_sets_(std::move(idle)),
       driver_(first.dataset->GetDriver()) {
   idle_.push_back(std::make_unique<LayerHandle>(std::move(first)));
 }
 
+LayerPool::~LayerPool() {
+  // No lease outlives the pool: it is idle, if anywhere.
+  if (idle_sets_) idle_sets_->Busy(*this);
+}
+
 LayerLease LayerPool::Lend() {
+  if (lent_ == 0 && idle_sets_) idle_sets_->Busy(*this);
   if (idle_.empty()) {
     auto handle = std::make_unique<LayerHandle>(open_another_());
     ++open_;
+    ++lent_;
     return LayerLease(shared_from_this(), std::move(handle));
   }
   std::unique_ptr<LayerHandle> handle = std::move(idle_.back());
   idle_.pop_back();
+  ++lent_;
   return LayerLease(shared_from_this(), std::move(handle));
 }
 
 void LayerPool::Return(std::unique_ptr<LayerHandle> handle) {
+  --lent_;
   {
     // The next reader starts at the first feature.
     QuietGdalErrors quiet;
     handle->layer->ResetReading();
   }
-  if (handle->layer != schema_ && idle_.size() >= kKeptIdle) {
+  if (idle_.size() >= kKeptIdle) {
     --open_;
-    return;  // closed here
+    handle.reset();  // closed here
+  } else {
+    idle_.push_back(std::move(handle));
   }
-  idle_.push_back(std::move(handle));
+  if (lent_ == 0 && idle_sets_) idle_sets_->Idle(*this);
+}
+
+void LayerPool::CloseIdle() {
+  open_ -= idle_.size();
+  idle_.clear();
 }
 
 }  // namespace quarvik::map_host

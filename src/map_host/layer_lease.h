@@ -9,6 +9,8 @@
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -22,6 +24,28 @@ struct LayerHandle {
 };
 
 class LayerPool;
+
+// The pools of one map that nobody reads now, the most recently read
+// first. Only the first `kept` keep their copies open; the copies of the
+// others are closed, and opened again when the pool next lends one. So an
+// action that reads the layers of a map in turn holds a few data sets open
+// at a time, not every one it has read, as a program opening each in turn
+// would. The pools of one map, one thread at a time.
+class IdleDataSets {
+ public:
+  explicit IdleDataSets(size_t kept) : kept_(kept) {}
+  IdleDataSets(const IdleDataSets&) = delete;
+  IdleDataSets& operator=(const IdleDataSets&) = delete;
+
+  // `pool` lends nothing now; closes the copies of the pools beyond `kept`.
+  void Idle(LayerPool& pool);
+  // `pool` lends a copy, or is destroyed.
+  void Busy(LayerPool& pool);
+
+ private:
+  size_t kept_;
+  std::deque<LayerPool*> idle_;
+};
 
 // A layer nobody else reads while the lease lives. It is plain when lent
 // (no filter, every field read, reading from the start) and goes back to
@@ -48,17 +72,20 @@ class LayerLease {
 
 // The copies of one data set opened for its readers: the one opened first,
 // and another opened whenever every copy is lent. A few are kept for the
-// next readers; the others are closed when returned. One thread at a time.
+// next readers; the others are closed when returned. With `idle` (the
+// map's IdleDataSets), every copy may be closed while none is lent, and
+// one is opened again at the next lending. One thread at a time.
 class LayerPool : public std::enable_shared_from_this<LayerPool> {
  public:
   // `first` is the copy already opened; `open_another` opens one more and
   // raises a host error where it cannot.
   static std::shared_ptr<LayerPool> Make(
-      LayerHandle first, std::function<LayerHandle()> open_another);
+      LayerHandle first, std::function<LayerHandle()> open_another,
+      std::shared_ptr<IdleDataSets> idle = nullptr);
+  ~LayerPool();
+  LayerPool(const LayerPool&) = delete;
+  LayerPool& operator=(const LayerPool&) = delete;
 
-  // The layer of the first copy, for its definition, names and driver.
-  // Reading it goes through a lease.
-  OGRLayer& schema() const { return *schema_; }
   GDALDriver* driver() const { return driver_; }
 
   // A copy nobody reads now: an idle one, else one opened now.
@@ -69,18 +96,22 @@ class LayerPool : public std::enable_shared_from_this<LayerPool> {
 
  private:
   friend class LayerLease;
-  LayerPool(LayerHandle first, std::function<LayerHandle()> open_another);
+  friend class IdleDataSets;
+  LayerPool(LayerHandle first, std::function<LayerHandle()> open_another,
+            std::shared_ptr<IdleDataSets> idle);
   void Return(std::unique_ptr<LayerHandle> handle);
+  // Closes the idle copies (none is lent).
+  void CloseIdle();
 
   // Copies kept idle for the next readers; more are closed when returned.
   static constexpr size_t kKeptIdle = 2;
 
   std::vector<std::unique_ptr<LayerHandle>> idle_;
   std::function<LayerHandle()> open_another_;
-  // The first copy's layer; that copy is never closed before the pool.
-  OGRLayer* schema_;
+  std::shared_ptr<IdleDataSets> idle_sets_;
   GDALDriver* driver_;
   size_t open_ = 1;
+  size_t lent_ = 0;
 };
 
 }  // namespace quarvik::map_host

@@ -46,7 +46,7 @@ void CheckDefinitionQuery(DataSource& source, const DataLayerSpec& layer) {
 // GeoJSON file without "crs" holding projected coordinates) is not taken.
 SpatialRef LayerSystemOf(DataSource& source, const DataLayerSpec& spec,
                          const std::function<void(std::string)>& warn) {
-  SpatialRef own = CoordinateSystemOf(source.schema());
+  SpatialRef own = CoordinateSystemOf(source.Lend().layer());
   const std::string where =
       spec.document + ": " + spec.path + ": layer '" + spec.name + "': ";
   // GeoJSON without "crs" says WGS 84 whatever its coordinates are.
@@ -98,9 +98,12 @@ std::shared_ptr<DataSource> OpenSource(const DataLayerSpec& spec, LayerLog& log,
              " seconds together; this one was not tried";
     return nullptr;
   }
+  const bool plain_file = !database && !spec.source_path.starts_with("/vsi") &&
+                          spec.source_path.find("://") == std::string::npos;
   const auto began = std::chrono::steady_clock::now();
-  auto source = DataSource::Open(spec.source_path, spec.table,
-                                 spec.open_options, &reason);
+  auto source =
+      DataSource::Open(spec.source_path, spec.table, spec.open_options, &reason,
+                       plain_file ? log.idle_data_sets : nullptr);
   if (database) log.connecting += std::chrono::steady_clock::now() - began;
   if (!source && database &&
       reason.rfind(DataSource::kDatabaseNotOpened, 0) == 0) {

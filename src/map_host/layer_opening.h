@@ -36,6 +36,9 @@ struct OpenedLayer {
   std::string reason;
 };
 
+// How many of a map's data sets in files stay open while nobody reads them.
+inline constexpr size_t kIdleDataSetsKept = 1;
+
 // What the layers add as their data is opened, which for most layers is
 // when they are first needed (DeferredLayer), not when the document is
 // read.
@@ -59,6 +62,12 @@ struct LayerLog {
   std::map<std::string, std::string> failed_connections;
   // How long the map's database connections took so far, together.
   std::chrono::steady_clock::duration connecting{};
+  // The data sets in files that nobody reads: all but the most recently
+  // read are closed until they are read again. A connection to a database
+  // or a remote or packed file stays open, since opening it again costs
+  // more.
+  std::shared_ptr<IdleDataSets> idle_data_sets =
+      std::make_shared<IdleDataSets>(kIdleDataSetsKept);
 };
 
 // A layer on data as the document gives it, before its data is opened.

@@ -376,7 +376,7 @@ class Session : public MapSession {
       description.workspace = feature_class->WorkspacePathName();
       description.dataset = feature_class->DatasetName();
       description.geometry_type =
-          OGRGeometryTypeToName(source->schema().GetGeomType());
+          OGRGeometryTypeToName(source->geometry_type());
       if (source->systems()) {
         description.srs = SystemCode(source->systems()->own().get());
       }
