@@ -19,8 +19,8 @@ bool BufferedLineReader::ReadLine(std::string* line) {
   for (;;) {
     if (pos_ == end_ && !Fill()) return any;
     any = true;
-    const char* begin = buffer_.data() + pos_;
-    const char* stop = buffer_.data() + end_;
+    const char* begin = buffer_.get() + pos_;
+    const char* stop = buffer_.get() + end_;
     const char* cr = static_cast<const char*>(
         std::memchr(begin, '\r', static_cast<size_t>(stop - begin)));
     if (cr == nullptr) {
@@ -29,7 +29,7 @@ bool BufferedLineReader::ReadLine(std::string* line) {
       continue;
     }
     line->append(begin, cr);
-    pos_ = static_cast<size_t>(cr - buffer_.data()) + 1;
+    pos_ = static_cast<size_t>(cr - buffer_.get()) + 1;
     // A line feed right after the carriage return belongs to the line end.
     if (pos_ == end_ && !Fill()) return true;
     if (buffer_[pos_] == '\n') ++pos_;
@@ -39,8 +39,8 @@ bool BufferedLineReader::ReadLine(std::string* line) {
 
 bool BufferedLineReader::Fill() {
   if (eof_) return false;
-  buffer_.resize(kBufferSize);
-  const size_t got = ReadSome(buffer_.data(), buffer_.size());
+  if (!buffer_) buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
+  const size_t got = ReadSome(buffer_.get(), kBufferSize);
   pos_ = 0;
   end_ = got;
   if (got == 0) eof_ = true;

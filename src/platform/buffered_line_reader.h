@@ -6,8 +6,8 @@
 #define QUARVIK_PLATFORM_BUFFERED_LINE_READER_H_
 
 #include <cstddef>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/env.h"
 
@@ -28,7 +28,9 @@ class BufferedLineReader : public LineReader {
   // Reads the next chunk; false at the end of the file.
   bool Fill();
 
-  std::vector<char> buffer_;
+  // Allocated at the first read and never cleared: only the bytes read
+  // are looked at.
+  std::unique_ptr<char[]> buffer_;
   size_t pos_ = 0;
   size_t end_ = 0;
   bool eof_ = false;
