@@ -90,7 +90,7 @@ std::unique_ptr<HostPlatform> HostPlatform::Open(const GlobalOptions& options) {
   CheckStoreFile(store_path);
   platform::PosixEnvOptions posix;
   posix.registry_path = store_path;
-  posix.regional = platform::RegionalSettings::ForLocale(ChosenLocale(options));
+  posix.regional = platform::RegionalLocale{ChosenLocale(options)};
   std::unique_ptr<platform::Env> target;
   try {
     target = platform::NewPosixEnv(std::move(posix));

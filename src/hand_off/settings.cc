@@ -59,8 +59,7 @@ int32_t ReadProfile(platform::Env& env, std::string_view file,
                     const platform::Variant& default_value,
                     platform::Variant* value) {
   if (letter == "S") {
-    const std::string fallback =
-        platform::ValueToText(default_value, env.Regional());
+    const std::string fallback = platform::ValueToText(default_value, env);
     *value = env.GetPrivateProfileString(section, entry, fallback,
                                          kProfileBufferSize, file);
   } else {

@@ -75,7 +75,7 @@ void FillTemplate(platform::Env& env, const std::string& layer_name,
     if (std::holds_alternative<platform::Null>(value)) {
       platform::Warn(env, diagnostic(platform::Finding::kNullInFilter));
     }
-    const std::string text = platform::ValueToText(value, env.Regional());
+    const std::string text = platform::ValueToText(value, env);
     const size_t bad = text.find_first_of(kNotInsertable);
     if (bad != std::string::npos) {
       platform::Diagnostic d = diagnostic(platform::Finding::kValueNotInserted);

@@ -10,6 +10,7 @@
 
 #include "platform/date_format.h"
 #include "platform/error.h"
+#include "platform/regional_source.h"
 
 namespace quarvik::platform {
 namespace {
@@ -197,6 +198,14 @@ std::string ValueToText(const Variant& value,
         }
       },
       value);
+}
+
+std::string ValueToText(const Variant& value, const RegionalSource& source) {
+  if (std::holds_alternative<double>(value) ||
+      std::holds_alternative<Date>(value)) {
+    return ValueToText(value, source.Regional());
+  }
+  return ValueToText(value, RegionalSettings{});
 }
 
 bool IsNumericText(std::string_view text, const RegionalSettings& regional) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 #include <utility>
 
@@ -44,7 +45,11 @@ class PosixSharedLibrary : public SharedLibrary {
 class PosixEnv : public internal::RegistryFileEnv<Env> {
  public:
   explicit PosixEnv(PosixEnvOptions options)
-      : RegistryFileEnv(options.registry_path), options_(std::move(options)) {}
+      : RegistryFileEnv(options.registry_path), options_(std::move(options)) {
+    if (const auto* given = std::get_if<RegionalSettings>(&options_.regional)) {
+      regional_ = *given;
+    }
+  }
 
   std::optional<EntryInfo> FindEntry(std::string_view path) override {
     return internal::StatEntry(Native(path));
@@ -135,7 +140,12 @@ class PosixEnv : public internal::RegistryFileEnv<Env> {
   }
 
   const RegionalSettings& Regional() const override {
-    return options_.regional;
+    if (const auto* locale = std::get_if<RegionalLocale>(&options_.regional)) {
+      std::call_once(regional_read_, [this, locale] {
+        regional_ = RegionalSettings::ForLocale(locale->name);
+      });
+    }
+    return regional_;
   }
 
   std::unique_ptr<SharedLibrary> LoadSharedLibrary(
@@ -189,6 +199,9 @@ class PosixEnv : public internal::RegistryFileEnv<Env> {
   }
 
   PosixEnvOptions options_;
+  // The settings options_.regional gives, or its locale's once read.
+  mutable RegionalSettings regional_;
+  mutable std::once_flag regional_read_;
   // Each folder read once while it stays unchanged, for the whole session.
   internal::FolderListings listings_;
 };
@@ -251,7 +264,7 @@ std::string EnvironmentText(const char* name) {
 std::unique_ptr<Env> NewDefaultEnv() {
   PosixEnvOptions options;
   options.registry_path = DefaultStorePath();
-  options.regional = RegionalSettings::ForLocale(DefaultLocaleName());
+  options.regional = RegionalLocale{DefaultLocaleName()};
   try {
     return NewPosixEnv(options);
   } catch (const RuntimeError&) {

@@ -8,17 +8,26 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
 
 #include "platform/env.h"
 
 namespace quarvik::platform {
+
+// A locale named for the regional settings ("da_DK", "en_US.UTF-8", "C").
+struct RegionalLocale {
+  std::string name;
+};
 
 struct PosixEnvOptions {
   // The settings store: a regedit export file (a native path). A file that
   // does not exist is an empty store; writes create it. Empty: a store that
   // lives in memory only.
   std::string registry_path;
-  RegionalSettings regional;
+  // The regional settings, or the locale whose settings they are
+  // (RegionalSettings::ForLocale), read when first asked for: reading them
+  // loads ICU's formatting library, which most runs do not need.
+  std::variant<RegionalSettings, RegionalLocale> regional;
   // Where message boxes go. Unset: "message: TEXT" on standard output.
   std::function<void(std::string_view)> message_box;
   // Where the busy pointer goes. Unset: ignored.
