@@ -17,6 +17,7 @@
 
 #include "host/host.h"
 #include "map_host/geometry.h"
+#include "map_host/layers.h"
 #include "map_host/map_session.h"
 #include "ogr_fixtures.h"
 #include "platform/error.h"
@@ -415,6 +416,48 @@ TEST_F(MapHostMapTest, DataIsOpenedWhenTheLayerIsFirstHandedOut) {
   ASSERT_EQ(warnings.size(), 2u);
   EXPECT_NE(warnings[0].find("layer 'First' is not valid"), std::string::npos);
   EXPECT_NE(warnings[1].find("layer 'Gone' is not valid"), std::string::npos);
+}
+
+// The open copies of the data of feature layer `index` of `map`.
+size_t OpenCopies(const IMap& map, int32_t index) {
+  const auto layer = std::dynamic_pointer_cast<TableLayer>(map.Layer(index));
+  return layer && layer->source() ? layer->source()->open_copies() : 0;
+}
+
+TEST_F(MapHostMapTest, OnlyTheDataSetReadLastStaysOpenWhileNobodyReads) {
+  const std::vector<std::pair<double, double>> points = {{10, 10}, {20, 10}};
+  for (const char* name : {"a", "b", "c"}) {
+    testing::WritePoints(dir_.Sub(std::string(name) + ".gpkg"), name, "",
+                         points);
+  }
+  auto map = Load(R"json({"maps": [{"extent": [0, 0, 100, 50], "layers": [
+      {"name": "A", "source": "a.gpkg", "selection": [1, 2]},
+      {"name": "B", "source": "b.gpkg", "selection": [2]},
+      {"name": "C", "source": "c.gpkg", "selection": [1]}]}]})json")
+                 ->FocusMap();
+  // Each read in turn: the one read before it is closed.
+  EXPECT_EQ(SelectedIds(*map->Layer(0)), (std::vector<int64_t>{1, 2}));
+  EXPECT_EQ(SelectedIds(*map->Layer(1)), (std::vector<int64_t>{2}));
+  EXPECT_EQ(OpenCopies(*map, 0), 0u);
+  EXPECT_EQ(OpenCopies(*map, 1), 1u);
+  // A layer read while another's cursor is open leaves that one open, and
+  // the cursor reads on.
+  const auto& a = dynamic_cast<const IFeatureSelection&>(*map->Layer(0));
+  auto cursor = a.SelectionSet()->Search(false);
+  ASSERT_NE(cursor->NextRow(), nullptr);
+  EXPECT_EQ(SelectedIds(*map->Layer(2)), (std::vector<int64_t>{1}));
+  EXPECT_EQ(OpenCopies(*map, 0), 1u);
+  EXPECT_EQ(OpenCopies(*map, 1), 0u);
+  ASSERT_NE(cursor->NextRow(), nullptr);
+  EXPECT_EQ(cursor->NextRow(), nullptr);
+  cursor.reset();
+  // Closed data are opened again when read, with the same fields.
+  EXPECT_EQ(SelectedIds(*map->Layer(1)), (std::vector<int64_t>{2}));
+  const auto b = QueryHost<IFeatureLayer>(map->Layer(1))->FeatureClass();
+  EXPECT_EQ(b->DatasetName(), "b");
+  EXPECT_EQ(b->Fields()->FieldName(0), "fid");
+  EXPECT_EQ(OpenCopies(*map, 0), 0u);
+  EXPECT_EQ(OpenCopies(*map, 2), 0u);
 }
 
 TEST_F(MapHostMapTest, AreaMethodDecidesInsideOrTouching) {

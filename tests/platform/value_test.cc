@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <string>
+#include <variant>
 
 #include "platform/error.h"
 #include "platform/error_of.h"
+#include "platform/regional_source.h"
 
 namespace quarvik::platform {
 namespace {
@@ -57,6 +59,17 @@ TEST(PlatformErrorCatalogue, DescriptionsAndUnknownNumber) {
   }
 }
 
+// Regional settings that count how often they are asked for.
+struct CountingSource : RegionalSource {
+  explicit CountingSource(RegionalSettings given) : settings(given) {}
+  const RegionalSettings& Regional() const override {
+    ++asked;
+    return settings;
+  }
+  RegionalSettings settings;
+  mutable int asked = 0;
+};
+
 TEST(PlatformValueToText, OrdinaryConversion) {
   const struct {
     Variant value;
@@ -87,6 +100,14 @@ TEST(PlatformValueToText, OrdinaryConversion) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ValueToText(c.value, c.regional), c.text)
+        << "variant index " << c.value.index();
+    // Through a source of settings: the same text, and the settings are
+    // asked for only where they shape it (reading them may load ICU).
+    const CountingSource source(c.regional);
+    EXPECT_EQ(ValueToText(c.value, source), c.text);
+    const bool regional = std::holds_alternative<double>(c.value) ||
+                          std::holds_alternative<Date>(c.value);
+    EXPECT_EQ(source.asked, regional ? 1 : 0)
         << "variant index " << c.value.index();
   }
 }
