@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "map_host/data_source.h"
 
+#include <cpl_conv.h>
 #include <cpl_error.h>
 
 #include <algorithm>
@@ -63,6 +64,24 @@ int FieldList::OgrIndex(int32_t index) const {
 
 namespace {
 
+// `path` opened as a GeoPackage without SpatiaLite; nullptr when it is no
+// GeoPackage, or one GDAL's GeoPackage driver cannot open (then opened as
+// any other data, so that the reason is GDAL's as ever). GDAL loads
+// SpatiaLite into every connection (5 M instructions a data set, more than
+// the rest of its opening) for SQL that calls its functions, and the map
+// host runs none: a filter is OGR's grammar written again by OGR, its own
+// queries plain SQL. A SpatiaLite database (OGR's SQLite driver) keeps it.
+GDALDataset* OpenGeoPackage(const std::string& path,
+                            const std::vector<const char*>& options) {
+  const CPLConfigOptionSetter no_spatialite("SPATIALITE_LOAD", "NO", true);
+  const char* const drivers[] = {"GPKG", nullptr};
+  GDALDataset* dataset =
+      GDALDataset::Open(path.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY,
+                        drivers, options.data(), nullptr);
+  CPLErrorReset();
+  return dataset;
+}
+
 // Opens `open_path` (the connection string with its timeout, for a
 // database) and its layer `table` (the first when empty), explaining a
 // failure in *reason (optional) as DataSource::Open does.
@@ -89,11 +108,14 @@ std::optional<LayerHandle> OpenHandle(const std::string& path,
         map_host::WithoutPasswords(std::move(text), open_path), path);
   };
   LayerHandle handle;
-  handle.dataset.reset(
-      GDALDataset::Open(open_path.c_str(),
-                        GDAL_OF_VECTOR | GDAL_OF_READONLY |
-                            (reason != nullptr ? GDAL_OF_VERBOSE_ERROR : 0),
-                        nullptr, option_list.data(), nullptr));
+  if (!database) handle.dataset.reset(OpenGeoPackage(open_path, option_list));
+  if (!handle.dataset) {
+    handle.dataset.reset(
+        GDALDataset::Open(open_path.c_str(),
+                          GDAL_OF_VECTOR | GDAL_OF_READONLY |
+                              (reason != nullptr ? GDAL_OF_VERBOSE_ERROR : 0),
+                          nullptr, option_list.data(), nullptr));
+  }
   if (!handle.dataset) {
     why(database ? std::string(DataSource::kDatabaseNotOpened)
                  : std::string("GDAL cannot open it as vector data"));

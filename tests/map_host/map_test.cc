@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "map_host/gdal_support.h"
 #include "map_host/geometry.h"
 #include "map_host/layers.h"
 #include "map_host/map_session.h"
@@ -458,6 +459,32 @@ TEST_F(MapHostMapTest, OnlyTheDataSetReadLastStaysOpenWhileNobodyReads) {
   EXPECT_EQ(b->Fields()->FieldName(0), "fid");
   EXPECT_EQ(OpenCopies(*map, 0), 0u);
   EXPECT_EQ(OpenCopies(*map, 2), 0u);
+}
+
+// Whether SQL run on the data of layer `index` of `map` may call
+// SpatiaLite's functions.
+bool HasSpatiaLite(const IMap& map, int32_t index) {
+  const auto layer = std::dynamic_pointer_cast<TableLayer>(map.Layer(index));
+  LayerLease lease = layer->source()->Lend();
+  QuietGdalErrors quiet;
+  OGRLayer* result = lease.dataset().ExecuteSQL("SELECT spatialite_version()",
+                                                nullptr, nullptr);
+  if (result == nullptr) return false;
+  lease.dataset().ReleaseResultSet(result);
+  return true;
+}
+
+TEST_F(MapHostMapTest, GeoPackagesAreReadWithoutSpatiaLite) {
+  testing::WritePoints(dir_.Sub("points.gpkg"), "points", "", {{10, 10}});
+  WriteBorings(dir_.Sub("borings.sqlite"), "SQLite");
+  auto map = Load(R"json({"maps": [{"extent": [0, 0, 100, 50], "layers": [
+      {"name": "Package", "source": "points.gpkg",
+       "definitionQuery": "fid >= 1"},
+      {"name": "Database", "source": "borings.sqlite"}]}]})json")
+                 ->FocusMap();
+  EXPECT_TRUE(map->Layer(0)->Valid());  // its definition query works
+  EXPECT_FALSE(HasSpatiaLite(*map, 0));
+  EXPECT_TRUE(HasSpatiaLite(*map, 1));
 }
 
 TEST_F(MapHostMapTest, AreaMethodDecidesInsideOrTouching) {
