@@ -84,12 +84,16 @@ class UserSetup : public ::testing::Test {
     dir_.WriteFile("map/map.json", text);
   }
 
-  // The program on the user's store (unless `with_store` is false).
+  // The program on the user's store (unless `with_store` is false), its
+  // temporary folder in the test's own (the demo leaves its sandbox there).
   ProgramResult Run(std::vector<std::string> args,
                     bool with_store = true) const {
     if (with_store) args.insert(args.begin(), {"--registry", Store()});
-    return RunProgram(QUARVIK2005_PATH, args,
-                      CleanEnvironment(dir_.Sub("home")), dir_.Sub("home"));
+    fs::create_directories(dir_.path() / "tmp");
+    std::map<std::string, std::string> environment =
+        CleanEnvironment(dir_.Sub("home"));
+    environment["TMPDIR"] = dir_.Sub("tmp");
+    return RunProgram(QUARVIK2005_PATH, args, environment, dir_.Sub("home"));
   }
 
   // The receiver's log once it has `requests` reports; "" when it never

@@ -19,10 +19,10 @@
 #include <iostream>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 extern char** environ;
 
@@ -111,23 +111,22 @@ TEST(ReliabilityLoad, TwoWritersAndAReaderOnOneInstallation) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
           .count();
 
-  // The receivers run detached; wait until every start has left its copy.
+  // The receivers run detached; each logs its report last, once its copy is
+  // kept under its final name (".rejected" included). Once every start has
+  // logged, none is left running and the inbox holds all there will be.
   const fs::path inbox = root + "/Received";
-  auto copies = [&] {
-    long n = 0;
-    std::error_code ignored;
-    for (const auto& entry : fs::directory_iterator(inbox, ignored)) {
-      if (entry.path().extension() == ".xml") ++n;
-    }
-    return n;
-  };
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (copies() < 2 * count && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  // A little longer, so a copy too many would show.
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::string log_path = (inbox / "receiver.log").string();
+  WaitUntil(
+      [&] {
+        const std::string log = TempDir::ReadFile(log_path);
+        long reports = 0;
+        for (size_t at = log.find("request "); at != std::string::npos;
+             at = log.find("request ", at + 1)) {
+          ++reports;
+        }
+        return reports >= 2 * count && log.ends_with("\n\n");
+      },
+      std::chrono::seconds(120));
   dir.WriteFile("stop", "");
   EXPECT_EQ(Wait(reader), 0);
 
