@@ -32,6 +32,7 @@
 
 #include "program_run.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace quarvik::testing {
 namespace {
@@ -202,8 +203,17 @@ class ProbeTest : public ::testing::Test {
     environment.emplace("HOME", temp_.Sub("home"));
     environment.emplace("PATH", "/usr/bin:/bin");
     environment.emplace("LC_ALL", "C");
-    return RunProgram(QUARVIK2005_PATH, args, environment,
-                      temp_.path().string());
+    ProgramResult result =
+        RunProgram(QUARVIK2005_PATH, args, environment, temp_.path().string());
+    // A hand-off starts the activator detached: it is waited for, so that
+    // it never writes into the next run's folder, nor into one being
+    // removed at the test's end.
+    if (result.out.find("handed off: ") != std::string::npos ||
+        result.out.find("\"handedOff\":true") != std::string::npos) {
+      WaitForWholeFile(root_ + "/got");
+      fs::remove(root_ + "/got");
+    }
+    return result;
   }
 
   // Run on the host under test: the QGIS host in the QgisHost.* run of the

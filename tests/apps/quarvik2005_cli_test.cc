@@ -70,8 +70,18 @@ class Quarvik2005Test : public ::testing::Test {
                     std::map<std::string, std::string> environment = {}) {
     environment.emplace("HOME", temp_.Sub("home"));
     environment.emplace("PATH", "/usr/bin:/bin");
-    return RunProgram(QUARVIK2005_PATH, args, environment,
-                      temp_.path().string());
+    ProgramResult result =
+        RunProgram(QUARVIK2005_PATH, args, environment, temp_.path().string());
+    handed_off_ = handed_off_ ||
+                  result.out.find("handed off: ") != std::string::npos ||
+                  result.out.find("\"handedOff\":true") != std::string::npos;
+    return result;
+  }
+
+  // The activator started last runs detached: the test ends once it has
+  // written, never while it writes into the folder being removed.
+  void TearDown() override {
+    if (handed_off_) WaitForWholeFile(sandbox_.root() + "/got");
   }
 
   nlohmann::json Json(const ProgramResult& result) {
@@ -96,6 +106,7 @@ class Quarvik2005Test : public ::testing::Test {
   // encodings are what these tests check.
   InstallSandbox sandbox_;
   TempDir& temp_ = sandbox_.temp();
+  bool handed_off_ = false;
   std::string store_;
   std::string map_;
 };
