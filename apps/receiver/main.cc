@@ -6,7 +6,8 @@
 // account also goes to standard error when that is a terminal, or when
 // QUARVIK_RECEIVER_VERBOSE is set to a non-empty text. QUARVIK_RECEIVER_QUIET
 // set to a non-empty text keeps it to the log in every case: a program that
-// reads the log (the demo) keeps its own output in order.
+// reads the log (the demo) keeps its own output in order. A request that
+// cannot be kept is told on standard error in every case.
 #include <unistd.h>
 
 #include <cstdlib>
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
   if (!set("QUARVIK_RECEIVER_QUIET") &&
       (set("QUARVIK_RECEIVER_VERBOSE") || ::isatty(STDERR_FILENO) == 1)) {
     std::cerr << outcome.report << std::flush;
+  } else if (!outcome.failure.empty()) {
+    std::cerr << "Tondrake.Exe: " << outcome.failure << "\n" << std::flush;
   }
   return outcome.exit_status;
 }

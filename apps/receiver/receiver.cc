@@ -69,7 +69,15 @@ ReceiveOutcome Receive(const std::filesystem::path& install_root,
   ReceiveOutcome outcome;
   try {
     RequestStore store(install_root / "Received");
-    KeptRequest kept = store.Keep(work_file, word);
+    std::optional<std::string> refusal;
+    if (arguments.size() != 1) refusal = "expected exactly one argument";
+    std::optional<DocumentSummary> summary;
+    const KeptRequest kept =
+        store.Keep(work_file, word, [&](const std::filesystem::path& copy) {
+          summary = SummarizeDocument(copy, kElementsShown);
+          if (!refusal) refusal = Refusal(*summary);
+          return refusal.has_value();
+        });
 
     std::string& report = outcome.report;
     report = "request " + Numbered(kept.number) + ": Tondrake.Exe ";
@@ -79,40 +87,32 @@ ReceiveOutcome Receive(const std::filesystem::path& install_root,
       report += "with " + std::to_string(arguments.size()) + " arguments\n";
     }
 
-    std::optional<std::string> refusal;
-    if (arguments.size() != 1) {
-      refusal = "expected exactly one argument";
-    }
     if (!kept.copied) {
       if (!refusal) refusal = "no work file at " + work_file.string();
     } else {
-      const DocumentSummary summary =
-          SummarizeDocument(kept.copy, kElementsShown);
-      if (!refusal) refusal = Refusal(summary);
-      if (refusal) store.MarkRejected(kept);
       report += "  kept as " + kept.copy.filename().string() + ": " +
                 std::to_string(kept.lines) + " lines, " +
                 std::to_string(kept.bytes) + " bytes\n";
-      if (summary.well_formed) {
-        for (const ElementInfo& element : summary.shown) {
+      if (summary->well_formed) {
+        for (const ElementInfo& element : summary->shown) {
           if (element.name != "Form") report += ElementLine(element);
         }
-        if (summary.element_count > summary.shown.size()) {
+        if (summary->element_count > summary->shown.size()) {
           report +=
               "  ... " +
-              std::to_string(summary.element_count - summary.shown.size()) +
+              std::to_string(summary->element_count - summary->shown.size()) +
               " more; in all:";
-          for (const auto& [name, count] : summary.counts) {
+          for (const auto& [name, count] : summary->counts) {
             report += " " + name + " " + std::to_string(count);
           }
           report += "\n";
         }
-        if (summary.form) {
+        if (summary->form) {
           std::optional<std::string> database;
-          for (const ElementInfo& element : summary.shown) {
+          for (const ElementInfo& element : summary->shown) {
             if (element.name == "DB") database = element.Attribute("DB");
           }
-          report += FormLines(*summary.form, database);
+          report += FormLines(*summary->form, database);
         }
       }
     }
@@ -124,6 +124,7 @@ ReceiveOutcome Receive(const std::filesystem::path& install_root,
   } catch (const std::exception& error) {
     outcome.report +=
         std::string("  cannot keep the request: ") + error.what() + "\n\n";
+    outcome.failure = std::string("cannot keep the request: ") + error.what();
     outcome.exit_status = kRejected;
   }
   return outcome;

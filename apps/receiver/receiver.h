@@ -21,6 +21,9 @@ inline constexpr std::size_t kElementsShown = 12;
 struct ReceiveOutcome {
   int exit_status = kRejected;
   std::string report;  // UTF-8 lines, the same text as appended to the log
+  // Set when the request could not be kept (no log line may say so): told
+  // on standard error whatever the account's settings.
+  std::string failure;
 };
 
 // Handles one start of the activator of the installation at `install_root`

@@ -79,7 +79,7 @@ std::string RequestStore::SafeWord(std::string_view word) {
 }
 
 KeptRequest RequestStore::Keep(const std::filesystem::path& work_file,
-                               std::string_view word) {
+                               std::string_view word, const Verdict& refused) {
   // One receiver at a time picks its number.
   const std::string lock_path = (folder_ / ".lock").string();
   Fd lock(::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
@@ -136,9 +136,11 @@ KeptRequest RequestStore::Keep(const std::filesystem::path& work_file,
       kept.bytes += chunk.size();
       WriteAll(copy.get(), chunk, "cannot write " + temporary);
     }
+    kept.refused = refused(temporary);
     const std::string safe = SafeWord(word);
     for (;; ++kept.number) {
-      kept.copy = folder_ / FileName(kept.number, safe, ".xml");
+      kept.copy = folder_ / FileName(kept.number, safe,
+                                     kept.refused ? ".rejected.xml" : ".xml");
       if (::link(temporary.c_str(), kept.copy.c_str()) == 0) break;
       if (errno != EEXIST) Fail("cannot create " + kept.copy.string());
     }
@@ -151,18 +153,6 @@ KeptRequest RequestStore::Keep(const std::filesystem::path& work_file,
   if (counter.get() < 0) Fail("cannot write " + counter_path.string());
   WriteAll(counter.get(), number_text, "cannot write " + counter_path.string());
   return kept;
-}
-
-void RequestStore::MarkRejected(KeptRequest& request) {
-  if (!request.copied) return;
-  std::filesystem::path rejected = request.copy;
-  rejected.replace_extension(".rejected.xml");
-  // link + unlink, so that nothing of that name is ever replaced.
-  if (::link(request.copy.c_str(), rejected.c_str()) != 0) {
-    Fail("cannot rename " + request.copy.string());
-  }
-  ::unlink(request.copy.c_str());
-  request.copy = rejected;
 }
 
 void RequestStore::AppendLog(std::string_view text) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,7 @@ namespace quarvik::receiver {
 struct KeptRequest {
   int number = 0;
   bool copied = false;         // false when there was no work file
+  bool refused = false;        // kept as NNNN-WORD.rejected.xml
   std::filesystem::path copy;  // the copy's path when copied
   std::uintmax_t bytes = 0;
   std::uintmax_t lines = 0;  // line feeds in the copy
@@ -26,13 +28,16 @@ class RequestStore {
   // `folder` is created when missing. Raises std::system_error on failure.
   explicit RequestStore(std::filesystem::path folder);
 
-  // Reserves the next number and copies `work_file` to NNNN-WORD.xml, WORD
-  // being `word` with every character outside letters, digits, '-' and '_'
-  // replaced by '_' (so an argument cannot name a path elsewhere).
+  // Decides, on the whole copy under a hidden name, whether it is refused.
+  using Verdict = std::function<bool(const std::filesystem::path& copy)>;
+
+  // Reserves the next number and copies `work_file` to NNNN-WORD.xml, or to
+  // NNNN-WORD.rejected.xml when `refused` says so, WORD being `word` with
+  // every character outside letters, digits, '-' and '_' replaced by '_'
+  // (so an argument cannot name a path elsewhere). The copy gets its one
+  // name only when whole and judged.
   KeptRequest Keep(const std::filesystem::path& work_file,
-                   std::string_view word);
-  // Renames the copy of a document that was refused to NNNN-WORD.rejected.xml.
-  void MarkRejected(KeptRequest& request);
+                   std::string_view word, const Verdict& refused);
   // Appends `text` to receiver.log in one write.
   void AppendLog(std::string_view text);
 

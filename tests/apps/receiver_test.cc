@@ -305,40 +305,68 @@ TEST(ReceiverTest, ReceiversStartedTogetherGetDistinctNumbers) {
 }
 
 // Whoever watches the folder (a user, the tests) sees a kept file only
-// whole: a large work file is never seen half copied, and nothing of the
-// copying is left behind.
-TEST(ReceiverTest, AKeptFileAppearsOnlyWhole) {
+// whole and only under its verdict's name: a large work file is never seen
+// half copied, a refused one never under the accepted name, and nothing of
+// the copying is left behind.
+class ReceiverKeepsWholeTest : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ReceiverKeepsWholeTest, AKeptFileAppearsOnlyWholeUnderItsVerdict) {
+  const bool refused = GetParam();
   Installation install;
   std::string document = SectionDocument();
   const std::string line = " <com com=\"padding\"/>\r\n";
   const std::string end = "</Kalvex>\r\n";
   document.resize(document.size() - end.size());
   while (document.size() < (std::size_t{32} << 20)) document += line;
-  document += end;
+  if (!refused) document += end;  // without it, not well-formed
   install.WriteWorkFile(document);
-  const fs::path copy = install.Received("0001-F6.xml");
+  const fs::path accepted = install.Received("0001-F6.xml");
+  const fs::path copy =
+      refused ? install.Received("0001-F6.rejected.xml") : accepted;
   std::atomic<bool> done = false;
   std::vector<std::uintmax_t> sizes_seen;
+  bool accepted_name_seen = false;
   std::thread watcher([&] {
     while (!done) {
       std::error_code error;
       const std::uintmax_t size = fs::file_size(copy, error);
       if (!error) sizes_seen.push_back(size);
+      if (refused && fs::exists(accepted, error)) accepted_name_seen = true;
     }
   });
   const Installation::Run run = install.Start({"F6"});
   done = true;
   watcher.join();
-  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(run.status, refused ? 1 : 0) << run.output;
   for (const std::uintmax_t size : sizes_seen) {
     ASSERT_EQ(size, document.size()) << "a kept file was seen half copied";
   }
+  EXPECT_FALSE(accepted_name_seen);
   EXPECT_EQ(TempDir::ReadFile(copy.string()), document);
+  EXPECT_EQ(install.Kept(), std::vector<std::string>{copy.filename()});
   for (const auto& entry : fs::directory_iterator(install.Received(""))) {
     EXPECT_EQ(entry.path().filename().string().rfind(".copy", 0),
               std::string::npos)
         << entry.path();
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(Verdicts, ReceiverKeepsWholeTest,
+                         ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return info.param ? "Refused" : "Accepted";
+                         });
+
+// A request that cannot be kept is said on standard error also when the
+// account is not asked for: no log line may ever tell of it.
+TEST(ReceiverTest, ARequestThatCannotBeKeptIsToldWithoutTheAccount) {
+  Installation install;
+  install.WriteWorkFile(SectionDocument());
+  { std::ofstream in_the_way(install.Root() / "Received"); }
+  const Installation::Run run =
+      install.Start({"F6"}, {}, {{"QUARVIK_RECEIVER_VERBOSE", ""}});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.output, HasSubstr("Tondrake.Exe: cannot keep the request: "));
 }
 
 TEST(ReceiverTest, ArgumentCannotNameAPathOutsideTheFolder) {
