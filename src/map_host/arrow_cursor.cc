@@ -216,13 +216,7 @@ class ArrowIdCursor : public host::IFeatureBlockCursor {
 
   std::shared_ptr<host::IFeature> NextFeature() override {
     for (;;) {
-      if (!batch_ || row_ >= batch_->array.length) {
-        if (!NextBatch()) {
-          last_.reset();
-          progress_.Ended();
-          return nullptr;
-        }
-      }
+      if (!HasRowLeft()) return nullptr;
       const int64_t row = row_++;
       const int64_t id = ArrowInt64(*batch_->array.children[layout_->fid_child],
                                     batch_->array.offset + row);
@@ -242,13 +236,7 @@ class ArrowIdCursor : public host::IFeatureBlockCursor {
   // that has any.
   std::shared_ptr<host::IFeatureBlock> NextBlock() override {
     for (;;) {
-      if (!batch_ || row_ >= batch_->array.length) {
-        if (!NextBatch()) {
-          last_.reset();
-          progress_.Ended();
-          return nullptr;
-        }
-      }
+      if (!HasRowLeft()) return nullptr;
       auto block = std::make_shared<ArrowBlock>(batch_, layout_);
       const ArrowArray& ids = *batch_->array.children[layout_->fid_child];
       const int64_t offset = batch_->array.offset;
@@ -266,6 +254,20 @@ class ArrowIdCursor : public host::IFeatureBlockCursor {
   }
 
  private:
+  // True while the current batch, or a next one, has a row to look at (an
+  // empty batch is passed over); at the stream's end the last feature is let
+  // go and the progress ended.
+  bool HasRowLeft() {
+    while (!batch_ || row_ >= batch_->array.length) {
+      if (!NextBatch()) {
+        last_.reset();
+        progress_.Ended();
+        return false;
+      }
+    }
+    return true;
+  }
+
   // The next batch of the stream, opened on the first call; false at its
   // end, when the layer's copy goes back.
   bool NextBatch() {
